@@ -1,0 +1,84 @@
+#pragma once
+// Short builders for template entries, so a page's template reads as a list of controls.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dialog/dialog_template.h"
+
+namespace ondrel::tpl {
+
+inline ControlTemplate Make(int id, ControlKind kind, std::string text, Rect rect, unsigned style) {
+  ControlTemplate control;
+  control.id = id;
+  control.kind = kind;
+  control.text = std::move(text);
+  control.rect = rect;
+  control.style = style;
+  return control;
+}
+
+inline ControlTemplate Label(int id, std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::Label, std::move(text), rect, style);
+}
+// A label that shows a changing value: the host gives it a fixed size.
+inline ControlTemplate Value(int id, std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::Label, std::move(text), rect, style | kValueLabel);
+}
+inline ControlTemplate Caption(std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(kNoId, ControlKind::Label, std::move(text), rect, style);
+}
+inline ControlTemplate Group(std::string text, Rect rect) {
+  return Make(kNoId, ControlKind::GroupBox, std::move(text), rect, kStyleNone);
+}
+inline ControlTemplate Button(int id, std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::Button, std::move(text), rect, style);
+}
+inline ControlTemplate CheckBox(int id, std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::CheckBox, std::move(text), rect, style);
+}
+inline ControlTemplate Radio(int id, std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::Radio, std::move(text), rect, style);
+}
+inline ControlTemplate Edit(int id, std::string text, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::Edit, std::move(text), rect, style);
+}
+inline ControlTemplate IpAddress(int id, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::IpAddress, "", rect, style);
+}
+inline ControlTemplate List(int id, Rect rect, unsigned style = kStyleNone) {
+  return Make(id, ControlKind::List, "", rect, style);
+}
+inline ControlTemplate Tab(int id, Rect rect) { return Make(id, ControlKind::Tab, "", rect, kStyleNone); }
+inline ControlTemplate Combo(int id, std::vector<std::string> items, int selected, Rect rect,
+                             unsigned style = kStyleNone) {
+  ControlTemplate control = Make(id, ControlKind::Combo, "", rect, style);
+  control.items = std::move(items);
+  control.selected = selected;
+  return control;
+}
+inline ControlTemplate Progress(int id, int rangeMin, int rangeMax, Rect rect, unsigned style = kStyleNone) {
+  ControlTemplate control = Make(id, ControlKind::Progress, "", rect, style);
+  control.rangeMin = rangeMin;
+  control.rangeMax = rangeMax;
+  return control;
+}
+inline ControlTemplate Slider(int id, int rangeMin, int rangeMax, Rect rect, unsigned style = kStyleNone) {
+  ControlTemplate control = Make(id, ControlKind::Slider, "", rect, style);
+  control.rangeMin = rangeMin;
+  control.rangeMax = rangeMax;
+  return control;
+}
+
+inline DialogTemplate Dialog(int id, std::vector<ControlTemplate> controls, int width = kPageWidth,
+                             int height = kPageHeight, std::string caption = {}) {
+  DialogTemplate dialog;
+  dialog.id = id;
+  dialog.caption = std::move(caption);
+  dialog.width = width;
+  dialog.height = height;
+  dialog.controls = std::move(controls);
+  return dialog;
+}
+
+}  // namespace ondrel::tpl

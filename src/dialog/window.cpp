@@ -1,0 +1,341 @@
+#include "dialog/window.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/format.h"
+
+namespace ondrel {
+namespace {
+
+bool g_strictIds = false;
+
+constexpr unsigned Bit(ControlKind kind) { return 1u << static_cast<unsigned>(kind); }
+constexpr unsigned kAnyKind = ~0u;
+constexpr unsigned kTextKinds = Bit(ControlKind::Label) | Bit(ControlKind::Edit) | Bit(ControlKind::Button) |
+                                Bit(ControlKind::CheckBox) | Bit(ControlKind::Radio) | Bit(ControlKind::Combo) |
+                                Bit(ControlKind::IpAddress) | Bit(ControlKind::GroupBox);
+constexpr unsigned kCheckKinds = Bit(ControlKind::CheckBox) | Bit(ControlKind::Radio);
+constexpr unsigned kPosKinds = Bit(ControlKind::Progress) | Bit(ControlKind::Slider);
+constexpr unsigned kItemKinds = Bit(ControlKind::Combo);
+constexpr unsigned kSelectKinds = Bit(ControlKind::Combo) | Bit(ControlKind::List);
+constexpr unsigned kListKinds = Bit(ControlKind::List);
+
+Control FromTemplate(const ControlTemplate& spec) {
+  Control control;
+  control.id = spec.id;
+  control.kind = spec.kind;
+  control.style = spec.style;
+  control.rect = spec.rect;
+  control.text = spec.text;
+  control.rangeMin = spec.rangeMin;
+  control.rangeMax = spec.rangeMax;
+  control.items = spec.items;
+  control.enabled = (spec.style & kDisabled) == 0;
+  control.visible = (spec.style & kHidden) == 0;
+  if (spec.kind == ControlKind::Combo && spec.selected >= 0 &&
+      spec.selected < static_cast<int>(spec.items.size())) {
+    control.selected = spec.selected;
+    control.text = spec.items[static_cast<size_t>(spec.selected)];
+  }
+  if (spec.kind == ControlKind::Progress || spec.kind == ControlKind::Slider) {
+    control.pos = std::clamp(0, std::min(spec.rangeMin, spec.rangeMax), std::max(spec.rangeMin, spec.rangeMax));
+  }
+  return control;
+}
+
+int ClampToRange(const Control& control, int pos) {
+  const int low = std::min(control.rangeMin, control.rangeMax);
+  const int high = std::max(control.rangeMin, control.rangeMax);
+  return std::clamp(pos, low, high);
+}
+
+}  // namespace
+
+void Window::SetStrictIds(bool strict) { g_strictIds = strict; }
+
+Window::Window(const DialogTemplate& dialogTemplate)
+    : m_templateId(dialogTemplate.id), m_width(dialogTemplate.width), m_height(dialogTemplate.height) {
+  for (const ControlTemplate& spec : dialogTemplate.controls) m_controls.push_back(FromTemplate(spec));
+}
+
+Control* Window::Find(int id) {
+  if (id == kNoId) return nullptr;
+  for (Control& control : m_controls) {
+    if (control.id == id) return &control;
+  }
+  return nullptr;
+}
+
+const Control* Window::Find(int id) const { return const_cast<Window*>(this)->Find(id); }
+
+Control* Window::Require(int id, unsigned kindMask) {
+  Control* control = Find(id);
+  if (control == nullptr) {
+    if (g_strictIds) throw std::logic_error(Format("window %d has no control %d", m_templateId, id));
+    return nullptr;
+  }
+  if ((Bit(control->kind) & kindMask) == 0) {
+    if (g_strictIds) throw std::logic_error(Format("control %d of window %d is the wrong kind", id, m_templateId));
+    return nullptr;
+  }
+  return control;
+}
+
+const Control* Window::Require(int id, unsigned kindMask) const {
+  return const_cast<Window*>(this)->Require(id, kindMask);
+}
+
+size_t Window::IndexOf(const Control& control) const {
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    if (&m_controls[i] == &control) return i;
+  }
+  return 0;
+}
+
+void Window::Mark(Control& control, uint32_t bit) {
+  if (control.changed == 0) m_dirtyOrder.push_back(IndexOf(control));
+  control.changed |= bit;
+}
+
+size_t Window::CreateControl(const ControlTemplate& spec) {
+  m_controls.push_back(FromTemplate(spec));
+  Mark(m_controls.back(), kChangedCreated);
+  return m_controls.size() - 1;
+}
+
+void Window::SetText(int id, std::string_view text) {
+  Control* control = Require(id, kTextKinds);
+  if (control == nullptr || control->text == text) return;
+  control->text.assign(text);
+  Mark(*control, kChangedText);
+}
+
+std::string Window::Text(int id) const {
+  const Control* control = Require(id, kTextKinds);
+  return control ? control->text : std::string();
+}
+
+void Window::SetCheck(int id, bool checked) {
+  Control* control = Require(id, kCheckKinds);
+  if (control == nullptr || control->checked == checked) return;
+  control->checked = checked;
+  Mark(*control, kChangedCheck);
+}
+
+bool Window::IsChecked(int id) const {
+  const Control* control = Require(id, kCheckKinds);
+  return control != nullptr && control->checked;
+}
+
+void Window::SetPos(int id, int pos) {
+  Control* control = Require(id, kPosKinds);
+  if (control == nullptr) return;
+  pos = ClampToRange(*control, pos);
+  if (control->pos == pos) return;
+  control->pos = pos;
+  Mark(*control, kChangedPos);
+}
+
+int Window::Pos(int id) const {
+  const Control* control = Require(id, kPosKinds);
+  return control ? control->pos : 0;
+}
+
+void Window::SetRange(int id, int rangeMin, int rangeMax) {
+  Control* control = Require(id, kPosKinds);
+  if (control == nullptr) return;
+  if (control->rangeMin != rangeMin || control->rangeMax != rangeMax) {
+    control->rangeMin = rangeMin;
+    control->rangeMax = rangeMax;
+    Mark(*control, kChangedRange);
+  }
+  SetPos(id, control->pos);
+}
+
+void Window::SetItems(int id, std::vector<std::string> items) {
+  Control* control = Require(id, kItemKinds);
+  if (control == nullptr) return;
+  control->items = std::move(items);
+  control->selected = -1;
+  Mark(*control, kChangedItems | kChangedSelection);
+}
+
+void Window::AddItem(int id, std::string_view item) {
+  Control* control = Require(id, kItemKinds);
+  if (control == nullptr) return;
+  control->items.emplace_back(item);
+  Mark(*control, kChangedItems);
+}
+
+void Window::SetSelection(int id, int index) {
+  Control* control = Require(id, kSelectKinds);
+  if (control == nullptr) return;
+  const int count = control->kind == ControlKind::Combo ? static_cast<int>(control->items.size())
+                                                        : static_cast<int>(control->lines.size());
+  if (index < 0 || index >= count) index = -1;
+  if (control->kind == ControlKind::Combo) {
+    const std::string text = index >= 0 ? control->items[static_cast<size_t>(index)] : std::string();
+    if (control->text != text) {
+      control->text = text;
+      Mark(*control, kChangedText);
+    }
+  }
+  if (control->selected == index) return;
+  control->selected = index;
+  Mark(*control, kChangedSelection);
+}
+
+int Window::Selection(int id) const {
+  const Control* control = Require(id, kSelectKinds);
+  return control ? control->selected : -1;
+}
+
+void Window::Enable(int id, bool enabled) {
+  Control* control = Require(id, kAnyKind);
+  if (control == nullptr || control->enabled == enabled) return;
+  control->enabled = enabled;
+  Mark(*control, kChangedEnabled);
+}
+
+void Window::Show(int id, bool visible) {
+  Control* control = Require(id, kAnyKind);
+  if (control == nullptr || control->visible == visible) return;
+  control->visible = visible;
+  Mark(*control, kChangedVisible);
+}
+
+void Window::SetRect(int id, const Rect& rect) {
+  Control* control = Require(id, kAnyKind);
+  if (control == nullptr || control->rect == rect) return;
+  control->rect = rect;
+  Mark(*control, kChangedGeometry);
+}
+
+Rect Window::GetRect(int id) const {
+  const Control* control = Require(id, kAnyKind);
+  return control ? control->rect : Rect{};
+}
+
+int Window::AddLine(int id, std::string_view line) {
+  Control* control = Require(id, kListKinds);
+  if (control == nullptr) return -1;
+  control->lines.emplace_back(line);
+  if (control->lines.size() > kMaxListLines) {
+    control->lines.pop_front();
+    if (control->selected >= 0) --control->selected;
+  }
+  control->pendingLines.emplace_back(line);
+  if (control->pendingLines.size() > kMaxListLines) {
+    // The host missed more lines than a list keeps: it rebuilds from the newest ones.
+    control->pendingLines.erase(control->pendingLines.begin());
+    control->linesCleared = true;
+  }
+  Mark(*control, kChangedLines);
+  return static_cast<int>(control->lines.size()) - 1;
+}
+
+void Window::ClearLines(int id) {
+  Control* control = Require(id, kListKinds);
+  if (control == nullptr) return;
+  control->lines.clear();
+  control->pendingLines.clear();
+  control->linesCleared = true;
+  control->selected = -1;
+  Mark(*control, kChangedLines);
+}
+
+int Window::LineCount(int id) const {
+  const Control* control = Require(id, kListKinds);
+  return control ? static_cast<int>(control->lines.size()) : 0;
+}
+
+std::string Window::Line(int id, int index) const {
+  const Control* control = Require(id, kListKinds);
+  if (control == nullptr || index < 0 || index >= static_cast<int>(control->lines.size())) return {};
+  return control->lines[static_cast<size_t>(index)];
+}
+
+void Window::InputText(int id, std::string_view text) {
+  Control* control = Require(id, kTextKinds);
+  if (control == nullptr) return;
+  control->text.assign(text);
+  // Typing into a combo's text part leaves no entry chosen.
+  if (control->kind == ControlKind::Combo) control->selected = -1;
+}
+
+void Window::InputCheck(int id, bool checked) {
+  Control* control = Require(id, kCheckKinds);
+  if (control != nullptr) control->checked = checked;
+}
+
+void Window::InputSelection(int id, int index) {
+  Control* control = Require(id, kSelectKinds);
+  if (control == nullptr) return;
+  if (control->kind == ControlKind::Combo) {
+    if (index < 0 || index >= static_cast<int>(control->items.size())) index = -1;
+    control->text = index >= 0 ? control->items[static_cast<size_t>(index)] : std::string();
+  }
+  control->selected = index;
+}
+
+void Window::InputPos(int id, int pos) {
+  Control* control = Require(id, kPosKinds);
+  if (control != nullptr) control->pos = ClampToRange(*control, pos);
+}
+
+void Window::InputClick(int id) {
+  Control* control = Find(id);
+  if (control == nullptr) return;
+  if (control->kind == ControlKind::CheckBox) {
+    control->checked = !control->checked;
+  } else if (control->kind == ControlKind::Radio) {
+    // A radio group runs from its kGroupStart button to the next one.
+    const size_t index = IndexOf(*control);
+    size_t first = index;
+    while (first > 0 && (m_controls[first].style & kGroupStart) == 0 &&
+           m_controls[first - 1].kind == ControlKind::Radio) {
+      --first;
+    }
+    for (size_t i = first; i < m_controls.size() && m_controls[i].kind == ControlKind::Radio; ++i) {
+      if (i != first && (m_controls[i].style & kGroupStart) != 0) break;
+      if (i != index && m_controls[i].checked) {
+        m_controls[i].checked = false;
+        Mark(m_controls[i], kChangedCheck);
+      }
+    }
+    control->checked = true;
+  }
+}
+
+std::vector<Change> Window::TakeChanges() {
+  std::vector<Change> changes;
+  for (size_t index : m_dirtyOrder) {
+    Control& control = m_controls[index];
+    const uint32_t bits = control.changed;
+    auto add = [&](ChangeKind kind, std::string text, int value) {
+      changes.push_back(Change{index, control.id, kind, std::move(text), value});
+    };
+    if (bits & kChangedCreated) add(ChangeKind::Created, control.text, 0);
+    if (bits & kChangedGeometry) add(ChangeKind::Geometry, {}, 0);
+    if (bits & kChangedItems) add(ChangeKind::Items, {}, static_cast<int>(control.items.size()));
+    if (bits & kChangedRange) add(ChangeKind::Range, {}, control.rangeMax);
+    if (bits & kChangedText) add(ChangeKind::Text, control.text, 0);
+    if (bits & kChangedCheck) add(ChangeKind::Check, {}, control.checked ? 1 : 0);
+    if (bits & kChangedPos) add(ChangeKind::Pos, {}, control.pos);
+    if (bits & kChangedLines) {
+      if (control.linesCleared) add(ChangeKind::LinesCleared, {}, 0);
+      for (std::string& line : control.pendingLines) add(ChangeKind::LineAdded, std::move(line), 0);
+      control.pendingLines.clear();
+      control.linesCleared = false;
+    }
+    if (bits & kChangedSelection) add(ChangeKind::Selection, {}, control.selected);
+    if (bits & kChangedEnabled) add(ChangeKind::Enabled, {}, control.enabled ? 1 : 0);
+    if (bits & kChangedVisible) add(ChangeKind::Visible, {}, control.visible ? 1 : 0);
+    control.changed = 0;
+  }
+  m_dirtyOrder.clear();
+  return changes;
+}
+
+}  // namespace ondrel

@@ -1,0 +1,114 @@
+#pragma once
+// A window created from a template: the controls a page writes and a host renders.
+//
+// Pages address controls by their template ids. Every write that changes a value is
+// recorded; a host drains the records with TakeChanges once per display tick, so a
+// fast stream costs string updates, not repaints. User input goes in through the
+// Input* calls, which do not record a change (the widget already shows it).
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialog/control.h"
+#include "dialog/dialog_template.h"
+
+namespace ondrel {
+
+enum class ChangeKind {
+  Created,       // a control created by code; the host builds its widget
+  Text,
+  Check,
+  Pos,
+  Range,
+  Items,
+  Selection,
+  Enabled,
+  Visible,
+  Geometry,
+  LinesCleared,  // the list was emptied
+  LineAdded,     // one line appended to a list; text holds it
+};
+
+struct Change {
+  size_t index = 0;  // position of the control in the window (ids may repeat)
+  int id = kNoId;
+  ChangeKind kind = ChangeKind::Text;
+  std::string text;  // Text, LineAdded, Items (joined by '\n' is not used: read the control)
+  int value = 0;     // Check, Pos, Selection, Enabled, Visible
+};
+
+class Window {
+ public:
+  explicit Window(const DialogTemplate& dialogTemplate);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  int TemplateId() const { return m_templateId; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+
+  // Controls in creation order; code-created ones follow the template's.
+  size_t ControlCount() const { return m_controls.size(); }
+  const Control& At(size_t index) const { return m_controls[index]; }
+  Control* Find(int id);
+  const Control* Find(int id) const;
+  bool Has(int id) const { return Find(id) != nullptr; }
+
+  // Creates a control at run time; returns its index. Ids may repeat an existing one.
+  size_t CreateControl(const ControlTemplate& spec);
+
+  // Page-side writes. A write to an id the window lacks does nothing (as a dialog's
+  // own calls do); in strict mode (tests) it throws, so a wrong id cannot hide.
+  void SetText(int id, std::string_view text);
+  std::string Text(int id) const;
+  void SetCheck(int id, bool checked);
+  bool IsChecked(int id) const;
+  // Progress bars and sliders clamp the position into their range.
+  void SetPos(int id, int pos);
+  int Pos(int id) const;
+  void SetRange(int id, int rangeMin, int rangeMax);
+  void SetItems(int id, std::vector<std::string> items);
+  void AddItem(int id, std::string_view item);
+  // Combos: selects entry index (-1 for none) and shows its text. Lists: a line index.
+  void SetSelection(int id, int index);
+  int Selection(int id) const;
+  void Enable(int id, bool enabled);
+  void Show(int id, bool visible);
+  void SetRect(int id, const Rect& rect);
+  Rect GetRect(int id) const;
+
+  // Lists: appends a line (dropping the oldest beyond kMaxListLines) and returns its index.
+  int AddLine(int id, std::string_view line);
+  void ClearLines(int id);
+  int LineCount(int id) const;
+  std::string Line(int id, int index) const;
+
+  // Host-side input: the user typed, checked, chose or moved something.
+  void InputText(int id, std::string_view text);
+  void InputCheck(int id, bool checked);
+  void InputSelection(int id, int index);
+  void InputPos(int id, int pos);
+  // A click on a check box flips it; on a radio button checks it and clears its group.
+  void InputClick(int id);
+
+  // Drains the changes recorded since the last call, in the order controls first changed.
+  std::vector<Change> TakeChanges();
+  bool HasChanges() const { return !m_dirtyOrder.empty(); }
+
+  static void SetStrictIds(bool strict);
+
+ private:
+  Control* Require(int id, unsigned kindMask);
+  const Control* Require(int id, unsigned kindMask) const;
+  void Mark(Control& control, uint32_t bit);
+  size_t IndexOf(const Control& control) const;
+
+  int m_templateId = 0;
+  int m_width = 0;
+  int m_height = 0;
+  std::deque<Control> m_controls;  // deque keeps references stable as controls are created
+  std::vector<size_t> m_dirtyOrder;
+};
+
+}  // namespace ondrel

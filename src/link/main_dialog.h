@@ -1,0 +1,149 @@
+#pragma once
+// The main dialog without its widgets: the model of its controls (template 102), the
+// links, the receive poll, the sixteen pages and the page on show, and the PageHost
+// that pages talk to. The Qt window and the headless host both drive this one object,
+// so a button in the window and a command of ondrel-cli run the same operation.
+//
+// Control model: a host writes user input into MainWindow() or the current page's
+// window, then calls OnMainEvent / OnPageEvent. After every event and on every
+// RefreshDue() signal it drains the windows' changes and shows them.
+#include <QObject>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/window.h"
+#include "pages/page.h"
+#include "pages/page_table.h"
+
+namespace ondrel {
+
+// What the host shows that the model cannot: a modal message box.
+class DialogUi {
+ public:
+  virtual ~DialogUi() = default;
+  // Modal: returns when the user has closed the box.
+  virtual void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+};
+
+class MainDialog : public QObject, public PageHost, private ReportSink {
+  Q_OBJECT
+
+ public:
+  // Control ids of the main dialog (template 102).
+  static constexpr int kIdCancel = 2;
+  static constexpr int kIdSpeed = 1000;
+  static constexpr int kIdPort = 1001;
+  static constexpr int kIdDataBits = 1002;
+  static constexpr int kIdStopBits = 1003;
+  static constexpr int kIdParity = 1004;
+  static constexpr int kIdOpenSerial = 1006;
+  static constexpr int kIdRescan = 1007;
+  static constexpr int kIdTab = 1013;
+  static constexpr int kIdRemoteIp = 1123;
+  static constexpr int kIdOpenTcp = 1124;
+  static constexpr int kIdRemotePort = 1125;
+  static constexpr int kIdOpenUdp = 1126;
+  static constexpr int kIdIp1 = 1127;
+  static constexpr int kIdIp2 = 1128;
+  static constexpr int kIdStatus = 1131;
+  static constexpr int kIdSendUdp = 1135;
+  static constexpr int kIdPing = 1260;
+
+  static constexpr int kSerialTickMs = 30;
+  static constexpr int kNetworkTickMs = 15;
+
+  explicit MainDialog(QObject* parent = nullptr);
+  ~MainDialog() override;
+
+  // Serial devices the user names (--port DEVICE), listed after the scanned ones.
+  void AddSerialDevice(const std::string& path);
+  void SetUi(DialogUi* ui) { m_ui = ui; }
+
+  // OnInitDialog's steps: pages, ASCII on show, ports, 127.0.0.1:55535, local addresses.
+  void OnInitDialog();
+
+  static const DialogTemplate& Template();
+  Window& MainWindow() { return m_window; }
+  PageSet& Pages() { return m_pages; }
+  Page* CurrentPage() const { return m_currentPage; }
+  int CurrentPageId() const { return m_currentPageId; }  // g_currentPage
+  int CurrentTab() const { return m_currentTab; }
+
+  // The tab host: destroys the old page window, creates the new one and makes it
+  // the receiver at once.
+  void ShowSelectedPage(int tab);
+
+  // User input, already written into the model.
+  void OnMainEvent(const ControlEvent& event);
+  void OnPageEvent(const ControlEvent& event);
+
+  // The keyboard filter's stop-all (Esc, Space, grave accent, middle click).
+  void StopAllIfOscOut();
+  // Closes the serial port and waits 20 ms; the host then ends the program.
+  void OnCancel();
+
+  // Main dialog operations.
+  void ListComPorts();
+  void OpenSerial();
+  void OpenTcp();
+  void OpenUdp();
+  void OpenUdpSender();
+  void Ping();
+  void ShowLocalAddresses();
+  void CloseLinks();
+
+  bool LinkOpen() const;
+  uint32_t RemoteIp() const { return m_remoteIp; }      // m_remoteIp
+  uint16_t RemotePort() const { return m_remotePort; }  // m_remotePort
+  // Local port of the open UDP link (tests bind port 0), 0 when none.
+  uint16_t BoundUdpPort() const;
+  // True while a box opened from a receive entry is up: nothing is read meanwhile.
+  bool ReceivePaused() const { return m_receivePaused; }
+
+  // PageHost.
+  Reporter& Report() override { return m_reporter; }
+  SharedNetState& Net() override { return m_net; }
+  bool SerialIsOpen() const override;
+  IoResult WriteSerial(const void* data, size_t length) override;
+  bool TcpIsOpen() const override;
+  IoResult SendTcp(const void* data, size_t length) override;
+  void SendHello() override;
+  void SendGoodbye() override;
+  bool UdpSenderIsOpen() const override;
+  void CloseUdpSender() override;
+  int CreateUdpSender() override;
+  IoResult SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override;
+  void SetRemoteAddress(uint32_t ip, uint16_t port) override;
+  void ViewFile(const std::string& path) override;
+
+ signals:
+  // The display tick (15 ms for network links, 30 ms for serial): show the changes.
+  void RefreshDue();
+  // A new page window exists (and the old one is gone).
+  void PageChanged();
+  // A status text or message box text was reported (the headless host prints these).
+  void StatusReported(const QString& text);
+  void MessageBoxReported(const QString& text);
+
+ private:
+  void ShowStatus(const std::string& text) override;
+  void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
+
+  Window m_window;
+  PageSet m_pages;
+  Reporter m_reporter;
+  SharedNetState m_net;
+  DialogUi* m_ui = nullptr;
+  Page* m_currentPage = nullptr;
+  int m_currentPageId = kPageAscii;
+  int m_currentTab = 0;
+  uint32_t m_remoteIp = kLoopbackIp;
+  uint16_t m_remotePort = kDefaultRemotePort;
+  bool m_receivePaused = false;
+};
+
+}  // namespace ondrel

@@ -1,0 +1,58 @@
+#pragma once
+// The contract every page keeps. A page object lives for the whole run; its window
+// exists only while its tab is on show, created from its template and destroyed on
+// the next switch, so controls come back with their template texts. What must
+// survive a switch lives in the page object.
+#include <memory>
+#include <string>
+
+#include "dialog/dialog_template.h"
+#include "dialog/window.h"
+#include "pages/page_host.h"
+
+namespace ondrel {
+
+enum class EventKind {
+  Click,             // push button, check box or radio button (already flipped)
+  TextChanged,       // an edit's or IP address control's text was changed by the user
+  SelectionChanged,  // a combo entry was chosen
+  SliderReleased,    // a slider was let go; its position is in the model
+  MiddleClick,       // reserved for hosts
+};
+
+struct ControlEvent {
+  int id = kNoId;
+  EventKind kind = EventKind::Click;
+};
+
+class Page {
+ public:
+  virtual ~Page() = default;
+
+  virtual int Id() const = 0;  // the PageId
+  virtual const DialogTemplate& Template() const = 0;
+
+  // Runs once the window exists.
+  virtual void OnInitDialog(PageHost& /*host*/) {}
+  // One received chunk: 1 <= length <= 1024, and data[length] may be written (the
+  // receive buffer has room for a terminating byte). data is valid during the call only.
+  virtual void OnData(PageHost& host, char* data, int length) = 0;
+  // User input, already written into the window.
+  virtual void OnEvent(PageHost& /*host*/, const ControlEvent& /*event*/) {}
+  // A key the page consumes (Enter on the OSC output page); true when consumed.
+  virtual bool ConsumesEnter() const { return false; }
+  // The stop-all call of the main window's keyboard filter; only the OSC output page acts.
+  virtual bool SupportsStopAll() const { return false; }
+  virtual void StopAll(PageHost& /*host*/) {}
+
+  // Window lifetime, driven by the tab host.
+  Window& CreateWindow(PageHost& host);
+  void DestroyWindow();
+  Window* window() { return m_window.get(); }
+  const Window* window() const { return m_window.get(); }
+
+ private:
+  std::unique_ptr<Window> m_window;
+};
+
+}  // namespace ondrel

@@ -1,0 +1,55 @@
+#pragma once
+// What a page may ask of the main dialog: the links, the shared UDP sender and peer,
+// the remote address, and reporting. The window host, the headless host and tests
+// implement it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "pages/net_state.h"
+#include "report/reporter.h"
+
+namespace ondrel {
+
+// The outcome of one write: the bytes written, or the errno captured at the failure.
+struct IoResult {
+  long count = 0;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+
+  virtual Reporter& Report() = 0;
+  virtual SharedNetState& Net() = 0;
+
+  // The serial port: a single synchronous, bounded write; fails when the port is closed.
+  virtual bool SerialIsOpen() const = 0;
+  virtual IoResult WriteSerial(const void* data, size_t length) = 0;
+
+  // The TCP link; fails when it is not open.
+  virtual bool TcpIsOpen() const = 0;
+  virtual IoResult SendTcp(const void* data, size_t length) = 0;
+
+  // The greetings of the ASCII page (main dialog operations).
+  virtual void SendHello() = 0;
+  virtual void SendGoodbye() = 0;
+
+  // The shared UDP sender socket (g_udpSendSocket).
+  virtual bool UdpSenderIsOpen() const = 0;
+  virtual void CloseUdpSender() = 0;
+  // Creates a new, unbound sender socket; returns 0 or the errno of the failure.
+  virtual int CreateUdpSender() = 0;
+  virtual IoResult SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) = 0;
+
+  // Shows ip:port in the main dialog's address and port controls (g_remoteIp unchanged).
+  virtual void SetRemoteAddress(uint32_t ip, uint16_t port) = 0;
+
+  // Opens a file in the desktop's viewer for its type, else a plain text editor;
+  // reports nothing (a failure is traced only).
+  virtual void ViewFile(const std::string& path) = 0;
+};
+
+}  // namespace ondrel

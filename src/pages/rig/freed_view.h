@@ -1,0 +1,14 @@
+#pragma once
+// Not built yet: an empty page that consumes every chunk.
+#include "pages/page.h"
+
+namespace ondrel {
+
+class FreedView : public Page {
+ public:
+  int Id() const override { return 140; }
+  const DialogTemplate& Template() const override;
+  void OnData(PageHost&, char*, int) override {}
+};
+
+}  // namespace ondrel

@@ -1,0 +1,14 @@
+#pragma once
+// A page without controls: it consumes every chunk and shows nothing.
+#include "pages/page.h"
+
+namespace ondrel {
+
+class MiscView : public Page {
+ public:
+  int Id() const override { return 141; }
+  const DialogTemplate& Template() const override;
+  void OnData(PageHost&, char*, int) override {}
+};
+
+}  // namespace ondrel

@@ -1,0 +1,116 @@
+#include "dialog/window.h"
+
+#include <gtest/gtest.h>
+
+#include "dialog/template_builders.h"
+
+namespace ondrel {
+namespace {
+
+DialogTemplate SampleTemplate() {
+  return tpl::Dialog(900, {
+                              tpl::Value(10, "0.0", {}),
+                              tpl::Progress(11, 0, 100, {}),
+                              tpl::List(12, {}),
+                              tpl::Combo(13, {"One", "Two"}, 0, {}, kEditableCombo),
+                              tpl::CheckBox(14, "Box", {}),
+                              tpl::Radio(20, "A", {}, kGroupStart),
+                              tpl::Radio(21, "B", {}),
+                          });
+}
+
+TEST(Window, StartsWithTemplateValuesAndNoChanges) {
+  Window win(SampleTemplate());
+  EXPECT_EQ(win.Text(10), "0.0");
+  EXPECT_EQ(win.Text(13), "One");
+  EXPECT_EQ(win.Selection(13), 0);
+  EXPECT_FALSE(win.HasChanges());
+}
+
+TEST(Window, RecordsOnlyRealChangesInFirstChangeOrder) {
+  Window win(SampleTemplate());
+  win.SetPos(11, 5);
+  win.SetText(10, "0.0");  // same text: no change
+  win.SetText(10, "  1.000");
+  win.SetPos(11, 7);
+  const auto changes = win.TakeChanges();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].id, 11);
+  EXPECT_EQ(changes[0].kind, ChangeKind::Pos);
+  EXPECT_EQ(changes[0].value, 7);  // coalesced: the latest value
+  EXPECT_EQ(changes[1].id, 10);
+  EXPECT_EQ(changes[1].text, "  1.000");
+  EXPECT_TRUE(win.TakeChanges().empty());
+}
+
+TEST(Window, ProgressClampsIntoItsRange) {
+  struct Case {
+    int pos;
+    int shown;
+  } cases[] = {{-5, 0}, {0, 0}, {50, 50}, {100, 100}, {150, 100}};
+  Window win(SampleTemplate());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    win.SetPos(11, c.pos);
+    EXPECT_EQ(win.Pos(11), c.shown);
+  }
+  win.SetRange(11, 0, 2000);
+  win.SetPos(11, 1200);
+  EXPECT_EQ(win.Pos(11), 1200);
+}
+
+TEST(Window, ListKeepsTheNewestLinesWithinItsBound) {
+  Window win(SampleTemplate());
+  for (size_t i = 0; i < kMaxListLines + 10; ++i) win.AddLine(12, std::to_string(i));
+  EXPECT_EQ(win.LineCount(12), static_cast<int>(kMaxListLines));
+  EXPECT_EQ(win.Line(12, 0), "10");
+  EXPECT_EQ(win.Line(12, static_cast<int>(kMaxListLines) - 1), std::to_string(kMaxListLines + 9));
+  // A host that missed more lines than the list keeps is told to rebuild.
+  const auto changes = win.TakeChanges();
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.front().kind, ChangeKind::LinesCleared);
+  EXPECT_EQ(changes.size(), kMaxListLines + 1);
+  EXPECT_EQ(changes.back().text, std::to_string(kMaxListLines + 9));
+}
+
+TEST(Window, ClickFlipsCheckBoxesAndRadioGroups) {
+  Window win(SampleTemplate());
+  win.InputClick(14);
+  EXPECT_TRUE(win.IsChecked(14));
+  win.InputClick(14);
+  EXPECT_FALSE(win.IsChecked(14));
+  win.InputClick(20);
+  win.InputClick(21);
+  EXPECT_FALSE(win.IsChecked(20));
+  EXPECT_TRUE(win.IsChecked(21));
+}
+
+TEST(Window, TypingIntoAComboLeavesNoEntryChosen) {
+  Window win(SampleTemplate());
+  win.InputText(13, "9");
+  EXPECT_EQ(win.Selection(13), -1);
+  win.InputSelection(13, 1);
+  EXPECT_EQ(win.Text(13), "Two");
+}
+
+TEST(Window, StrictModeRejectsUnknownIdsAndWrongKinds) {
+  Window win(SampleTemplate());
+  win.SetText(999, "ignored");  // a dialog ignores a write to a missing control
+  Window::SetStrictIds(true);
+  EXPECT_THROW(win.SetText(999, "x"), std::logic_error);
+  EXPECT_THROW(win.SetPos(10, 1), std::logic_error);
+  Window::SetStrictIds(false);
+}
+
+TEST(Window, ControlsCreatedByCodeAreReportedAndMayRepeatAnId) {
+  Window win(SampleTemplate());
+  const size_t index = win.CreateControl(tpl::Button(14, "Again", {}));
+  const auto changes = win.TakeChanges();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::Created);
+  EXPECT_EQ(changes[0].index, index);
+  EXPECT_EQ(win.Find(14)->kind, ControlKind::CheckBox);  // the first of an id wins
+}
+
+}  // namespace
+}  // namespace ondrel
