@@ -21,25 +21,25 @@ constexpr unsigned kItemKinds = Bit(ControlKind::Combo);
 constexpr unsigned kSelectKinds = Bit(ControlKind::Combo) | Bit(ControlKind::List);
 constexpr unsigned kListKinds = Bit(ControlKind::List);
 
-Control FromTemplate(const ControlTemplate& spec) {
+Control FromTemplate(const ControlTemplate& entry) {
   Control control;
-  control.id = spec.id;
-  control.kind = spec.kind;
-  control.style = spec.style;
-  control.rect = spec.rect;
-  control.text = spec.text;
-  control.rangeMin = spec.rangeMin;
-  control.rangeMax = spec.rangeMax;
-  control.items = spec.items;
-  control.enabled = (spec.style & kDisabled) == 0;
-  control.visible = (spec.style & kHidden) == 0;
-  if (spec.kind == ControlKind::Combo && spec.selected >= 0 &&
-      spec.selected < static_cast<int>(spec.items.size())) {
-    control.selected = spec.selected;
-    control.text = spec.items[static_cast<size_t>(spec.selected)];
+  control.id = entry.id;
+  control.kind = entry.kind;
+  control.style = entry.style;
+  control.rect = entry.rect;
+  control.text = entry.text;
+  control.rangeMin = entry.rangeMin;
+  control.rangeMax = entry.rangeMax;
+  control.items = entry.items;
+  control.enabled = (entry.style & kDisabled) == 0;
+  control.visible = (entry.style & kHidden) == 0;
+  if (entry.kind == ControlKind::Combo && entry.selected >= 0 &&
+      entry.selected < static_cast<int>(entry.items.size())) {
+    control.selected = entry.selected;
+    control.text = entry.items[static_cast<size_t>(entry.selected)];
   }
-  if (spec.kind == ControlKind::Progress || spec.kind == ControlKind::Slider) {
-    control.pos = std::clamp(0, std::min(spec.rangeMin, spec.rangeMax), std::max(spec.rangeMin, spec.rangeMax));
+  if (entry.kind == ControlKind::Progress || entry.kind == ControlKind::Slider) {
+    control.pos = std::clamp(0, std::min(entry.rangeMin, entry.rangeMax), std::max(entry.rangeMin, entry.rangeMax));
   }
   return control;
 }
@@ -56,7 +56,7 @@ void Window::SetStrictIds(bool strict) { g_strictIds = strict; }
 
 Window::Window(const DialogTemplate& dialogTemplate)
     : m_templateId(dialogTemplate.id), m_width(dialogTemplate.width), m_height(dialogTemplate.height) {
-  for (const ControlTemplate& spec : dialogTemplate.controls) m_controls.push_back(FromTemplate(spec));
+  for (const ControlTemplate& entry : dialogTemplate.controls) m_controls.push_back(FromTemplate(entry));
 }
 
 Control* Window::Find(int id) {
@@ -98,8 +98,8 @@ void Window::Mark(Control& control, uint32_t bit) {
   control.changed |= bit;
 }
 
-size_t Window::CreateControl(const ControlTemplate& spec) {
-  m_controls.push_back(FromTemplate(spec));
+size_t Window::CreateControl(const ControlTemplate& entry) {
+  m_controls.push_back(FromTemplate(entry));
   Mark(m_controls.back(), kChangedCreated);
   return m_controls.size() - 1;
 }

@@ -56,7 +56,7 @@ class Window {
   bool Has(int id) const { return Find(id) != nullptr; }
 
   // Creates a control at run time; returns its index. Ids may repeat an existing one.
-  size_t CreateControl(const ControlTemplate& spec);
+  size_t CreateControl(const ControlTemplate& entry);
 
   // Page-side writes. A write to an id the window lacks does nothing (as a dialog's
   // own calls do); in strict mode (tests) it throws, so a wrong id cannot hide.
