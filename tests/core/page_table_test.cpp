@@ -1,0 +1,71 @@
+// Every page's template and the table that finds pages by tab, label and PageId.
+#include "pages/page_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "recording_host.h"
+
+namespace ondrel {
+namespace {
+
+TEST(PageTable, TabsLabelsAndIdsInOrder) {
+  const int ids[] = {134, 135, 132, 133, 136, 137, 139, 140, 141, 142, 143, 145, 146, 147, 148, 150};
+  const char* labels[] = {"Ascii", "VTR",   "Wheels", "RT Output", "Hexadecimal", "HHB",  "Tango",   "Free D",
+                          "Misc",  "Tracker", "OSC",  "Doggi",     "Space",       "Atem", "Osc Out", "TC"};
+  PageSet pages;
+  for (size_t tab = 0; tab < kPageCount; ++tab) {
+    SCOPED_TRACE(labels[tab]);
+    EXPECT_EQ(kPageTable[tab].tab, static_cast<int>(tab));
+    EXPECT_EQ(kPageTable[tab].pageId, ids[tab]);
+    EXPECT_STREQ(kPageTable[tab].label, labels[tab]);
+    ASSERT_NE(pages.ByTab(static_cast<int>(tab)), nullptr);
+    EXPECT_EQ(pages.ByTab(static_cast<int>(tab))->Id(), ids[tab]);
+  }
+  for (int unused : {138, 144, 149, 0, 151}) EXPECT_EQ(pages.ById(unused), nullptr) << unused;
+}
+
+TEST(PageTable, FindsPagesByLabelIgnoringCaseOrByPageId) {
+  struct Row {
+    const char* query;
+    int pageId;
+  } rows[] = {{"Free D", 140}, {"free d", 140}, {"OSC OUT", 148}, {"140", 140}, {"ascii", 134},
+              {"138", 0},      {"Freed", 0},    {"", 0},          {"14x", 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.query);
+    const PageTableEntry* entry = FindPage(row.query);
+    EXPECT_EQ(entry ? entry->pageId : 0, row.pageId);
+  }
+}
+
+// Builds every page's window in strict mode, so a page that writes an id its
+// template lacks (or the wrong kind) fails here rather than silently on screen.
+TEST(PageTable, EveryTemplateHasUniqueIdsAndEveryPageStartsAndTakesChunks) {
+  Window::SetStrictIds(true);
+  PageSet pages;
+  test::RecordingHost host;
+  for (const PageTableEntry& entry : kPageTable) {
+    SCOPED_TRACE(entry.label);
+    Page* page = pages.ById(entry.pageId);
+    const DialogTemplate& dialog = page->Template();
+    EXPECT_EQ(dialog.id, entry.pageId);
+    std::set<int> seen;
+    for (const ControlTemplate& control : dialog.controls) {
+      if (control.id == kNoId) continue;
+      EXPECT_TRUE(seen.insert(control.id).second) << "duplicate id " << control.id;
+      EXPECT_LE(control.rect.x + control.rect.width, dialog.width) << control.id;
+      EXPECT_LE(control.rect.y + control.rect.height, dialog.height) << control.id;
+    }
+    EXPECT_NO_THROW({
+      page->CreateWindow(host);
+      char chunk[1025] = "\xd1\x01 some bytes";
+      page->OnData(host, chunk, 29);
+      page->DestroyWindow();
+    });
+  }
+  Window::SetStrictIds(false);
+}
+
+}  // namespace
+}  // namespace ondrel
