@@ -1,12 +1,169 @@
 #include "pages/rig/freed_view.h"
 
+#include <cmath>
+
+#include "core/format.h"
 #include "dialog/template_builders.h"
 
 namespace ondrel {
+namespace {
+
+// A bar shows the magnitude, truncated toward zero; the model clamps it into the bar's
+// range, so a value above the range shows as a full bar. The products stay far inside
+// int: 24-bit fields give at most 512 degrees of change times 300.
+int BarPosition(float product) { return static_cast<int>(std::fabs(product)); }
+
+constexpr int kRowHeight = 30;
+constexpr int kCaptionWidth = 120;
+constexpr int kValueWidth = 150;
+
+// A caption with its value label beside it, at row top y of a group starting at x.
+void AddValueRow(std::vector<ControlTemplate>& controls, int x, int y, const char* caption, int id,
+                 const char* templateText) {
+  controls.push_back(tpl::Caption(caption, {x, y, kCaptionWidth, 22}));
+  controls.push_back(tpl::Value(id, templateText, {x + kCaptionWidth + 12, y, kValueWidth, 22}, kRightAligned));
+}
+
+DialogTemplate BuildTemplate() {
+  std::vector<ControlTemplate> c;
+  // Left: where the camera is and where it points, the lens.
+  c.push_back(tpl::Group("Camera Position (m)", {12, 10, 320, 124}));
+  AddValueRow(c, 28, 38, "X Camera", FreedView::kIdX, "0.0");
+  AddValueRow(c, 28, 38 + kRowHeight, "Y Camera", FreedView::kIdY, "0.0");
+  AddValueRow(c, 28, 38 + 2 * kRowHeight, "Z Camera", FreedView::kIdZ, "0.0");
+  c.push_back(tpl::Group("Camera Angles (deg)", {12, 144, 320, 124}));
+  AddValueRow(c, 28, 172, "Pan", FreedView::kIdPan, "0.0");
+  AddValueRow(c, 28, 172 + kRowHeight, "Tilt", FreedView::kIdTilt, "0.0");
+  AddValueRow(c, 28, 172 + 2 * kRowHeight, "Roll", FreedView::kIdRoll, "0.0");
+  c.push_back(tpl::Group("Lens", {12, 278, 320, 94}));
+  AddValueRow(c, 28, 306, "Focus", FreedView::kIdFocus, "0.0");
+  AddValueRow(c, 28, 306 + kRowHeight, "Zoom", FreedView::kIdZoom, "0.0");
+
+  // Middle: the message itself, then the position bars.
+  c.push_back(tpl::Group("Message", {344, 10, 320, 184}));
+  AddValueRow(c, 360, 38, "Camera Id", FreedView::kIdCameraId, "0");
+  AddValueRow(c, 360, 38 + kRowHeight, "Checksum", FreedView::kIdChecksum, "0");
+  AddValueRow(c, 360, 38 + 2 * kRowHeight, "UserBits 1", FreedView::kIdUserBits1, "0");
+  AddValueRow(c, 360, 38 + 3 * kRowHeight, "UserBits 2", FreedView::kIdUserBits2, "0");
+  AddValueRow(c, 360, 38 + 4 * kRowHeight, "Count", FreedView::kIdCount, "0");
+  c.push_back(tpl::Group("Position", {344, 204, 320, 100}));
+  c.push_back(tpl::Caption("Pan", {360, 234, 50, 22}));
+  c.push_back(tpl::Progress(FreedView::kIdPanBar, 0, FreedView::kPositionRange, {416, 232, 232, 24}));
+  c.push_back(tpl::Caption("Tilt", {360, 266, 50, 22}));
+  c.push_back(tpl::Progress(FreedView::kIdTiltBar, 0, FreedView::kPositionRange, {416, 264, 232, 24}));
+
+  // Right: six velocity bars side by side, named underneath.
+  c.push_back(tpl::Group("Velocity", {676, 10, 352, 362}));
+  const int velocityIds[] = {FreedView::kIdPanVelBar, FreedView::kIdTiltVelBar, FreedView::kIdRollVelBar,
+                             FreedView::kIdXVelBar,   FreedView::kIdYVelBar,    FreedView::kIdZVelBar};
+  const char* velocityLabels[] = {"Pan Vel", "Tilt Vel", "Roll Vel", "X Vel", "Y Vel", "Z Vel"};
+  for (int i = 0; i < 6; ++i) {
+    const int x = 692 + i * 56;
+    c.push_back(tpl::Progress(velocityIds[i], 0, FreedView::kVelocityRange, {x, 40, 40, 286}, kVertical));
+    c.push_back(tpl::Caption(velocityLabels[i], {x - 7, 334, 54, 22}, kCentred));
+  }
+
+  // Bottom: the trace-only boxes, the log.
+  c.push_back(tpl::Group("Trace Output", {12, 384, 652, 64}));
+  c.push_back(tpl::CheckBox(FreedView::kIdShowPanVel, "Show Pan Vel", {28, 410, 150, 24}));
+  c.push_back(tpl::CheckBox(FreedView::kIdShowTiltVel, "Show Tilt Vel", {184, 410, 150, 24}));
+  c.push_back(tpl::CheckBox(FreedView::kIdShowRawPanVel, "Show Raw Pan Vel", {340, 410, 150, 24}));
+  c.push_back(tpl::CheckBox(FreedView::kIdShowRawTiltVel, "Show Raw Tilt Vel", {496, 410, 160, 24}));
+  c.push_back(tpl::Group("Log", {676, 384, 352, 64}));
+  c.push_back(tpl::CheckBox(FreedView::kIdFileLog, "File Log All Values", {692, 410, 180, 24}));
+  c.push_back(tpl::Button(FreedView::kIdViewFile, "View File", {892, 406, 120, 30}));
+  return tpl::Dialog(140, std::move(c));
+}
+
+}  // namespace
 
 const DialogTemplate& FreedView::Template() const {
-  static const DialogTemplate kTemplate = tpl::Dialog(140, {});
+  static const DialogTemplate kTemplate = BuildTemplate();
   return kTemplate;
+}
+
+void FreedView::OnInitDialog(PageHost& /*host*/) {
+  Window* win = window();
+  if (win == nullptr) return;
+  for (int id = kIdPanVelBar; id <= kIdZVelBar; ++id) win->SetRange(id, 0, kVelocityRange);
+  win->SetRange(kIdPanBar, 0, kPositionRange);
+  win->SetRange(kIdTiltBar, 0, kPositionRange);
+}
+
+void FreedView::OnData(PageHost& host, char* data, int length) {
+  ++m_count;
+  if (length < 0 || !m_decoder.Decode(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length))) return;
+  const FreedMessage& message = m_decoder.Last();
+  if (Window* win = window()) {
+    ShowMessage(*win, message);
+    TraceVelocities(host, *win, message);
+    if (win->IsChecked(kIdFileLog)) {
+      m_log.Printf(host.Report(), "%f,%f,%f,%f,%f,%f,%d,%d\n", message.x, message.y, message.z, message.pan,
+                   message.tilt, message.roll, message.focus, message.zoom);
+    }
+  }
+  m_prevPan = message.pan;
+  m_prevTilt = message.tilt;
+  m_prevRoll = message.roll;
+  m_prevX = message.x;
+  m_prevY = message.y;
+  m_prevZ = message.z;
+  m_prevRawPan = message.rawPan;
+  m_prevRawTilt = message.rawTilt;
+}
+
+void FreedView::ShowMessage(Window& win, const FreedMessage& message) {
+  win.SetText(kIdX, Format("%7.3f", message.x));
+  win.SetText(kIdY, Format("%7.3f", message.y));
+  win.SetText(kIdZ, Format("%7.3f", message.z));
+  win.SetText(kIdPan, Format("%7.3f", message.pan));
+  win.SetText(kIdTilt, Format("%7.3f", message.tilt));
+  win.SetText(kIdRoll, Format("%7.3f", message.roll));
+  win.SetText(kIdFocus, Format("%6d", message.focus));
+  win.SetText(kIdZoom, Format("%6d", message.zoom));
+  win.SetText(kIdCameraId, Format("%d", message.cameraId));
+  win.SetText(kIdChecksum, Format("%d", message.computedChecksum));
+  win.SetText(kIdUserBits1, Format("0x%02x", message.userByte1));
+  win.SetText(kIdUserBits2, Format("0x%02x", message.userByte2));
+  win.SetText(kIdCount, Format("%u", static_cast<unsigned>(m_count)));
+
+  // Each product is a float, so it is rounded to single precision before the magnitude.
+  win.SetPos(kIdPanVelBar, BarPosition((m_prevPan - message.pan) * 50.0f * 6.0f));
+  win.SetPos(kIdTiltVelBar, BarPosition((m_prevTilt - message.tilt) * 50.0f * 6.0f));
+  win.SetPos(kIdRollVelBar, BarPosition((m_prevRoll - message.roll) * 50.0f * 6.0f));
+  win.SetPos(kIdXVelBar, BarPosition((m_prevX - message.x) * 50.0f * 100.0f));
+  win.SetPos(kIdYVelBar, BarPosition((m_prevY - message.y) * 50.0f * 100.0f));
+  win.SetPos(kIdZVelBar, BarPosition((m_prevZ - message.z) * 50.0f * 100.0f));
+  win.SetPos(kIdPanBar, BarPosition(message.pan * 40.0f));
+  win.SetPos(kIdTiltBar, BarPosition(message.tilt * 100.0f));
+}
+
+void FreedView::TraceVelocities(PageHost& host, Window& win, const FreedMessage& message) {
+  Reporter& report = host.Report();
+  if (win.IsChecked(kIdShowPanVel)) {
+    report.TracePrintf("Pan Vel %f (pan %f, previous %f)", message.pan - m_prevPan, message.pan, m_prevPan);
+  }
+  if (win.IsChecked(kIdShowTiltVel)) {
+    report.TracePrintf("Tilt Vel %f (tilt %f, previous %f)", message.tilt - m_prevTilt, message.tilt, m_prevTilt);
+  }
+  if (win.IsChecked(kIdShowRawPanVel)) {
+    report.TracePrintf("Raw Pan Vel %d (pan %d, previous %d)", message.rawPan - m_prevRawPan, message.rawPan,
+                       m_prevRawPan);
+  }
+  if (win.IsChecked(kIdShowRawTiltVel)) {
+    report.TracePrintf("Raw Tilt Vel %d (tilt %d, previous %d)", message.rawTilt - m_prevRawTilt, message.rawTilt,
+                       m_prevRawTilt);
+  }
+}
+
+void FreedView::OnEvent(PageHost& host, const ControlEvent& event) {
+  if (event.kind != EventKind::Click) return;
+  Window* win = window();
+  if (event.id == kIdFileLog && win != nullptr) {
+    m_log.OnCheck(win->IsChecked(kIdFileLog), host.Report());
+  } else if (event.id == kIdViewFile) {
+    ViewLogFile(host, m_log.FileName());
+  }
 }
 
 }  // namespace ondrel

@@ -1,0 +1,61 @@
+#pragma once
+// FreeD D1 message: a camera head's pan, tilt and roll, its position, zoom and focus.
+//
+// 29 bytes, multi-byte fields big-endian (most significant byte first):
+//   0  type (0xD1; not examined)      14  Y       3, signed, 1/64000 m
+//   1  camera id                      17  Z       3, signed, 1/64000 m
+//   2  pan    3, signed, 1/32768 deg  20  zoom    3, signed
+//   5  tilt   3, signed, 1/32768 deg  23  focus   3, signed
+//   8  roll   3, signed, 1/32768 deg  26  user byte 1
+//  11  X      3, signed, 1/64000 m    27  user byte 2
+//                                     28  checksum (not read)
+// The checksum of a message is 0x40 minus the sum of bytes 0 to 27, modulo 256. The
+// decoder computes it for display and does not compare it with byte 28: the user
+// compares it with the sender's.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace ondrel {
+
+struct FreedMessage {
+  uint8_t type = 0;
+  uint8_t cameraId = 0;
+  // The 24-bit fields, sign-extended.
+  int32_t rawPan = 0, rawTilt = 0, rawRoll = 0;
+  int32_t rawX = 0, rawY = 0, rawZ = 0;
+  int32_t zoom = 0;
+  int32_t focus = 0;
+  uint8_t userByte1 = 0, userByte2 = 0;
+  uint8_t checksumByte = 0;      // as sent
+  uint8_t computedChecksum = 0;  // from bytes 0 to 27
+  // Converted in single precision: degrees and metres.
+  float pan = 0, tilt = 0, roll = 0;
+  float x = 0, y = 0, z = 0;
+};
+
+// Decodes one chunk as one message. A chunk is a message only when it is exactly
+// kSize bytes long; anything else (a stream split or joined by a serial link) is
+// counted and dropped, never reassembled, since nothing in the message marks its start.
+class FreedDecoder {
+ public:
+  static constexpr size_t kSize = 29;
+
+  // True when the chunk was a message; Last() then holds it. Other chunks leave Last() alone.
+  bool Decode(const uint8_t* data, size_t length);
+  const FreedMessage& Last() const { return m_last; }
+  uint32_t DecodedCount() const { return m_decoded; }
+  uint32_t IgnoredCount() const { return m_ignored; }
+
+  // The parse of exactly kSize bytes, without state.
+  static FreedMessage Parse(const std::array<uint8_t, kSize>& bytes);
+  // 0x40 minus the sum of bytes 0 to 27, modulo 256.
+  static uint8_t Checksum(const uint8_t* bytes, size_t count);
+
+ private:
+  FreedMessage m_last;
+  uint32_t m_decoded = 0;  // both wrap after 2^32 chunks
+  uint32_t m_ignored = 0;
+};
+
+}  // namespace ondrel

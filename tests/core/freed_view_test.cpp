@@ -1,0 +1,294 @@
+// The FreeD page: what a D1 message becomes on screen, the chunk counter, the bars,
+// and the state that outlives the page's window.
+#include "pages/rig/freed_view.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "freed_encoder.h"
+#include "recording_host.h"
+
+namespace ondrel {
+namespace {
+
+using test::FreedValues;
+
+// A 29-byte chunk of zeros with the given bytes set, for the cases stated as bytes.
+std::string Bytes(std::vector<std::pair<size_t, uint8_t>> set) {
+  std::string chunk(29, '\0');
+  for (const auto& [offset, value] : set) chunk[offset] = static_cast<char>(value);
+  return chunk;
+}
+
+class FreedPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Window::SetStrictIds(true);
+    page.CreateWindow(host);
+  }
+  void TearDown() override { Window::SetStrictIds(false); }
+
+  // Hands a chunk over the way the receive path does: in a buffer with room to spare.
+  void Feed(const std::string& bytes) {
+    std::vector<char> buffer(bytes.begin(), bytes.end());
+    buffer.resize(1025);
+    page.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
+  }
+  void Feed(const FreedValues& values) { Feed(test::FreedChunk(values)); }
+  Window& Win() { return *page.window(); }
+
+  test::RecordingHost host;
+  FreedView page;
+};
+
+TEST(FreedEncoder, WritesTheBytesOfTheProtocol) {
+  FreedValues values;
+  values.cameraId = 7;
+  values.pan = 1.0;
+  values.tilt = -1.0;
+  values.x = 1.0;
+  values.zoom = -2;
+  values.userByte2 = 0x80;
+  const test::FreedBytes bytes = test::EncodeFreed(values);
+  const test::FreedBytes expected = {0xD1, 7,    0x00, 0x80, 0x00, 0xFF, 0x80, 0x00, 0,    0,
+                                     0,    0x00, 0xFA, 0x00, 0,    0,    0,    0,    0,    0,
+                                     0xFF, 0xFF, 0xFE, 0,    0,    0,    0,    0x80, 0x00};
+  // Bytes 0 to 27 sum to 0x840: the checksum is 0x40 - 0x40 = 0.
+  for (size_t i = 0; i < 28; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
+  EXPECT_EQ(bytes[28], FreedDecoder::Checksum(bytes.data(), 28));
+}
+
+TEST_F(FreedPage, ShowsEveryFieldWithItsFormat) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> chunks;  // fed in order to a fresh page
+    std::map<int, std::string> texts;
+  };
+  FreedValues full;
+  full.cameraId = 12;
+  full.pan = -123.456;
+  full.tilt = 45.5;
+  full.roll = -0.25;
+  full.x = 0.25;
+  full.y = -0.125;
+  full.z = 0.5;
+  full.zoom = 4095;
+  full.focus = -812;
+  full.userByte1 = 0x0a;
+  full.userByte2 = 0xff;
+  std::vector<std::string> count256(255, std::string(5, 'x'));
+  count256.push_back(test::FreedChunk({}));
+
+  const std::vector<Row> rows = {
+      {"every field",
+       {test::FreedChunk(full)},
+       {{FreedView::kIdPan, "-123.456"},
+        {FreedView::kIdTilt, " 45.500"},
+        {FreedView::kIdRoll, " -0.250"},
+        {FreedView::kIdX, "  0.250"},
+        {FreedView::kIdY, " -0.125"},
+        {FreedView::kIdZ, "  0.500"},
+        {FreedView::kIdZoom, "  4095"},
+        {FreedView::kIdFocus, "  -812"},
+        {FreedView::kIdCameraId, "12"},
+        {FreedView::kIdUserBits1, "0x0a"},
+        {FreedView::kIdUserBits2, "0xff"},
+        {FreedView::kIdCount, "1"}}},
+      {"pan +1", {Bytes({{2, 0x00}, {3, 0x80}, {4, 0x00}})}, {{FreedView::kIdPan, "  1.000"}}},
+      {"pan -1", {Bytes({{2, 0xFF}, {3, 0x80}, {4, 0x00}})}, {{FreedView::kIdPan, " -1.000"}}},
+      {"X 64000 units", {Bytes({{11, 0x00}, {12, 0xFA}, {13, 0x00}})}, {{FreedView::kIdX, "  1.000"}}},
+      {"most negative roll and Z",
+       {Bytes({{8, 0x80}, {17, 0x80}})},
+       {{FreedView::kIdRoll, "-256.000"}, {FreedView::kIdZ, "-131.072"}}},
+      {"zoom and focus sign-extended",
+       {Bytes({{20, 0xFF}, {21, 0xFF}, {22, 0xFF}, {23, 0x7F}, {24, 0xFF}, {25, 0xFF}})},
+       {{FreedView::kIdZoom, "    -1"}, {FreedView::kIdFocus, "8388607"}}},
+      {"camera id 255", {Bytes({{1, 0xFF}})}, {{FreedView::kIdCameraId, "255"}}},
+      {"user byte 0x80", {Bytes({{26, 0x80}})}, {{FreedView::kIdUserBits1, "0x80"}, {FreedView::kIdUserBits2, "0x00"}}},
+      {"bytes summing to 0x40", {Bytes({{0, 0x40}})}, {{FreedView::kIdChecksum, "0"}}},
+      {"checksum computed, byte 28 ignored", {Bytes({{28, 0x99}})}, {{FreedView::kIdChecksum, "64"}}},
+      {"checksum wraps", {Bytes({{0, 0xD1}, {1, 0x01}})}, {{FreedView::kIdChecksum, "110"}}},
+      {"28 and 30 bytes only count",
+       {std::string(28, '\x11'), std::string(30, '\x11')},
+       {{FreedView::kIdPan, "0.0"}, {FreedView::kIdCameraId, "0"}, {FreedView::kIdCount, "0"}}},
+      {"a message after short and long chunks shows the advanced count",
+       {std::string(28, '\x11'), std::string(30, '\x11'), Bytes({{1, 3}})},
+       {{FreedView::kIdCameraId, "3"}, {FreedView::kIdCount, "3"}}},
+      {"the 256th chunk shows count 0", count256, {{FreedView::kIdCount, "0"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FreedView fresh;
+    fresh.CreateWindow(host);
+    for (const std::string& chunk : row.chunks) {
+      std::vector<char> buffer(chunk.begin(), chunk.end());
+      buffer.resize(1025);
+      fresh.OnData(host, buffer.data(), static_cast<int>(chunk.size()));
+    }
+    for (const auto& [id, text] : row.texts) EXPECT_EQ(fresh.window()->Text(id), text) << "control " << id;
+  }
+}
+
+TEST_F(FreedPage, ChunksOfOtherLengthsChangeNothingOnScreen) {
+  Feed(FreedValues{});
+  Win().TakeChanges();
+  for (size_t length : {1u, 28u, 30u, 58u, 1024u}) {
+    SCOPED_TRACE(length);
+    Feed(std::string(length, '\x7f'));
+    EXPECT_TRUE(Win().TakeChanges().empty());
+  }
+  // The counter advanced all the same, and the next message shows it.
+  Feed(FreedValues{});
+  EXPECT_EQ(Win().Text(FreedView::kIdCount), "7");
+}
+
+TEST_F(FreedPage, BarsShowMagnitudesTruncatedAndFullAboveTheirRange) {
+  struct Row {
+    const char* name;
+    std::vector<FreedValues> messages;
+    int id;
+    int pos;
+  };
+  auto pan = [](double degrees) {
+    FreedValues v;
+    v.pan = degrees;
+    return v;
+  };
+  auto tilt = [](double degrees) {
+    FreedValues v;
+    v.tilt = degrees;
+    return v;
+  };
+  auto x = [](double metres) {
+    FreedValues v;
+    v.x = metres;
+    return v;
+  };
+  const std::vector<Row> rows = {
+      {"pan 10 to 10.5 is above the range", {pan(10.0), pan(10.5)}, FreedView::kIdPanVelBar, 100},
+      {"pan 10 to 10.25", {pan(10.0), pan(10.25)}, FreedView::kIdPanVelBar, 75},
+      {"pan falling", {pan(10.25), pan(10.0)}, FreedView::kIdPanVelBar, 75},
+      {"first message against zero", {pan(0.25)}, FreedView::kIdPanVelBar, 75},
+      {"tilt velocity", {tilt(1.0), tilt(1.125)}, FreedView::kIdTiltVelBar, 37},
+      {"X velocity truncated", {x(0.0), x(0.015625)}, FreedView::kIdXVelBar, 78},
+      {"pan 30", {pan(30.0)}, FreedView::kIdPanBar, 1200},
+      {"pan -30", {pan(-30.0)}, FreedView::kIdPanBar, 1200},
+      {"pan 60 fills the bar", {pan(60.0)}, FreedView::kIdPanBar, 2000},
+      {"pan at the end of the field", {pan(-256.0)}, FreedView::kIdPanBar, 2000},
+      {"tilt -12.345 truncated", {tilt(-12.345)}, FreedView::kIdTiltBar, 1234},
+      {"tilt 25 fills the bar", {tilt(25.0)}, FreedView::kIdTiltBar, 2000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FreedView fresh;
+    Window& win = fresh.CreateWindow(host);
+    for (const FreedValues& values : row.messages) {
+      std::string chunk = test::FreedChunk(values);
+      chunk.resize(1025);
+      fresh.OnData(host, chunk.data(), 29);
+    }
+    EXPECT_EQ(win.Pos(row.id), row.pos);
+  }
+}
+
+TEST_F(FreedPage, CounterAndPreviousValuesOutliveTheWindowWhichComesBackFresh) {
+  Feed(test::FreedChunk([] {
+    FreedValues v;
+    v.pan = 10.0;
+    return v;
+  }()));
+  Win().InputClick(FreedView::kIdShowPanVel);
+  page.DestroyWindow();
+  Window& win = page.CreateWindow(host);
+  EXPECT_EQ(win.Text(FreedView::kIdPan), "0.0");
+  EXPECT_EQ(win.Text(FreedView::kIdCount), "0");
+  EXPECT_FALSE(win.IsChecked(FreedView::kIdShowPanVel));
+  EXPECT_EQ(win.Pos(FreedView::kIdPanVelBar), 0);
+  FreedValues next;
+  next.pan = 10.25;
+  Feed(next);
+  EXPECT_EQ(win.Text(FreedView::kIdCount), "2");
+  EXPECT_EQ(win.Pos(FreedView::kIdPanVelBar), 75);
+}
+
+TEST_F(FreedPage, ShowBoxesChangeNothingOnScreen) {
+  FreedValues first, second;
+  first.pan = 3.0;
+  first.tilt = -2.0;
+  second.pan = 3.5;
+  second.tilt = -2.25;
+  auto run = [&](bool showBoxes) {
+    FreedView fresh;
+    Window& win = fresh.CreateWindow(host);
+    if (showBoxes) {
+      for (int id = FreedView::kIdShowPanVel; id <= FreedView::kIdShowRawTiltVel; ++id) {
+        win.InputClick(id);
+        fresh.OnEvent(host, {id, EventKind::Click});
+      }
+    }
+    for (const FreedValues& values : {first, second}) {
+      std::string chunk = test::FreedChunk(values);
+      chunk.resize(1025);
+      fresh.OnData(host, chunk.data(), 29);
+    }
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < win.ControlCount(); ++i) {
+      const Control& control = win.At(i);
+      if (control.kind != ControlKind::CheckBox) shown.push_back(control.text + "|" + std::to_string(control.pos));
+    }
+    return shown;
+  };
+  EXPECT_EQ(run(true), run(false));
+  EXPECT_TRUE(host.sink.statuses.empty());
+  EXPECT_TRUE(host.sink.boxes.empty());
+}
+
+TEST_F(FreedPage, TemplateHoldsTheControlsOfThePage) {
+  struct Row {
+    int id;
+    ControlKind kind;
+    const char* text;
+  };
+  const Row rows[] = {
+      {FreedView::kIdX, ControlKind::Label, "0.0"},
+      {FreedView::kIdZoom, ControlKind::Label, "0.0"},
+      {FreedView::kIdCount, ControlKind::Label, "0"},
+      {FreedView::kIdShowPanVel, ControlKind::CheckBox, "Show Pan Vel"},
+      {FreedView::kIdShowTiltVel, ControlKind::CheckBox, "Show Tilt Vel"},
+      {FreedView::kIdShowRawPanVel, ControlKind::CheckBox, "Show Raw Pan Vel"},
+      {FreedView::kIdShowRawTiltVel, ControlKind::CheckBox, "Show Raw Tilt Vel"},
+      {FreedView::kIdFileLog, ControlKind::CheckBox, "File Log All Values"},
+      {FreedView::kIdViewFile, ControlKind::Button, "View File"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    const Control* control = Win().Find(row.id);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->kind, row.kind);
+    EXPECT_EQ(control->text, row.text);
+  }
+  for (int id = FreedView::kIdPanVelBar; id <= FreedView::kIdZVelBar; ++id) {
+    const Control* bar = Win().Find(id);
+    ASSERT_NE(bar, nullptr) << id;
+    EXPECT_TRUE(bar->style & kVertical) << id;
+    EXPECT_EQ(bar->rangeMax, 100) << id;
+  }
+  for (int id : {FreedView::kIdPanBar, FreedView::kIdTiltBar}) {
+    EXPECT_FALSE(Win().Find(id)->style & kVertical) << id;
+    EXPECT_EQ(Win().Find(id)->rangeMax, 2000) << id;
+  }
+}
+
+TEST_F(FreedPage, ViewFileAsksTheHostForTheLog) {
+  Win().InputClick(FreedView::kIdViewFile);
+  page.OnEvent(host, {FreedView::kIdViewFile, EventKind::Click});
+  EXPECT_EQ(host.viewedFiles, std::vector<std::string>{"Freed.log"});
+  EXPECT_TRUE(host.sink.statuses.empty());
+}
+
+}  // namespace
+}  // namespace ondrel

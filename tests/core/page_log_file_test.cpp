@@ -1,0 +1,155 @@
+// The page log file through the FreeD page's "File Log All Values" box: truncated at
+// each check, a line per message, every line in the file while the program runs.
+#include "pages/rig/page_log_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "freed_encoder.h"
+#include "pages/rig/freed_view.h"
+#include "recording_host.h"
+
+namespace ondrel {
+namespace {
+
+// Runs each test in its own fresh directory, so test binaries running side by side
+// never share a "Freed.log".
+class PageLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Window::SetStrictIds(true);
+    char pattern[] = "/tmp/ondrel_log_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(m_previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+    Window::SetStrictIds(false);
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  void ClickLogBox(FreedView& page) {
+    page.window()->InputClick(FreedView::kIdFileLog);
+    page.OnEvent(host, {FreedView::kIdFileLog, EventKind::Click});
+  }
+  void Feed(FreedView& page, const test::FreedValues& values) {
+    std::string chunk = test::FreedChunk(values);
+    chunk.resize(1025);
+    page.OnData(host, chunk.data(), 29);
+  }
+  static test::FreedValues Pan(double degrees) {
+    test::FreedValues values;
+    values.pan = degrees;
+    return values;
+  }
+
+  test::RecordingHost host;
+  std::filesystem::path m_dir;
+  std::filesystem::path m_previous;
+};
+
+TEST_F(PageLog, WritesOneLinePerMessageInTheLogFormat) {
+  FreedView page;
+  page.CreateWindow(host);
+  ClickLogBox(page);
+  test::FreedValues values;
+  values.x = 1.0;
+  values.y = -0.5;
+  values.z = 0.25;
+  values.pan = 90.0;
+  values.tilt = -45.5;
+  values.roll = 0.0;
+  values.focus = 1234;
+  values.zoom = -5;
+  Feed(page, values);
+  // Chunks that are no message write nothing.
+  std::string shortChunk(1025, '\0');
+  page.OnData(host, shortChunk.data(), 28);
+  // X, Y, Z, pan, tilt, roll, then focus before zoom.
+  EXPECT_EQ(ReadFile("Freed.log"), "1.000000,-0.500000,0.250000,90.000000,-45.500000,0.000000,1234,-5\n");
+}
+
+TEST_F(PageLog, EveryLineIsInTheFileWhileItIsStillOpen) {
+  FreedView page;
+  page.CreateWindow(host);
+  ClickLogBox(page);
+  std::string expected;
+  for (int i = 1; i <= 50; ++i) {
+    Feed(page, Pan(i * 0.5));
+    expected += Format("0.000000,0.000000,0.000000,%f,0.000000,0.000000,0,0\n", i * 0.5);
+    ASSERT_EQ(ReadFile("Freed.log"), expected) << "after message " << i;
+  }
+  EXPECT_TRUE(page.LogFile().IsOpen());
+}
+
+TEST_F(PageLog, EachCheckStartsTheFileAfresh) {
+  FreedView page;
+  page.CreateWindow(host);
+  ClickLogBox(page);  // checked
+  Feed(page, Pan(1.0));
+  ClickLogBox(page);  // cleared: closed, nothing more written
+  EXPECT_FALSE(page.LogFile().IsOpen());
+  Feed(page, Pan(2.0));
+  EXPECT_EQ(ReadFile("Freed.log"), "0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0,0\n");
+  ClickLogBox(page);  // checked again: truncated
+  EXPECT_EQ(ReadFile("Freed.log"), "");
+  Feed(page, Pan(3.0));
+  EXPECT_EQ(ReadFile("Freed.log"), "0.000000,0.000000,0.000000,3.000000,0.000000,0.000000,0,0\n");
+}
+
+TEST_F(PageLog, ARecreatedWindowPausesTheLogUntilTheBoxIsCheckedAgain) {
+  FreedView page;
+  page.CreateWindow(host);
+  ClickLogBox(page);
+  Feed(page, Pan(1.0));
+  page.DestroyWindow();  // another tab
+  page.CreateWindow(host);
+  EXPECT_TRUE(page.LogFile().IsOpen());
+  Feed(page, Pan(2.0));
+  EXPECT_EQ(ReadFile("Freed.log"), "0.000000,0.000000,0.000000,1.000000,0.000000,0.000000,0,0\n");
+  ClickLogBox(page);
+  Feed(page, Pan(4.0));
+  EXPECT_EQ(ReadFile("Freed.log"), "0.000000,0.000000,0.000000,4.000000,0.000000,0.000000,0,0\n");
+}
+
+TEST_F(PageLog, FilesThatCannotBeOpenedOrWrittenAreIgnoredWithoutAMessage) {
+  // A directory in the file's place cannot be opened for writing, even by root.
+  ASSERT_TRUE(std::filesystem::create_directory("Freed.log"));
+  FreedView page;
+  page.CreateWindow(host);
+  ClickLogBox(page);
+  EXPECT_FALSE(page.LogFile().IsOpen());
+  Feed(page, Pan(1.0));
+  EXPECT_EQ(page.window()->Text(FreedView::kIdPan), "  1.000");  // the page goes on
+
+  // A device that is always full takes the open and fails every write.
+  PageLogFile full("/dev/full");
+  full.OnCheck(true, host.Report());
+  ASSERT_TRUE(full.IsOpen());
+  for (int i = 0; i < 3; ++i) full.Printf(host.Report(), "%d\n", i);
+  full.OnCheck(false, host.Report());
+  EXPECT_FALSE(full.IsOpen());
+
+  EXPECT_TRUE(host.sink.statuses.empty());
+  EXPECT_TRUE(host.sink.boxes.empty());
+}
+
+}  // namespace
+}  // namespace ondrel
