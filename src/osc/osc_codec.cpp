@@ -1,0 +1,251 @@
+#include "osc/osc_codec.h"
+
+#include <bit>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ondrel {
+namespace {
+
+constexpr char kBundleMarker[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
+constexpr uint32_t kBundleHeader = 16;  // marker and time tag
+
+// Strings are padded to the next multiple of 4 after their terminating zero.
+constexpr size_t PaddedEnd(size_t zeroIndex) { return (zeroIndex + 4) & ~size_t{3}; }
+
+uint32_t ReadBig32(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+}
+
+uint64_t ReadBig64(const char* p) { return (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4); }
+
+void WriteBig32(char* p, uint32_t value) {
+  p[0] = static_cast<char>(value >> 24);
+  p[1] = static_cast<char>(value >> 16);
+  p[2] = static_cast<char>(value >> 8);
+  p[3] = static_cast<char>(value);
+}
+
+void WriteBig64(char* p, uint64_t value) {
+  WriteBig32(p, static_cast<uint32_t>(value >> 32));
+  WriteBig32(p + 4, static_cast<uint32_t>(value));
+}
+
+// Bytes left between the cursor and the end of the message.
+size_t Remaining(const OscMessage& message) {
+  const auto used = static_cast<size_t>(message.cursor - message.start);
+  return used < message.length ? message.length - used : 0;
+}
+
+// Takes size bytes at the cursor, or marks the message exhausted when they are not there.
+const char* Take(OscMessage& message, size_t size) {
+  if (message.start == nullptr) return nullptr;
+  if (Remaining(message) < size) {
+    message.cursor = message.start + message.length;
+    return nullptr;
+  }
+  const char* at = message.cursor;
+  message.cursor += size;
+  return at;
+}
+
+// A double outside float's range becomes an infinity of its sign, as the hardware's
+// conversion gives: converting it directly is undefined.
+float ToFloat32(double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
+  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+}  // namespace
+
+uint64_t HostToNet64(uint64_t value) {
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(value);
+  return value;
+}
+
+uint64_t NetToHost64(uint64_t value) { return HostToNet64(value); }
+
+int OscParseMessage(OscMessage& message, const char* bytes, int length) {
+  if (bytes == nullptr || length <= 0) return kOscNoTypeTags;
+  const auto size = static_cast<size_t>(length);
+  const void* addressEnd = std::memchr(bytes, '\0', size);
+  if (addressEnd == nullptr) return kOscNoTypeTags;
+  const auto from = static_cast<size_t>(static_cast<const char*>(addressEnd) - bytes);
+  const void* comma = std::memchr(bytes + from, ',', size - from);
+  if (comma == nullptr) return kOscNoTypeTags;
+  const auto commaIndex = static_cast<size_t>(static_cast<const char*>(comma) - bytes);
+  message.tags = bytes + commaIndex + 1;
+  const void* tagsEnd = std::memchr(bytes + commaIndex, '\0', size - commaIndex);
+  if (tagsEnd == nullptr) return kOscTagsUnterminated;
+  const auto zeroIndex = static_cast<size_t>(static_cast<const char*>(tagsEnd) - bytes);
+  // The padding of the last string may be missing; the cursor then sits at the end.
+  const size_t argsAt = PaddedEnd(zeroIndex) < size ? PaddedEnd(zeroIndex) : size;
+  message.cursor = bytes + argsAt;
+  message.start = bytes;
+  message.length = static_cast<uint32_t>(length);
+  return 0;
+}
+
+std::optional<int32_t> OscNextInt32(OscMessage& message) {
+  const char* at = Take(message, 4);
+  if (at == nullptr) return std::nullopt;
+  return static_cast<int32_t>(ReadBig32(at));
+}
+
+std::optional<float> OscNextFloat(OscMessage& message) {
+  const char* at = Take(message, 4);
+  if (at == nullptr) return std::nullopt;
+  return std::bit_cast<float>(ReadBig32(at));
+}
+
+std::optional<double> OscNextDouble(OscMessage& message) {
+  const char* at = Take(message, 8);
+  if (at == nullptr) return std::nullopt;
+  return std::bit_cast<double>(ReadBig64(at));
+}
+
+const char* OscNextString(OscMessage& message) {
+  if (message.start == nullptr) return nullptr;
+  const size_t remaining = Remaining(message);
+  const void* zero = std::memchr(message.cursor, '\0', remaining);
+  if (zero == nullptr) return nullptr;
+  const char* text = message.cursor;
+  const auto n = static_cast<size_t>(static_cast<const char*>(zero) - text);
+  const size_t step = PaddedEnd(n);
+  message.cursor += step < remaining ? step : remaining;
+  return text;
+}
+
+bool OscIsBundle(const char* bytes, int length) {
+  return bytes != nullptr && length >= 8 && std::memcmp(bytes, kBundleMarker, 8) == 0;
+}
+
+void OscParseBundle(OscBundle& bundle, const char* bytes, int length) {
+  const uint32_t size = bytes != nullptr && length > 0 ? static_cast<uint32_t>(length) : 0;
+  bundle.start = bytes;
+  bundle.cursor = bytes + (size < kBundleHeader ? size : kBundleHeader);
+  bundle.bufferLength = size;
+  bundle.bundleLength = size;
+}
+
+uint64_t OscBundleTimeTag(const OscBundle& bundle) {
+  if (bundle.start == nullptr || bundle.bufferLength < kBundleHeader) return 0;
+  return ReadBig64(bundle.start + 8);
+}
+
+bool OscNextMessage(OscBundle& bundle, OscMessage& message, int& result) {
+  if (bundle.start == nullptr) return false;
+  const auto used = static_cast<uint32_t>(bundle.cursor - bundle.start);
+  if (used >= bundle.bundleLength) return false;
+  const uint32_t remaining = bundle.bundleLength - used;
+  if (remaining < 4) return false;
+  const auto size = static_cast<int32_t>(ReadBig32(bundle.cursor));
+  // A negative size, or one past the bundle, cannot be trusted to lead to the next
+  // element: the iteration ends rather than guess.
+  if (size < 0 || static_cast<uint32_t>(size) > remaining - 4) return false;
+  result = OscParseMessage(message, bundle.cursor + 4, size);
+  bundle.cursor += 4 + static_cast<uint32_t>(size);
+  return true;
+}
+
+int OscWriteMessage(char* buffer, size_t capacity, const char* address, const char* tags, ...) {
+  va_list args;
+  va_start(args, tags);
+  const int written = OscWriteMessageV(buffer, capacity, address, tags, args);
+  va_end(args);
+  return written;
+}
+
+int OscWriteMessageV(char* buffer, size_t capacity, const char* address, const char* tags, va_list args) {
+  if (buffer == nullptr) return kOscBadAddress;
+  std::memset(buffer, 0, capacity);
+  // Lengths are returned as int: a larger buffer is used only up to INT_MAX bytes.
+  const size_t room = capacity < size_t{INT_MAX} ? capacity : size_t{INT_MAX};
+  if (address == nullptr) return kOscBadAddress;
+  const size_t a = strnlen(address, room);
+  if (a >= room) return kOscBadAddress;
+  std::memcpy(buffer, address, a);
+  const size_t p = PaddedEnd(a);
+  if (tags == nullptr) return kOscBadTags;
+  const size_t t = strnlen(tags, room);
+  if (p + 1 + t >= room || PaddedEnd(p + 1 + t) > room) return kOscBadTags;
+  buffer[p] = ',';
+  std::memcpy(buffer + p + 1, tags, t);
+  size_t i = PaddedEnd(p + 1 + t);
+
+  for (size_t k = 0; k < t; ++k) {
+    switch (tags[k]) {
+      case 'i': {
+        const auto value = static_cast<uint32_t>(va_arg(args, int32_t));
+        if (i + 4 > room) return kOscNoRoom;
+        WriteBig32(buffer + i, value);
+        i += 4;
+        break;
+      }
+      case 'f': {
+        const float value = ToFloat32(va_arg(args, double));
+        if (i + 4 > room) return kOscNoRoom;
+        WriteBig32(buffer + i, std::bit_cast<uint32_t>(value));
+        i += 4;
+        break;
+      }
+      case 'd': {
+        const double value = va_arg(args, double);
+        if (i + 8 > room) return kOscNoRoom;
+        WriteBig64(buffer + i, std::bit_cast<uint64_t>(value));
+        i += 8;
+        break;
+      }
+      case 'h':
+      case 't': {
+        const auto value = static_cast<uint64_t>(va_arg(args, int64_t));
+        if (i + 8 > room) return kOscNoRoom;
+        WriteBig64(buffer + i, value);
+        i += 8;
+        break;
+      }
+      case 'm': {
+        const char* bytes = va_arg(args, const char*);
+        if (bytes == nullptr || i + 4 > room) return kOscNoRoom;
+        std::memcpy(buffer + i, bytes, 4);
+        i += 4;
+        break;
+      }
+      case 's': {
+        const char* text = va_arg(args, const char*);
+        if (text == nullptr || i >= room) return kOscNoRoom;
+        const size_t n = strnlen(text, room - i);
+        if (i + n >= room || PaddedEnd(i + n) > room) return kOscNoRoom;
+        std::memcpy(buffer + i, text, n);
+        i = PaddedEnd(i + n);
+        break;
+      }
+      case 'b': {
+        const auto n = static_cast<uint32_t>(va_arg(args, int32_t));
+        const void* bytes = va_arg(args, const void*);
+        const size_t end = ((i + 4 + size_t{n} + 3) & ~size_t{3});
+        if ((bytes == nullptr && n != 0) || i + 4 + size_t{n} > room || end > room) return kOscNoRoom;
+        WriteBig32(buffer + i, n);
+        if (n != 0) std::memcpy(buffer + i + 4, bytes, n);
+        i = end;
+        break;
+      }
+      case 'T':
+      case 'F':
+      case 'N':
+      case 'I':
+        break;
+      default:
+        return kOscUnknownTag;
+    }
+  }
+  return static_cast<int>(i);
+}
+
+}  // namespace ondrel
