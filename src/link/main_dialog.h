@@ -8,6 +8,7 @@
 // window, then calls OnMainEvent / OnPageEvent. After every event and on every
 // RefreshDue() signal it drains the windows' changes and shows them.
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,27 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // True while a box opened from a receive entry is up: nothing is read meanwhile.
   bool ReceivePaused() const { return m_receivePaused; }
 
+  // The indexes chosen in the serial boxes (m_portIndex, g_speedIndex,
+  // g_dataBitsIndex, g_stopBitsIndex, g_parityIndex).
+  struct SerialChoice {
+    int portIndex = 0;
+    int speedIndex = 6;     // 38400
+    int dataBitsIndex = 4;  // 8
+    int stopBitsIndex = 0;  // 1
+    int parityIndex = 0;    // none
+  };
+  const SerialChoice& SerialSelection() const { return m_serialChoice; }
+  // The name of the serial port last opened or tried (shown where messages name it).
+  const std::string& SerialPortName() const { return m_serialName; }
+  // The next ping's sequence number.
+  uint16_t PingSequence() const;
+
+  // Sees every chunk just before the page on show gets it: the PageId it goes to,
+  // the bytes, and the number of the read round it came in (rounds count from 1).
+  // For tests and diagnostics; the dispatch itself is unchanged.
+  using ChunkObserver = std::function<void(int pageId, const char* data, int length, unsigned round)>;
+  void SetChunkObserver(ChunkObserver observer);
+
   // PageHost.
   Reporter& Report() override { return m_reporter; }
   SharedNetState& Net() override { return m_net; }
@@ -125,12 +147,18 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // A status text or message box text was reported (the headless host prints these).
   void StatusReported(const QString& text);
   void MessageBoxReported(const QString& text);
+  // The "Cancel" button was pressed (after OnCancel): the host ends the program.
+  void CloseRequested();
 
  private:
   void ShowStatus(const std::string& text) override;
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
 
   struct Impl;
+  bool OpenComPort();
+  void Dispatch(int length);
+  void StartLinkTimer(int periodMs);
+
   std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
 
   Window m_window;
@@ -144,6 +172,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;
+  SerialChoice m_serialChoice;
+  std::string m_serialName;
 };
 
 }  // namespace ondrel

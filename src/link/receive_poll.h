@@ -1,0 +1,57 @@
+#pragma once
+// Reads the open link when data arrives instead of on a fixed timer. Each wake-up
+// runs one bounded read round; while more may be waiting, the next round is a
+// queued call (the event loop runs between rounds, but nothing waits). A socket's
+// notifier is off during a round, while rounds are queued and while paused, so a
+// nested event loop (a modal box opened by a page) never spins on a readable socket.
+#include <QObject>
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+namespace ondrel {
+
+class ReceivePoll : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class RoundEnd {
+    Drained,      // the link had nothing more: wait for the next arrival
+    MoreWaiting,  // the round's bound was reached: come back at once
+    Quiet,        // the peer has closed: stop listening, keep the link
+  };
+  using Round = std::function<RoundEnd()>;
+
+  explicit ReceivePoll(QObject* parent = nullptr);
+  ~ReceivePoll() override;
+
+  // Runs round whenever fd becomes readable.
+  void WatchSocket(int fd, Round round);
+  // Runs round when Wake is called (the serial port's readyRead), and at once.
+  void WatchSignalled(Round round);
+  void Stop();
+
+  // While paused no round runs; Resume reads what queued meanwhile.
+  void Pause();
+  void Resume();
+  bool Paused() const { return m_paused; }
+  // Set during a round: a page's receive entry is running.
+  bool Busy() const { return m_busy; }
+
+  // New data may be waiting; runs a round unless one runs already or reading is paused.
+  void Wake();
+
+ private:
+  void PostWake();
+  void SetListening(bool on);
+
+  std::unique_ptr<QSocketNotifier> m_notifier;
+  Round m_round;
+  bool m_busy = false;  // a round is being handled
+  bool m_paused = false;
+  bool m_wakePosted = false;
+  bool m_quiet = false;
+  unsigned m_generation = 0;  // a queued wake for a link that has gone does nothing
+};
+
+}  // namespace ondrel

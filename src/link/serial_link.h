@@ -1,0 +1,66 @@
+#pragma once
+// The serial link over Qt Serial Port: finding the ports that can be opened,
+// opening one with the four settings, and bounded reads and writes.
+#include <QPointer>
+#include <QSerialPort>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/page_host.h"
+
+namespace ondrel {
+
+struct SerialPortEntry {
+  std::string name;  // shown in the port box and in messages
+  std::string path;  // what is opened
+};
+
+// The four boxes' values.
+struct SerialSettings {
+  int bitsPerSecond = 38400;
+  int dataBits = 8;       // 4 to 8; the platform takes 5 to 8
+  int stopBitsIndex = 0;  // 0: one, 1: one and a half, 2: two
+  int parityIndex = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+};
+
+// The ports the platform lists that can be opened now (each tried with an exclusive
+// open), followed by every device the user named, whether or not it opens.
+std::vector<SerialPortEntry> ListSerialPorts(const std::vector<std::string>& namedDevices);
+
+class SerialLink {
+ public:
+  enum class OpenStatus { Ok, OpenFailed, GetFailed, SetFailed };
+  struct OpenResult {
+    OpenStatus status = OpenStatus::Ok;
+    int error = 0;  // errno-style code for OpenFailed
+  };
+
+  SerialLink();
+  ~SerialLink();
+
+  // Opens path exclusively and applies the settings; on any failure the port is closed.
+  OpenResult Open(const std::string& path, const SerialSettings& settings);
+  void Close();
+  bool IsOpen() const;
+
+  // Bytes already read from the device and waiting in the port's buffer.
+  qint64 BytesAvailable() const;
+  // Takes up to capacity waiting bytes; never waits.
+  IoResult Read(char* buffer, size_t capacity);
+  // One write straight to the device; never waits, so it may take fewer bytes.
+  IoResult Write(const void* data, size_t length);
+  // Clears the port's error state after a failed read.
+  void ClearError();
+
+  // readyRead comes from here.
+  QSerialPort* Port() { return m_port.get(); }
+
+ private:
+  std::unique_ptr<QSerialPort> m_port;
+  // Closed ports are deleted later (Close may run inside one of their own signals);
+  // whatever is left goes with the link.
+  std::vector<QPointer<QSerialPort>> m_retired;
+};
+
+}  // namespace ondrel
