@@ -21,6 +21,12 @@ class RecordingSink : public ReportSink {
   std::vector<std::string> captions;
 };
 
+// A datagram the UDP sender would have sent.
+struct SentDatagram {
+  Ipv4Endpoint to;
+  std::vector<unsigned char> bytes;
+};
+
 class RecordingHost : public PageHost {
  public:
   RecordingHost() : reporter(&sink) {}
@@ -33,10 +39,22 @@ class RecordingHost : public PageHost {
   IoResult SendTcp(const void*, size_t) override { return {-1, EBADF}; }
   void SendHello() override { ++helloCount; }
   void SendGoodbye() override { ++goodbyeCount; }
-  bool UdpSenderIsOpen() const override { return false; }
-  void CloseUdpSender() override {}
-  int CreateUdpSender() override { return 0; }
-  IoResult SendFromUdpSender(const Ipv4Endpoint&, const void*, size_t) override { return {-1, EBADF}; }
+  bool UdpSenderIsOpen() const override { return captureUdp && udpSenderOpen; }
+  void CloseUdpSender() override {
+    ++udpSenderCloses;
+    udpSenderOpen = false;
+  }
+  int CreateUdpSender() override {
+    ++udpSenderCreates;
+    udpSenderOpen = captureUdp && createUdpSenderError == 0;
+    return createUdpSenderError;
+  }
+  IoResult SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override {
+    if (!captureUdp || !udpSenderOpen) return {-1, EBADF};
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    udpSent.push_back(SentDatagram{to, std::vector<unsigned char>(bytes, bytes + length)});
+    return {static_cast<long>(length), 0};
+  }
   void ViewFile(const std::string& path) override { viewedFiles.push_back(path); }
   void SetRemoteAddress(uint32_t ip, uint16_t port) override {
     remoteShown = ip;
@@ -51,6 +69,13 @@ class RecordingHost : public PageHost {
   int goodbyeCount = 0;
   uint32_t remoteShown = 0;
   uint16_t portShown = 0;
+  // Opt-in UDP sender capture: once created, sends are recorded and reported whole.
+  bool captureUdp = false;
+  bool udpSenderOpen = false;
+  int createUdpSenderError = 0;  // errno that CreateUdpSender reports
+  int udpSenderCreates = 0;
+  int udpSenderCloses = 0;
+  std::vector<SentDatagram> udpSent;
 };
 
 }  // namespace ondrel::test
