@@ -1,0 +1,299 @@
+#include "cli/cli_host.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+
+#include "cli/json_text.h"
+#include "core/format.h"
+
+namespace ondrel::cli {
+namespace {
+
+constexpr size_t kMaxInputLine = 4096;  // longer lines are refused, not buffered without end
+
+void WriteError(const std::string& text) {
+  std::fprintf(stderr, "ondrel-cli: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+bool ShowsOwnText(ControlKind kind) {
+  return kind == ControlKind::Button || kind == ControlKind::CheckBox || kind == ControlKind::Radio ||
+         kind == ControlKind::GroupBox;
+}
+
+}  // namespace
+
+CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
+  m_clock.start();
+  connect(&m_dialog, &MainDialog::RefreshDue, this, &CliHost::PrintChanges);
+  connect(&m_dialog, &MainDialog::PageChanged, this, [this] { m_captions.clear(); });
+  connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
+    const std::string bytes = text.toStdString();
+    PrintLine("\"status\":" + JsonString(bytes), "status: " + JsonString(bytes));
+  });
+  connect(&m_dialog, &MainDialog::MessageBoxReported, this, [this](const QString& text) {
+    const std::string bytes = text.toStdString();
+    PrintLine("\"box\":" + JsonString(bytes), "box: " + JsonString(bytes));
+  });
+  connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
+}
+
+void CliHost::Start() {
+  for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
+  if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
+  m_dialog.OnInitDialog();
+  PrintChanges();
+
+  std::string error;
+  auto apply = [&](bool ok) {
+    if (!ok) {
+      WriteError(error);
+      Finish(2);
+    }
+    return ok;
+  };
+  const PageTableEntry* page = FindPage(m_options.page);
+  if (page != nullptr && page->tab != m_dialog.CurrentTab()) {
+    Command tab;
+    tab.kind = Command::Kind::Tab;
+    tab.text = m_options.page;
+    if (!apply(Run(tab, error))) return;
+  }
+  // The settings go in as a user would enter them: into the boxes, then the event.
+  auto select = [&](int id, const std::optional<int>& index) {
+    if (!index) return true;
+    return apply(Input(id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, *index); }, error));
+  };
+  if (!select(MainDialog::kIdSpeed, m_options.speedIndex) ||
+      !select(MainDialog::kIdDataBits, m_options.dataBitsIndex) ||
+      !select(MainDialog::kIdStopBits, m_options.stopBitsIndex) ||
+      !select(MainDialog::kIdParity, m_options.parityIndex)) {
+    return;
+  }
+  if (m_options.remote &&
+      !apply(Input(MainDialog::kIdRemoteIp, EventKind::TextChanged,
+                   [&](Window& w) { w.InputText(MainDialog::kIdRemoteIp, *m_options.remote); }, error))) {
+    return;
+  }
+  if (m_options.port &&
+      !apply(Input(MainDialog::kIdRemotePort, EventKind::TextChanged,
+                   [&](Window& w) { w.InputText(MainDialog::kIdRemotePort, *m_options.port); }, error))) {
+    return;
+  }
+  if (m_options.link == Options::Link::Serial) {
+    const Control* box = m_dialog.MainWindow().Find(MainDialog::kIdPort);
+    int index = -1;
+    for (size_t i = 0; box != nullptr && i < box->items.size(); ++i) {
+      if (box->items[i] == m_options.serialDevice) index = static_cast<int>(i);
+    }
+    if (!select(MainDialog::kIdPort, index)) return;
+  }
+  const int linkButton = m_options.link == Options::Link::Udp      ? MainDialog::kIdOpenUdp
+                         : m_options.link == Options::Link::Tcp    ? MainDialog::kIdOpenTcp
+                         : m_options.link == Options::Link::Serial ? MainDialog::kIdOpenSerial
+                                                                   : 0;
+  if (linkButton != 0) {
+    Command click;
+    click.kind = Command::Kind::Click;
+    click.id = linkButton;
+    if (!apply(Run(click, error))) return;
+  }
+  PrintChanges();
+
+  for (const Command& command : m_options.commands) {
+    if (m_finished) return;
+    if (!apply(Run(command, error))) return;
+    PrintChanges();
+  }
+  if (m_finished) return;
+
+  if (m_options.seconds) {
+    const double ms = *m_options.seconds * 1000.0;
+    const int timeout = ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
+    QTimer::singleShot(timeout, this, [this] { Finish(0); });
+  }
+  m_stdin = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+  connect(m_stdin.get(), &QSocketNotifier::activated, this, &CliHost::ReadStandardInput);
+}
+
+bool CliHost::Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error) {
+  // A control of the page on show first, then one of the main dialog.
+  Page* page = m_dialog.CurrentPage();
+  Window* pageWindow = page != nullptr ? page->window() : nullptr;
+  if (pageWindow != nullptr && pageWindow->Has(id)) {
+    write(*pageWindow);
+    m_dialog.OnPageEvent(ControlEvent{id, kind});
+    return true;
+  }
+  if (m_dialog.MainWindow().Has(id)) {
+    write(m_dialog.MainWindow());
+    m_dialog.OnMainEvent(ControlEvent{id, kind});
+    return true;
+  }
+  error = Format("no control %d on the page on show or the main dialog", id);
+  return false;
+}
+
+bool CliHost::Run(const Command& command, std::string& error) {
+  const int id = command.id;
+  switch (command.kind) {
+    case Command::Kind::Click:
+      return Input(id, EventKind::Click, [id](Window& w) { w.InputClick(id); }, error);
+    case Command::Kind::Set:
+      return Input(id, EventKind::TextChanged, [&](Window& w) { w.InputText(id, command.text); }, error);
+    case Command::Kind::Check:
+      return Input(id, EventKind::Click, [&](Window& w) { w.InputCheck(id, command.value != 0); }, error);
+    case Command::Kind::Select:
+      return Input(id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, command.value); }, error);
+    case Command::Kind::Slide:
+      return Input(id, EventKind::SliderReleased, [&](Window& w) { w.InputPos(id, command.value); }, error);
+    case Command::Kind::Tab: {
+      const PageTableEntry* entry = FindPage(command.text);
+      if (entry == nullptr) {
+        error = "no page \"" + command.text + "\"";
+        return false;
+      }
+      PrintChanges();  // what the old page showed last, before its window goes
+      m_dialog.ShowSelectedPage(entry->tab);
+      return true;
+    }
+    case Command::Kind::SendUdp:
+      m_dialog.OnMainEvent(ControlEvent{MainDialog::kIdSendUdp, EventKind::Click});
+      return true;
+    case Command::Kind::Ping:
+      m_dialog.OnMainEvent(ControlEvent{MainDialog::kIdPing, EventKind::Click});
+      return true;
+    case Command::Kind::Quit:
+      PrintChanges();
+      Finish(0);
+      return true;
+  }
+  return true;
+}
+
+std::string CliHost::CaptionOf(const Window& window, size_t index) {
+  if (auto found = m_captions.find(index); found != m_captions.end()) return found->second;
+  const Control& control = window.At(index);
+  std::string caption;
+  if (ShowsOwnText(control.kind)) {
+    caption = control.text;
+  } else {
+    // The nearest caption to the left on the same row, else the nearest above.
+    long best = std::numeric_limits<long>::max();
+    for (size_t i = 0; i < window.ControlCount(); ++i) {
+      const Control& label = window.At(i);
+      if (label.id != kNoId || label.kind != ControlKind::Label || label.text.empty()) continue;
+      const Rect& r = label.rect;
+      const Rect& c = control.rect;
+      const long dx = static_cast<long>(c.x) - (r.x + r.width);
+      const long dy = static_cast<long>(c.y) - (r.y + r.height);
+      const bool sameRow = r.y < c.y + c.height && c.y < r.y + r.height;
+      long distance = 0;
+      if (sameRow && r.x <= c.x) {
+        distance = dx < 0 ? 0 : dx;
+      } else if (dy >= -4 && r.x < c.x + c.width && c.x < r.x + r.width + 40) {
+        distance = 1000 + (dy < 0 ? 0 : dy);  // above: only when nothing sits to the left
+      } else {
+        continue;
+      }
+      if (distance < best) {
+        best = distance;
+        caption = label.text;
+      }
+    }
+  }
+  m_captions.emplace(index, caption);
+  return caption;
+}
+
+void CliHost::PrintChanges() {
+  m_dialog.MainWindow().TakeChanges();  // the status line is printed as it is reported
+  Page* page = m_dialog.CurrentPage();
+  Window* window = page != nullptr ? page->window() : nullptr;
+  if (window == nullptr) return;
+  for (const Change& change : window->TakeChanges()) {
+    const Control& control = window->At(change.index);
+    std::string field;
+    std::string value;
+    switch (change.kind) {
+      case ChangeKind::Text: field = "text"; value = JsonString(change.text); break;
+      case ChangeKind::LineAdded: field = "add"; value = JsonString(change.text); break;
+      case ChangeKind::Created: field = "created"; value = JsonString(change.text); break;
+      case ChangeKind::Check: field = "check"; value = Format("%d", change.value); break;
+      case ChangeKind::Pos: field = "pos"; value = Format("%d", change.value); break;
+      case ChangeKind::Selection: field = "select"; value = Format("%d", change.value); break;
+      case ChangeKind::Enabled: field = "enabled"; value = Format("%d", change.value); break;
+      case ChangeKind::Visible: field = "visible"; value = Format("%d", change.value); break;
+      case ChangeKind::LinesCleared: field = "clear"; value = "1"; break;
+      case ChangeKind::Range: field = "range"; value = Format("[%d,%d]", control.rangeMin, control.rangeMax); break;
+      case ChangeKind::Items: {
+        field = "items";
+        value = "[";
+        for (size_t i = 0; i < control.items.size(); ++i) value += (i ? "," : "") + JsonString(control.items[i]);
+        value += "]";
+        break;
+      }
+      case ChangeKind::Geometry: continue;  // nothing to see without a window
+    }
+    const std::string caption = CaptionOf(*window, change.index);
+    PrintLine(Format("\"id\":%d,\"%s\":%s", change.id, field.c_str(), value.c_str()),
+              Format("%s (%d) %s %s", caption.empty() ? "control" : caption.c_str(), change.id, field.c_str(),
+                     value.c_str()));
+  }
+}
+
+void CliHost::PrintLine(const std::string& body, const std::string& readable) {
+  const long long t = m_clock.elapsed();
+  const std::string line = m_options.json ? Format("{\"t\":%lld,%s}\n", t, body.c_str())
+                                          : Format("%6lld ms  %s\n", t, readable.c_str());
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void CliHost::ReadStandardInput() {
+  char buffer[4096];
+  const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    m_stdin->setEnabled(false);
+    if (!m_pendingInput.empty()) RunInputLine(std::exchange(m_pendingInput, {}));
+    if (!m_options.seconds) Finish(0);
+    return;
+  }
+  m_pendingInput.append(buffer, static_cast<size_t>(n));
+  size_t start = 0;
+  for (size_t end; !m_finished && (end = m_pendingInput.find('\n', start)) != std::string::npos; start = end + 1) {
+    RunInputLine(m_pendingInput.substr(start, end - start));
+  }
+  m_pendingInput.erase(0, start);
+  if (m_pendingInput.size() > kMaxInputLine) {
+    WriteError("command line too long");
+    m_pendingInput.clear();
+  }
+}
+
+void CliHost::RunInputLine(const std::string& line) {
+  if (m_finished) return;
+  if (line.find_first_not_of(" \r\t") == std::string::npos) return;  // blank lines are no command
+  std::string error;
+  auto command = ParseCommand(line, error);
+  if (command && Run(*command, error)) {
+    PrintChanges();
+    return;
+  }
+  WriteError(error);  // a bad line at run time: say so and go on
+}
+
+void CliHost::Finish(int code) {
+  if (m_finished) return;
+  m_finished = true;
+  if (m_stdin) m_stdin->setEnabled(false);
+  QCoreApplication::exit(code);
+}
+
+}  // namespace ondrel::cli

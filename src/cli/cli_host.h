@@ -1,0 +1,46 @@
+#pragma once
+// The headless host: runs one MainDialog, opens the link as the window's buttons
+// do, and prints every change of the page's controls, every status text and every
+// message box text, one line each.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "cli/cli_options.h"
+#include "link/main_dialog.h"
+
+namespace ondrel::cli {
+
+class CliHost : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CliHost(Options options, QObject* parent = nullptr);
+
+  // Runs inside the event loop; ends it with the exit code when done.
+  void Start();
+
+ private:
+  // Runs one command; returns false (with a reason) when it cannot.
+  bool Run(const Command& command, std::string& error);
+  bool Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error);
+  void PrintChanges();
+  void PrintLine(const std::string& body, const std::string& readable);
+  std::string CaptionOf(const Window& window, size_t index);
+  void ReadStandardInput();
+  void RunInputLine(const std::string& line);
+  void Finish(int code);
+
+  Options m_options;
+  MainDialog m_dialog;
+  QElapsedTimer m_clock;
+  std::unique_ptr<QSocketNotifier> m_stdin;
+  std::string m_pendingInput;
+  std::unordered_map<size_t, std::string> m_captions;  // of the page window on show
+  bool m_finished = false;
+};
+
+}  // namespace ondrel::cli

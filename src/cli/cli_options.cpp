@@ -1,0 +1,271 @@
+#include "cli/cli_options.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+
+#include "pages/page_table.h"
+
+namespace ondrel::cli {
+namespace {
+
+const char* const kSpeeds[] = {"1200",  "2400",  "4800",  "9600",   "14400",  "19200",
+                               "38400", "56000", "57600", "115200", "128000", "256000"};
+const char* const kStopBits[] = {"1", "1.5", "2"};
+const char* const kParities[] = {"no", "odd", "even", "mark", "space"};
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::optional<int> ParseInt(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+template <size_t N>
+std::optional<int> IndexIn(const char* const (&names)[N], std::string_view text) {
+  const std::string lower = Lower(text);
+  for (size_t i = 0; i < N; ++i) {
+    if (lower == names[i]) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+bool IsDottedIpv4(std::string_view text) {
+  int fields = 0;
+  size_t pos = 0;
+  while (fields < 4) {
+    size_t end = text.find('.', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view field = text.substr(pos, end - pos);
+    const auto value = ParseInt(field);
+    if (field.empty() || field.size() > 3 || !value || *value < 0 || *value > 255) return false;
+    ++fields;
+    if (end == text.size()) break;
+    pos = end + 1;
+  }
+  return fields == 4 && pos <= text.size() && text.find('.', pos) == std::string_view::npos;
+}
+
+// Splits off the first word; rest gets what follows its one separating space.
+std::string_view FirstWord(std::string_view line, std::string_view& rest) {
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos) {
+    rest = {};
+    return line;
+  }
+  rest = line.substr(space + 1);
+  return line.substr(0, space);
+}
+
+}  // namespace
+
+const char* const kUsage =
+    "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
+    "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
+    "                  [--json] [--seconds S] [--do COMMAND]...\n"
+    "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
+    "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n";
+
+std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  std::string_view rest;
+  const std::string_view verb = FirstWord(line, rest);
+  Command command;
+  if (verb == "send-udp" || verb == "ping" || verb == "quit") {
+    if (!rest.empty()) {
+      error = std::string(verb) + " takes no argument";
+      return std::nullopt;
+    }
+    command.kind = verb == "send-udp" ? Command::Kind::SendUdp
+                   : verb == "ping"   ? Command::Kind::Ping
+                                      : Command::Kind::Quit;
+    return command;
+  }
+  if (verb == "tab") {
+    if (FindPage(rest) == nullptr) {
+      error = "tab: no page \"" + std::string(rest) + "\"";
+      return std::nullopt;
+    }
+    command.kind = Command::Kind::Tab;
+    command.text = std::string(rest);
+    return command;
+  }
+  struct Verb {
+    const char* name;
+    Command::Kind kind;
+    bool takesNumber;
+    bool takesText;
+  };
+  static const Verb kVerbs[] = {
+      {"click", Command::Kind::Click, false, false},  {"set", Command::Kind::Set, false, true},
+      {"check", Command::Kind::Check, true, false},   {"select", Command::Kind::Select, true, false},
+      {"slide", Command::Kind::Slide, true, false},
+  };
+  for (const Verb& candidate : kVerbs) {
+    if (verb != candidate.name) continue;
+    std::string_view argument;
+    const auto id = ParseInt(FirstWord(rest, argument));
+    if (!id || *id < 0) {
+      error = std::string(verb) + ": ID must be a control number";
+      return std::nullopt;
+    }
+    command.kind = candidate.kind;
+    command.id = *id;
+    if (candidate.takesText) {
+      command.text = std::string(argument);
+    } else if (candidate.takesNumber) {
+      const auto value = ParseInt(argument);
+      if (!value || (command.kind == Command::Kind::Check && *value != 0 && *value != 1)) {
+        error = std::string(verb) + (command.kind == Command::Kind::Check ? ": the state must be 0 or 1"
+                                                                          : ": the value must be a whole number");
+        return std::nullopt;
+      }
+      command.value = *value;
+    } else if (!argument.empty()) {
+      error = std::string(verb) + " takes only an ID";
+      return std::nullopt;
+    }
+    return command;
+  }
+  error = verb.empty() ? "empty command" : "unknown command \"" + std::string(verb) + "\"";
+  return std::nullopt;
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options options;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& name = args[i];
+    auto value = [&]() -> const std::string* {
+      if (i + 1 >= args.size()) {
+        error = name + " needs a value";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    auto chooseLink = [&](Options::Link link) {
+      if (options.link != Options::Link::None && options.link != link) {
+        error = "choose one of --udp, --tcp and --serial";
+        return false;
+      }
+      options.link = link;
+      return true;
+    };
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+    } else if (name == "--json") {
+      options.json = true;
+    } else if (name == "--udp") {
+      if (!chooseLink(Options::Link::Udp)) return std::nullopt;
+    } else if (name == "--tcp") {
+      if (!chooseLink(Options::Link::Tcp)) return std::nullopt;
+    } else if (name == "--serial") {
+      const std::string* device = value();
+      if (device == nullptr || !chooseLink(Options::Link::Serial)) return std::nullopt;
+      if (device->empty()) {
+        error = "--serial needs a device";
+        return std::nullopt;
+      }
+      options.serialDevice = *device;
+    } else if (name == "--page") {
+      const std::string* page = value();
+      if (page == nullptr) return std::nullopt;
+      if (FindPage(*page) == nullptr) {
+        error = "--page: no page \"" + *page + "\"";
+        return std::nullopt;
+      }
+      options.page = *page;
+    } else if (name == "--remote") {
+      const std::string* remote = value();
+      if (remote == nullptr) return std::nullopt;
+      if (!IsDottedIpv4(*remote)) {
+        error = "--remote needs a dotted IPv4 address such as 127.0.0.1";
+        return std::nullopt;
+      }
+      options.remote = *remote;
+    } else if (name == "--port") {
+      const std::string* port = value();
+      if (port == nullptr) return std::nullopt;
+      const bool numeric = !port->empty() && port->find_first_not_of("0123456789") == std::string::npos;
+      if (numeric) {
+        const auto number = ParseInt(*port);
+        if (!number || *number < 1 || *number > 65535) {
+          error = "--port needs a port from 1 to 65535 or a serial device";
+          return std::nullopt;
+        }
+        options.port = *port;
+      } else if (port->empty()) {
+        error = "--port needs a port from 1 to 65535 or a serial device";
+        return std::nullopt;
+      } else {
+        options.namedDevices.push_back(*port);
+      }
+    } else if (name == "--speed") {
+      const std::string* speed = value();
+      if (speed == nullptr) return std::nullopt;
+      options.speedIndex = IndexIn(kSpeeds, *speed);
+      if (!options.speedIndex) {
+        error = "--speed must be one of 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 256000";
+        return std::nullopt;
+      }
+    } else if (name == "--data-bits") {
+      const std::string* bits = value();
+      if (bits == nullptr) return std::nullopt;
+      const auto number = ParseInt(*bits);
+      if (!number || *number < 4 || *number > 8) {
+        error = "--data-bits must be 4 to 8";
+        return std::nullopt;
+      }
+      options.dataBitsIndex = *number - 4;
+    } else if (name == "--stop-bits") {
+      const std::string* bits = value();
+      if (bits == nullptr) return std::nullopt;
+      options.stopBitsIndex = IndexIn(kStopBits, *bits);
+      if (!options.stopBitsIndex) {
+        error = "--stop-bits must be 1, 1.5 or 2";
+        return std::nullopt;
+      }
+    } else if (name == "--parity") {
+      const std::string* parity = value();
+      if (parity == nullptr) return std::nullopt;
+      options.parityIndex = IndexIn(kParities, *parity);
+      if (!options.parityIndex) {
+        error = "--parity must be no, odd, even, mark or space";
+        return std::nullopt;
+      }
+    } else if (name == "--seconds") {
+      const std::string* seconds = value();
+      if (seconds == nullptr) return std::nullopt;
+      char* end = nullptr;
+      const double parsed = std::strtod(seconds->c_str(), &end);
+      if (seconds->empty() || end == nullptr || *end != '\0' || !(parsed > 0) || parsed > 1e7) {
+        error = "--seconds needs a positive number";
+        return std::nullopt;
+      }
+      options.seconds = parsed;
+    } else if (name == "--do") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      std::string reason;
+      auto command = ParseCommand(*text, reason);
+      if (!command) {
+        error = "--do: " + reason;
+        return std::nullopt;
+      }
+      options.commands.push_back(std::move(*command));
+    } else {
+      error = "unknown argument \"" + name + "\" (try --help)";
+      return std::nullopt;
+    }
+  }
+  return options;
+}
+
+}  // namespace ondrel::cli

@@ -1,0 +1,41 @@
+#pragma once
+// ondrel-cli's command line and its commands (from --do and standard input).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ondrel::cli {
+
+struct Command {
+  enum class Kind { Click, Set, Check, Select, Slide, Tab, SendUdp, Ping, Quit };
+  Kind kind = Kind::Quit;
+  int id = 0;
+  int value = 0;     // check, select, slide
+  std::string text;  // set: the text; tab: the label or PageId
+};
+
+// Parses one command line; on failure returns nullopt and a one-line reason.
+std::optional<Command> ParseCommand(std::string_view line, std::string& error);
+
+struct Options {
+  enum class Link { None, Udp, Tcp, Serial };
+  std::string page = "Ascii";
+  Link link = Link::None;
+  std::string serialDevice;
+  std::vector<std::string> namedDevices;  // --port DEVICE
+  std::optional<std::string> remote;      // dotted IPv4
+  std::optional<std::string> port;        // decimal text for the port box
+  std::optional<int> speedIndex, dataBitsIndex, stopBitsIndex, parityIndex;
+  bool json = false;
+  std::optional<double> seconds;
+  std::vector<Command> commands;
+  bool help = false;
+};
+
+// Parses argv (without argv[0]); on failure returns nullopt and a one-line reason.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace ondrel::cli

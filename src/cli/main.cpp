@@ -1,0 +1,29 @@
+// ondrel-cli: the headless host. Runs one page on one link and prints what the page
+// shows, one line per change (JSON with --json).
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli_host.h"
+#include "cli/cli_options.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = ondrel::cli::ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "ondrel-cli: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(ondrel::cli::kUsage, stdout);
+    return 0;
+  }
+  QCoreApplication app(argc, argv);
+  ondrel::cli::CliHost host(std::move(*options));
+  // Started from inside the event loop, so that every way out can end it.
+  QTimer::singleShot(0, &host, [&host] { host.Start(); });
+  return app.exec();
+}
