@@ -1,0 +1,460 @@
+// One binder per control kind. Each shows the model's state and reports only what the
+// user did: changes applied from the model never come back as input.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+
+#include "app/bound_control.h"
+#include "app/display_text.h"
+#include "app/my_tab_ctrl.h"
+
+namespace ondrel::app {
+namespace {
+
+Qt::Alignment AlignmentOf(unsigned style) {
+  if (style & kCentred) return Qt::AlignHCenter | Qt::AlignVCenter;
+  if (style & kRightAligned) return Qt::AlignRight | Qt::AlignVCenter;
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QFont FixedFont(const QWidget* widget) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setPointSizeF(widget->font().pointSizeF());
+  return font;
+}
+
+class LabelBinder : public BoundControl {
+ public:
+  LabelBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_label(new QLabel(parent)) {
+    const Control& control = window.At(index);
+    // Texts come from devices: never read them as markup.
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setAlignment(AlignmentOf(control.style));
+    if (control.style & kValueLabel) {
+      m_label->setFont(FixedFont(m_label));
+      if ((control.style & kNoBorder) == 0) m_label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+      m_label->setMargin(2);
+      // A value that changes width would make every update relayout its neighbours.
+      m_label->setFixedSize(control.rect.width, control.rect.height);
+    }
+    m_multiLine = control.rect.height >= 2 * m_label->fontMetrics().lineSpacing() + 4;
+    m_label->setWordWrap(m_multiLine);
+    if (m_multiLine) m_label->setAlignment((m_label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    Show(control.text);
+    Adopt(m_label, control);
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Text) Show(control.text);
+  }
+
+ private:
+  void Show(const std::string& text) {
+    // Messages end in a line feed; on a one-line label it would push the text out of view.
+    size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    QString shown = FromModel(text.substr(0, end));
+    shown.remove(QChar('\r'));
+    if (!m_multiLine) shown.replace(QChar('\n'), QChar(' '));
+    m_label->setText(shown);
+  }
+
+  QLabel* m_label;
+  bool m_multiLine = false;
+};
+
+class EditBinder : public BoundControl {
+ public:
+  EditBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_edit(new QLineEdit(parent)) {
+    const Control& control = window.At(index);
+    m_edit->setReadOnly((control.style & kReadOnly) != 0);
+    m_edit->setAlignment(AlignmentOf(control.style));
+    m_edit->setText(FromModel(control.text));
+    Adopt(m_edit, control);
+    QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this](const QString& text) {
+      Model().InputText(Id(), ToModel(text));
+      Report(EventKind::TextChanged);
+    });
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind != ChangeKind::Text) return;
+    const QString text = FromModel(control.text);
+    if (m_edit->text() != text) m_edit->setText(text);  // keeps the cursor when nothing changed
+  }
+
+ private:
+  QLineEdit* m_edit;
+};
+
+class IpAddressBinder : public BoundControl {
+ public:
+  IpAddressBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_edit(new QLineEdit(parent)) {
+    const Control& control = window.At(index);
+    // Four fields of 0 to 255; a partly typed address is accepted while it is typed.
+    static const QRegularExpression kIpv4(
+        R"(^((25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)\.){0,3}(25[0-5]|2[0-4]\d|1\d\d|[1-9]?\d)?$)");
+    m_edit->setValidator(new QRegularExpressionValidator(kIpv4, m_edit));
+    m_edit->setMaxLength(15);
+    m_edit->setAlignment(Qt::AlignCenter);
+    m_edit->setText(FromModel(control.text));
+    Adopt(m_edit, control);
+    QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this](const QString& text) {
+      Model().InputText(Id(), ToModel(text));
+      Report(EventKind::TextChanged);
+    });
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind != ChangeKind::Text) return;
+    const QString text = FromModel(control.text);
+    if (m_edit->text() != text) m_edit->setText(text);
+  }
+
+ private:
+  QLineEdit* m_edit;
+};
+
+class ButtonBinder : public BoundControl {
+ public:
+  ButtonBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_button(new QPushButton(parent)) {
+    const Control& control = window.At(index);
+    // Enter presses no button: the window is a dialog, where Qt would make one default.
+    m_button->setAutoDefault(false);
+    m_button->setDefault(false);
+    m_button->setText(FromModel(control.text));
+    Adopt(m_button, control);
+    QObject::connect(m_button, &QPushButton::clicked, m_button, [this] { Report(EventKind::Click); });
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Text) m_button->setText(FromModel(control.text));
+  }
+
+ private:
+  QPushButton* m_button;
+};
+
+class CheckBoxBinder : public BoundControl {
+ public:
+  CheckBoxBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_box(new QCheckBox(parent)) {
+    const Control& control = window.At(index);
+    m_box->setText(FromModel(control.text));
+    m_box->setChecked(control.checked);
+    Adopt(m_box, control);
+    QObject::connect(m_box, &QCheckBox::clicked, m_box, [this](bool checked) {
+      Model().InputCheck(Id(), checked);
+      Report(EventKind::Click);
+    });
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Text) m_box->setText(FromModel(control.text));
+    if (change.kind == ChangeKind::Check) m_box->setChecked(control.checked);
+  }
+
+ private:
+  QCheckBox* m_box;
+};
+
+class RadioBinder : public BoundControl {
+ public:
+  RadioBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_radio(new QRadioButton(parent)) {
+    const Control& control = window.At(index);
+    // The model knows the groups (they run from one group start to the next) and
+    // clears the others; Qt would make every radio of a page one group.
+    m_radio->setAutoExclusive(false);
+    m_radio->setText(FromModel(control.text));
+    m_radio->setChecked(control.checked);
+    Adopt(m_radio, control);
+    QObject::connect(m_radio, &QRadioButton::clicked, m_radio, [this] {
+      if (!m_radio->isChecked()) m_radio->setChecked(true);  // a click never clears a radio
+      Model().InputClick(Id());
+      Report(EventKind::Click);
+    });
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Text) m_radio->setText(FromModel(control.text));
+    if (change.kind == ChangeKind::Check) m_radio->setChecked(control.checked);
+  }
+
+ private:
+  QRadioButton* m_radio;
+};
+
+class ComboBinder : public BoundControl {
+ public:
+  ComboBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_combo(new QComboBox(parent)) {
+    const Control& control = window.At(index);
+    if (control.style & kEditableCombo) {
+      m_combo->setEditable(true);
+      m_combo->setInsertPolicy(QComboBox::NoInsert);  // typing never adds entries
+    }
+    m_combo->setMaxVisibleItems(12);
+    FillItems(control);
+    Sync(control);
+    Adopt(m_combo, control);
+    QObject::connect(m_combo, &QComboBox::activated, m_combo, [this](int entry) {
+      Model().InputSelection(Id(), entry);
+      Report(EventKind::SelectionChanged);
+    });
+    if (m_combo->lineEdit() != nullptr) {
+      // Typing changes the text only; the stored choice changes with a choice from the list.
+      QObject::connect(m_combo->lineEdit(), &QLineEdit::textEdited, m_combo,
+                       [this](const QString& text) { Model().InputText(Id(), ToModel(text)); });
+    }
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Items) FillItems(control);
+    if (change.kind == ChangeKind::Items || change.kind == ChangeKind::Text || change.kind == ChangeKind::Selection) {
+      Sync(control);
+    }
+  }
+
+ private:
+  void FillItems(const Control& control) {
+    const QSignalBlocker blocker(m_combo);
+    m_combo->clear();
+    for (const std::string& item : control.items) m_combo->addItem(FromModel(item));
+  }
+
+  void Sync(const Control& control) {
+    const QSignalBlocker blocker(m_combo);
+    m_combo->setCurrentIndex(control.selected);
+    if (m_combo->isEditable()) {
+      const QString text = FromModel(control.text);
+      if (m_combo->currentText() != text) m_combo->setEditText(text);
+    }
+  }
+
+  QComboBox* m_combo;
+};
+
+class ListBinder : public BoundControl {
+ public:
+  ListBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_list(new QListWidget(parent)) {
+    const Control& control = window.At(index);
+    m_list->setUniformItemSizes(true);  // a long list lays out in constant time
+    m_list->setFont(FixedFont(m_list));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A disabled list is a display the user cannot scroll: keep it as readable as an
+    // enabled one instead of greying it out.
+    QPalette palette = m_list->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::Highlight, QPalette::HighlightedText}) {
+      palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    }
+    m_list->setPalette(palette);
+    for (const std::string& line : control.lines) m_list->addItem(DisplayLine(line));
+    Adopt(m_list, control);
+    ShowSelection(control);
+    QObject::connect(m_list, &QListWidget::currentRowChanged, m_list, [this](int row) {
+      if (m_applying) return;
+      Model().InputSelection(Id(), row);
+      Report(EventKind::SelectionChanged);
+    });
+  }
+
+  void AfterChanges(const Control& control) override {
+    // The model keeps the newest kMaxListLines lines; so does the widget.
+    const int excess = m_list->count() - static_cast<int>(kMaxListLines);
+    if (excess > 0) {
+      m_applying = true;
+      m_list->setUpdatesEnabled(false);
+      for (int i = 0; i < excess; ++i) delete m_list->takeItem(0);
+      m_list->setUpdatesEnabled(true);
+      m_applying = false;
+    }
+    ShowSelection(control);
+  }
+
+ protected:
+  void ApplyOwn(const Control& /*control*/, const Change& change) override {
+    m_applying = true;
+    if (change.kind == ChangeKind::LinesCleared) m_list->clear();
+    if (change.kind == ChangeKind::LineAdded) m_list->addItem(DisplayLine(change.text));
+    m_applying = false;
+  }
+
+ private:
+  void ShowSelection(const Control& control) {
+    m_applying = true;
+    if (control.selected >= 0 && control.selected < m_list->count()) {
+      m_list->setCurrentRow(control.selected);
+    } else {
+      m_list->setCurrentRow(-1);
+    }
+    // The user cannot scroll a disabled list, so it follows the newest line.
+    if (!control.enabled) {
+      m_list->scrollToBottom();
+    } else if (m_list->currentItem() != nullptr) {
+      m_list->scrollToItem(m_list->currentItem());
+    }
+    m_applying = false;
+  }
+
+  QListWidget* m_list;
+  bool m_applying = false;
+};
+
+class ProgressBinder : public BoundControl {
+ public:
+  ProgressBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_bar(new QProgressBar(parent)) {
+    const Control& control = window.At(index);
+    m_bar->setTextVisible(false);
+    m_bar->setOrientation((control.style & kVertical) ? Qt::Vertical : Qt::Horizontal);
+    ShowRange(control);
+    Adopt(m_bar, control);
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Range || change.kind == ChangeKind::Pos) ShowRange(control);
+  }
+
+ private:
+  void ShowRange(const Control& control) {
+    const int low = std::min(control.rangeMin, control.rangeMax);
+    const int high = std::max(control.rangeMin, control.rangeMax);
+    m_bar->setRange(low, high);
+    m_bar->setValue(std::clamp(control.pos, low, high));
+  }
+
+  QProgressBar* m_bar;
+};
+
+class SliderBinder : public BoundControl {
+ public:
+  SliderBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_slider(new QSlider(parent)) {
+    const Control& control = window.At(index);
+    m_slider->setOrientation((control.style & kVertical) ? Qt::Vertical : Qt::Horizontal);
+    ShowRange(control);
+    Adopt(m_slider, control);
+    // Dragging moves the model with the handle; the handler hears of it on release.
+    // Keys and clicks on the groove move without a drag and report at once.
+    QObject::connect(m_slider, &QSlider::valueChanged, m_slider, [this](int value) {
+      Model().InputPos(Id(), value);
+      if (!m_slider->isSliderDown()) Report(EventKind::SliderReleased);
+    });
+    QObject::connect(m_slider, &QSlider::sliderReleased, m_slider, [this] {
+      Model().InputPos(Id(), m_slider->value());
+      Report(EventKind::SliderReleased);
+    });
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind != ChangeKind::Range && change.kind != ChangeKind::Pos) return;
+    if (change.kind == ChangeKind::Pos && m_slider->isSliderDown()) return;  // the user holds it
+    ShowRange(control);
+  }
+
+ private:
+  void ShowRange(const Control& control) {
+    const QSignalBlocker blocker(m_slider);
+    const int low = std::min(control.rangeMin, control.rangeMax);
+    const int high = std::max(control.rangeMin, control.rangeMax);
+    m_slider->setRange(low, high);
+    m_slider->setValue(std::clamp(control.pos, low, high));
+  }
+
+  QSlider* m_slider;
+};
+
+class GroupBoxBinder : public BoundControl {
+ public:
+  GroupBoxBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)), m_group(new QGroupBox(parent)) {
+    const Control& control = window.At(index);
+    m_group->setTitle(FromModel(control.text));
+    // A frame drawn around controls: behind them, and never in the way of a click.
+    m_group->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Adopt(m_group, control);
+    m_group->lower();
+  }
+
+ protected:
+  void ApplyOwn(const Control& control, const Change& change) override {
+    if (change.kind == ChangeKind::Text) m_group->setTitle(FromModel(control.text));
+  }
+
+ private:
+  QGroupBox* m_group;
+};
+
+class TabBinder : public BoundControl {
+ public:
+  TabBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
+      : BoundControl(window, index, std::move(sink)) {
+    auto* tabs = new MyTabCtrl(parent);
+    tabs->setObjectName("tabHost");
+    Adopt(tabs, window.At(index));
+  }
+
+ protected:
+  void ApplyOwn(const Control&, const Change&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<BoundControl> BindControl(Window& window, size_t index, QWidget* parent, EventSink sink) {
+  switch (window.At(index).kind) {
+    case ControlKind::Label:
+      return std::make_unique<LabelBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Edit:
+      return std::make_unique<EditBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Button:
+      return std::make_unique<ButtonBinder>(window, index, parent, std::move(sink));
+    case ControlKind::CheckBox:
+      return std::make_unique<CheckBoxBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Radio:
+      return std::make_unique<RadioBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Combo:
+      return std::make_unique<ComboBinder>(window, index, parent, std::move(sink));
+    case ControlKind::List:
+      return std::make_unique<ListBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Progress:
+      return std::make_unique<ProgressBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Slider:
+      return std::make_unique<SliderBinder>(window, index, parent, std::move(sink));
+    case ControlKind::IpAddress:
+      return std::make_unique<IpAddressBinder>(window, index, parent, std::move(sink));
+    case ControlKind::GroupBox:
+      return std::make_unique<GroupBoxBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Tab:
+      return std::make_unique<TabBinder>(window, index, parent, std::move(sink));
+  }
+  return nullptr;
+}
+
+}  // namespace ondrel::app

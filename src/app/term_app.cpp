@@ -1,0 +1,117 @@
+#include "app/term_app.h"
+
+#include <QApplication>
+#include <QMessageLogContext>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/app_icon.h"
+#include "app/term_dlg.h"
+
+namespace ondrel::app {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: ondrel [--port DEVICE]... [--screenshots DIR]\n"
+    "  --port DEVICE       list a serial device (for example /dev/ttyUSB0) beside the ones found\n"
+    "  --screenshots DIR   save every page as DIR/NN-label.png and exit\n";
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// The toolkit aborts when it cannot reach the display it was told to use; say how to
+// run the program instead of leaving a core dump.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "ondrel: cannot open the window (%s); run it in a desktop session, with "
+                         "QT_QPA_PLATFORM=offscreen, or use ondrel-cli\n",
+                 qPrintable(message.section('\n', 0, 0)));
+    std::_Exit(1);
+  }
+  if (g_previousHandler != nullptr) g_previousHandler(type, context, message);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments) {
+  CommandLine line;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const bool takesValue = argument == "--port" || argument == "--screenshots";
+    if (takesValue && i + 1 >= arguments.size()) {
+      line.error = QString("%1 needs a value").arg(argument);
+      return line;
+    }
+    if (argument == "--port") {
+      line.serialDevices << arguments[++i];
+    } else if (argument == "--screenshots") {
+      line.screenshotDir = arguments[++i];
+    } else if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else {
+      line.error = QString("unknown argument %1").arg(argument);
+      return line;
+    }
+  }
+  return line;
+}
+
+std::string MissingDisplayMessage() {
+#if defined(__linux__) || defined(__FreeBSD__)
+  if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY")) return {};
+  return "ondrel: no display found; run it in a desktop session, with QT_QPA_PLATFORM=offscreen, or use ondrel-cli";
+#else
+  return {};
+#endif
+}
+
+int CTermApp::Main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine line = ParseCommandLine(arguments);
+  if (!line.error.isEmpty()) {
+    std::fprintf(stderr, "ondrel: %s\n%s", qPrintable(line.error), kUsage);
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // Pictures of the pages need no screen.
+  if (!line.screenshotDir.isEmpty() && !MissingDisplayMessage().empty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (const std::string problem = MissingDisplayMessage(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
+
+  g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
+  QApplication application(argc, argv);
+  qInstallMessageHandler(g_previousHandler);
+  QApplication::setApplicationName("Ondrel");
+  QApplication::setApplicationVersion("2.5");
+  QApplication::setWindowIcon(AppIcon());
+
+  CTermDlg window;
+  for (const QString& device : line.serialDevices) window.Dialog().AddSerialDevice(device.toStdString());
+  window.OnInitDialog();
+
+  if (!line.screenshotDir.isEmpty()) {
+    window.show();
+    QApplication::processEvents();
+    QString error;
+    const int written = window.RenderScreenshots(line.screenshotDir, &error);
+    std::printf("%d screenshots in %s\n", written, qPrintable(line.screenshotDir));
+    if (!error.isEmpty()) std::fprintf(stderr, "ondrel: %s\n", qPrintable(error));
+    window.Dialog().OnCancel();
+    return error.isEmpty() ? 0 : 1;
+  }
+  // The dialog is the program: when it closes, the program ends.
+  window.exec();
+  return 0;
+}
+
+}  // namespace ondrel::app

@@ -1,0 +1,29 @@
+#pragma once
+// The application: reads the command line, makes sure there is a screen to show the
+// window on, runs the main window until it closes, or renders every page to files.
+#include <QString>
+#include <QStringList>
+#include <string>
+
+namespace ondrel::app {
+
+struct CommandLine {
+  QStringList serialDevices;  // --port DEVICE, in the order given
+  QString screenshotDir;      // --screenshots DIR
+  bool help = false;
+  QString error;              // set when the arguments cannot be used
+};
+
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// Empty when a window can be shown; otherwise the one line that says how to run the
+// program. Reads DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM.
+std::string MissingDisplayMessage();
+
+class CTermApp {
+ public:
+  // The program: returns its exit status.
+  static int Main(int argc, char** argv);
+};
+
+}  // namespace ondrel::app

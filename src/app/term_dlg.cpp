@@ -1,0 +1,203 @@
+#include "app/term_dlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/about_dlg.h"
+#include "app/app_icon.h"
+#include "app/my_tab_ctrl.h"
+#include "app/window_binder.h"
+#include "core/format.h"
+
+namespace ondrel::app {
+namespace {
+
+// The page sits this far inside the frame of the tab's display area.
+constexpr QPoint kPageOrigin(3, 3);
+
+bool IsStopAllKey(int key) {
+  // Esc, Space and the key left of 1 on a US keyboard (grave accent, tilde with
+  // Shift, or a dead grave on layouts that compose accents).
+  return key == Qt::Key_Escape || key == Qt::Key_Space || key == Qt::Key_QuoteLeft || key == Qt::Key_AsciiTilde ||
+         key == Qt::Key_Dead_Grave;
+}
+
+QString FileLabel(const char* label) {
+  QString name = QString::fromLatin1(label).toLower();
+  name.replace(QChar(' '), QChar('-'));
+  return name;
+}
+
+}  // namespace
+
+CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("termDialog");
+  const DialogTemplate& tmpl = MainDialog::Template();
+  setWindowTitle(QString::fromStdString(tmpl.caption));
+  setWindowIcon(AppIcon());
+  setFixedSize(tmpl.width, tmpl.height);
+  setSizeGripEnabled(false);
+
+  m_mainBinder = std::make_unique<WindowBinder>(m_dialog.MainWindow(), this, QPoint(0, 0),
+                                                [this](const ControlEvent& event) { OnMainInput(event); });
+  m_tabs = qobject_cast<MyTabCtrl*>(m_mainBinder->WidgetFor(MainDialog::kIdTab));
+  if (m_tabs != nullptr) connect(m_tabs, &MyTabCtrl::SelectionChanged, this, &CTermDlg::OnTabSelected);
+
+  // No system menu to put it in: the About command sits beside Cancel, and on F1.
+  m_aboutButton = new QPushButton(tr("About Ondrel..."), this);
+  m_aboutButton->setObjectName("aboutButton");
+  m_aboutButton->setAutoDefault(false);
+  if (QWidget* cancel = m_mainBinder->WidgetFor(MainDialog::kIdCancel)) {
+    const QRect r = cancel->geometry();
+    m_aboutButton->setGeometry(r.x() - 128, r.y(), 120, r.height());
+  }
+  connect(m_aboutButton, &QPushButton::clicked, this, &CTermDlg::ShowAbout);
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this, &CTermDlg::ShowAbout);
+
+  m_dialog.SetUi(this);
+  connect(&m_dialog, &MainDialog::RefreshDue, this, &CTermDlg::ApplyChanges);
+  connect(&m_dialog, &MainDialog::PageChanged, this, &CTermDlg::RebuildPage);
+  // "Cancel" has run OnCancel already.
+  connect(&m_dialog, &MainDialog::CloseRequested, this, [this] {
+    m_closing = true;
+    QDialog::reject();
+  });
+  connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
+    // The line may be too long for its field: the whole text is one hover away.
+    if (QWidget* status = m_mainBinder->WidgetFor(MainDialog::kIdStatus)) status->setToolTip(text.trimmed());
+  });
+  qApp->installEventFilter(this);
+}
+
+CTermDlg::~CTermDlg() {
+  qApp->removeEventFilter(this);
+  m_dialog.SetUi(nullptr);
+  m_pageBinder.reset();
+  m_mainBinder.reset();
+}
+
+void CTermDlg::OnInitDialog() {
+  m_dialog.OnInitDialog();
+  if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
+  // The page on show at start may have been created before this window listened.
+  Page* page = m_dialog.CurrentPage();
+  if (page != nullptr && (!m_pageBinder || &m_pageBinder->Model() != page->window())) RebuildPage();
+  ApplyChanges();
+}
+
+void CTermDlg::ApplyChanges() {
+  m_mainBinder->ApplyChanges();
+  if (m_pageBinder) m_pageBinder->ApplyChanges();
+}
+
+void CTermDlg::OnMainInput(const ControlEvent& event) {
+  m_dialog.OnMainEvent(event);
+  ApplyChanges();
+}
+
+void CTermDlg::OnPageInput(const ControlEvent& event) {
+  m_dialog.OnPageEvent(event);
+  ApplyChanges();
+}
+
+void CTermDlg::OnTabSelected(int tab) {
+  m_dialog.ShowSelectedPage(tab);
+  // A model that reports no page change still gets its page shown.
+  if (!m_pageBinder || m_dialog.CurrentPage() == nullptr || &m_pageBinder->Model() != m_dialog.CurrentPage()->window()) {
+    RebuildPage();
+  }
+  ApplyChanges();
+}
+
+void CTermDlg::RebuildPage() {
+  m_pageBinder.reset();
+  if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
+  Page* page = m_dialog.CurrentPage();
+  if (page == nullptr || page->window() == nullptr || m_tabs == nullptr) return;
+  m_pageBinder = std::make_unique<WindowBinder>(*page->window(), m_tabs->DisplayArea(), kPageOrigin,
+                                                [this](const ControlEvent& event) { OnPageInput(event); });
+  m_pageBinder->Container()->show();
+}
+
+void CTermDlg::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+  // What led to the box (a status line, a list line) is on screen while it is up.
+  ApplyChanges();
+  QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::Warning,
+                  QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void CTermDlg::ShowAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CTermDlg::reject() {
+  if (m_closing) return;
+  m_closing = true;
+  m_dialog.OnCancel();
+  QDialog::reject();
+}
+
+bool CTermDlg::IsStopAllInput(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (widget == nullptr || widget->window() != this || !isActiveWindow()) return false;
+  if (event->type() == QEvent::KeyPress) {
+    // A key goes to the focus widget first, then up to its parents if ignored.
+    QWidget* focus = QApplication::focusWidget();
+    if (watched != focus && !(focus == nullptr && watched == this)) return false;
+    return IsStopAllKey(static_cast<QKeyEvent*>(event)->key());
+  }
+  if (event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::MiddleButton) return false;
+    if (mouse->timestamp() == m_lastStopTimestamp && mouse->globalPosition() == m_lastStopPosition) return false;
+    m_lastStopTimestamp = mouse->timestamp();
+    m_lastStopPosition = mouse->globalPosition();
+    return true;
+  }
+  return false;
+}
+
+bool CTermDlg::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
+      IsStopAllInput(watched, event)) {
+    m_dialog.StopAllIfOscOut();
+    ApplyChanges();
+  }
+  // The input goes on as usual: Esc still closes the program.
+  return false;
+}
+
+int CTermDlg::RenderScreenshots(const QString& directory, QString* error) {
+  if (!QDir().mkpath(directory)) {
+    if (error != nullptr) *error = tr("cannot create directory %1").arg(directory);
+    return 0;
+  }
+  const int shownTab = m_dialog.CurrentTab();
+  int written = 0;
+  for (const PageTableEntry& entry : kPageTable) {
+    if (m_tabs != nullptr) m_tabs->ShowTab(entry.tab);
+    OnTabSelected(entry.tab);
+    QApplication::processEvents();
+    const QString path =
+        QDir(directory).filePath(QString::asprintf("%02d-", entry.tab + 1) + FileLabel(entry.label) + ".png");
+    if (!grab().save(path)) {
+      if (error != nullptr && error->isEmpty()) *error = tr("cannot write %1").arg(path);
+      continue;
+    }
+    ++written;
+  }
+  if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
+  OnTabSelected(shownTab);
+  return written;
+}
+
+}  // namespace ondrel::app

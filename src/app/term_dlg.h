@@ -1,0 +1,70 @@
+#pragma once
+// The main window: renders the main dialog's model (template 102) and the page on
+// show, feeds user input back to it, and shows its message boxes. Everything the
+// window does goes through MainDialog, so the window adds no behaviour of its own
+// beyond showing, the keyboard filter, the About box and closing.
+#include <QDialog>
+#include <QPointer>
+#include <memory>
+
+#include "link/main_dialog.h"
+
+class QPushButton;
+
+namespace ondrel::app {
+
+class MyTabCtrl;
+class WindowBinder;
+
+class CTermDlg : public QDialog, public DialogUi {
+  Q_OBJECT
+
+ public:
+  explicit CTermDlg(QWidget* parent = nullptr);
+  ~CTermDlg() override;
+
+  MainDialog& Dialog() { return m_dialog; }
+  // Runs the main dialog's initialisation and shows its result.
+  void OnInitDialog();
+
+  MyTabCtrl* Tabs() const { return m_tabs; }
+  WindowBinder& MainBinder() const { return *m_mainBinder; }
+  WindowBinder* PageBinder() const { return m_pageBinder.get(); }
+  QPushButton* AboutButton() const { return m_aboutButton; }
+
+  // Shows what changed in the main dialog's and the page's models.
+  void ApplyChanges();
+  // Runs the About box modally.
+  void ShowAbout();
+  // Shows every page in turn and saves the window as DIR/NN-label.png; returns the
+  // number of files written, reporting the first failure in error.
+  int RenderScreenshots(const QString& directory, QString* error);
+
+  void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+
+ public slots:
+  // Cancel, Esc, closing the window: the main dialog's OnCancel, then the end.
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnMainInput(const ControlEvent& event);
+  void OnPageInput(const ControlEvent& event);
+  void OnTabSelected(int tab);
+  void RebuildPage();
+  bool IsStopAllInput(QObject* watched, QEvent* event);
+
+  MainDialog m_dialog;
+  std::unique_ptr<WindowBinder> m_mainBinder;
+  std::unique_ptr<WindowBinder> m_pageBinder;
+  MyTabCtrl* m_tabs = nullptr;
+  QPushButton* m_aboutButton = nullptr;
+  bool m_closing = false;
+  // A mouse press travels up to the parents when a child ignores it: one press, one stop.
+  qulonglong m_lastStopTimestamp = 0;
+  QPointF m_lastStopPosition;
+};
+
+}  // namespace ondrel::app

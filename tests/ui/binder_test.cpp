@@ -1,0 +1,448 @@
+// The widget binder against plain Window models: what the page writes is what the
+// widgets show, and what the user does is in the model before the handler runs.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/my_tab_ctrl.h"
+#include "app/window_binder.h"
+#include "dialog/template_builders.h"
+#include "pages/page_table.h"
+
+using namespace ondrel;
+using ondrel::app::WindowBinder;
+
+namespace {
+
+enum : int {
+  kLabel = 10,
+  kValue,
+  kEdit,
+  kButton,
+  kCheck,
+  kRadioA,
+  kRadioB,
+  kRadioC,
+  kCombo,
+  kEditCombo,
+  kList,
+  kEnabledList,
+  kBar,
+  kSlider,
+  kIp,
+  kTab,
+  kCreated,
+};
+
+DialogTemplate TestTemplate() {
+  using namespace tpl;
+  return Dialog(900, {
+                         Group("Frame", {0, 0, 600, 400}),
+                         Label(kLabel, "caption", {10, 10, 200, 20}),
+                         Value(kValue, "0.000", {10, 40, 120, 22}),
+                         Edit(kEdit, "text", {10, 70, 120, 24}),
+                         Button(kButton, "Press", {10, 100, 90, 28}),
+                         CheckBox(kCheck, "Log", {10, 130, 90, 22}),
+                         Radio(kRadioA, "A", {10, 160, 50, 22}, kGroupStart),
+                         Radio(kRadioB, "B", {60, 160, 50, 22}),
+                         Radio(kRadioC, "C", {110, 160, 50, 22}, kGroupStart),
+                         Combo(kCombo, {"No", "Odd", "Even"}, 0, {10, 190, 100, 26}),
+                         Combo(kEditCombo, {"4", "5", "6", "7", "8"}, 4, {120, 190, 60, 26}, kEditableCombo),
+                         List(kList, {220, 10, 300, 200}, kDisabled),
+                         List(kEnabledList, {220, 220, 300, 100}),
+                         Progress(kBar, 0, 100, {10, 230, 150, 16}),
+                         Slider(kSlider, -50, 50, {10, 260, 150, 24}),
+                         IpAddress(kIp, {10, 300, 140, 26}),
+                     },
+                600, 400);
+}
+
+// One window and its widgets on a shown host; records what the handler saw.
+struct Bound {
+  explicit Bound(const DialogTemplate& dialogTemplate = TestTemplate()) : window(dialogTemplate) {
+    host.resize(window.Width(), window.Height());
+    binder = std::make_unique<WindowBinder>(window, &host, QPoint(0, 0), [this](const ControlEvent& event) {
+      events.push_back(event);
+      if (onEvent) onEvent(event);
+    });
+    host.show();
+  }
+  template <typename T>
+  T* Get(int id) const {
+    return qobject_cast<T*>(binder->WidgetFor(id));
+  }
+
+  QWidget host;
+  Window window;
+  std::unique_ptr<WindowBinder> binder;
+  std::vector<ControlEvent> events;
+  std::function<void(const ControlEvent&)> onEvent;
+};
+
+}  // namespace
+
+class BinderTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void buildsEachKindWhereTheTemplatePlacesIt();
+  void appliesWhatThePageWrote();
+  void appliesOnlyTheControlsThatChanged();
+  void modelWritesNeverComeBackAsInput();
+  void listKeepsTheNewestLinesLikeTheModel();
+  void listShowsControlCharactersInsideOneLine();
+  void controlsCreatedByCodeGetTheirOwnWidgets();
+  void linesWrittenBeforeBindingShowOnce();
+  void userInputIsInTheModelBeforeTheHandlerRuns();
+  void editableComboTypingChangesTextOnly();
+  void radioGroupsFollowTheModel();
+  void sliderReportsItsRelease();
+  void valueLabelsKeepAFixedSize();
+  void noButtonIsDefault();
+  void tabHostListsTheSixteenPages();
+};
+
+void BinderTest::buildsEachKindWhereTheTemplatePlacesIt() {
+  Bound b;
+  struct Row {
+    int id;
+    const char* className;
+  };
+  const std::vector<Row> rows = {
+      {kLabel, "QLabel"},      {kValue, "QLabel"},        {kEdit, "QLineEdit"},   {kButton, "QPushButton"},
+      {kCheck, "QCheckBox"},   {kRadioA, "QRadioButton"}, {kCombo, "QComboBox"},  {kList, "QListWidget"},
+      {kBar, "QProgressBar"},  {kSlider, "QSlider"},      {kIp, "QLineEdit"},
+  };
+  for (const Row& row : rows) {
+    QWidget* widget = b.binder->WidgetFor(row.id);
+    QVERIFY2(widget != nullptr, qPrintable(QString::number(row.id)));
+    QCOMPARE(QString(widget->metaObject()->className()), QString(row.className));
+    const Rect r = b.window.GetRect(row.id);
+    QCOMPARE(widget->geometry(), QRect(r.x, r.y, r.width, r.height));
+  }
+  QVERIFY(!b.binder->WidgetFor(kList)->isEnabled());
+  QCOMPARE(b.Get<QComboBox>(kEditCombo)->currentText(), QString("8"));
+  QVERIFY(b.Get<QComboBox>(kEditCombo)->isEditable());
+  QVERIFY(!b.Get<QComboBox>(kCombo)->isEditable());
+  QCOMPARE(b.Get<QSlider>(kSlider)->value(), 0);
+}
+
+void BinderTest::appliesWhatThePageWrote() {
+  struct Row {
+    const char* name;
+    std::function<void(Window&)> write;
+    std::function<bool(const Bound&)> shown;
+  };
+  const std::vector<Row> rows = {
+      {"label text", [](Window& w) { w.SetText(kLabel, "new caption"); },
+       [](const Bound& b) { return b.Get<QLabel>(kLabel)->text() == "new caption"; }},
+      {"label text is never markup", [](Window& w) { w.SetText(kValue, "<b>1</b>"); },
+       [](const Bound& b) { return b.Get<QLabel>(kValue)->text() == "<b>1</b>" &&
+                                   b.Get<QLabel>(kValue)->textFormat() == Qt::PlainText; }},
+      {"one-line label drops the message's line feed", [](Window& w) { w.SetText(kValue, "OK\n"); },
+       [](const Bound& b) { return b.Get<QLabel>(kValue)->text() == "OK"; }},
+      {"edit text", [](Window& w) { w.SetText(kEdit, "55535"); },
+       [](const Bound& b) { return b.Get<QLineEdit>(kEdit)->text() == "55535"; }},
+      {"button caption", [](Window& w) { w.SetText(kButton, "Stop"); },
+       [](const Bound& b) { return b.Get<QPushButton>(kButton)->text() == "Stop"; }},
+      {"check", [](Window& w) { w.SetCheck(kCheck, true); },
+       [](const Bound& b) { return b.Get<QCheckBox>(kCheck)->isChecked(); }},
+      {"progress clamps", [](Window& w) { w.SetPos(kBar, 250); },
+       [](const Bound& b) { return b.Get<QProgressBar>(kBar)->value() == 100; }},
+      {"progress range", [](Window& w) { w.SetRange(kBar, -10, 10); w.SetPos(kBar, -40); },
+       [](const Bound& b) {
+         const auto* bar = b.Get<QProgressBar>(kBar);
+         return bar->minimum() == -10 && bar->maximum() == 10 && bar->value() == -10;
+       }},
+      {"slider position", [](Window& w) { w.SetPos(kSlider, -20); },
+       [](const Bound& b) { return b.Get<QSlider>(kSlider)->value() == -20; }},
+      {"combo selection", [](Window& w) { w.SetSelection(kCombo, 2); },
+       [](const Bound& b) { return b.Get<QComboBox>(kCombo)->currentText() == "Even"; }},
+      {"combo items replaced", [](Window& w) { w.SetItems(kCombo, {"Com3", "Com7"}); w.SetSelection(kCombo, 1); },
+       [](const Bound& b) {
+         const auto* combo = b.Get<QComboBox>(kCombo);
+         return combo->count() == 2 && combo->currentText() == "Com7";
+       }},
+      {"combo without a choice", [](Window& w) { w.SetSelection(kCombo, -1); },
+       [](const Bound& b) { return b.Get<QComboBox>(kCombo)->currentIndex() == -1; }},
+      {"ip address", [](Window& w) { w.SetText(kIp, "10.0.0.5"); },
+       [](const Bound& b) { return b.Get<QLineEdit>(kIp)->text() == "10.0.0.5"; }},
+      {"disable", [](Window& w) { w.Enable(kButton, false); },
+       [](const Bound& b) { return !b.binder->WidgetFor(kButton)->isEnabled(); }},
+      {"hide", [](Window& w) { w.Show(kCheck, false); },
+       [](const Bound& b) { return !b.binder->WidgetFor(kCheck)->isVisible(); }},
+      {"move", [](Window& w) { w.SetRect(kEdit, {300, 350, 80, 24}); },
+       [](const Bound& b) { return b.binder->WidgetFor(kEdit)->geometry() == QRect(300, 350, 80, 24); }},
+  };
+  for (const Row& row : rows) {
+    Bound b;
+    row.write(b.window);
+    QVERIFY2(!row.shown(b), row.name);  // nothing shows before the tick
+    b.binder->ApplyChanges();
+    QVERIFY2(row.shown(b), row.name);
+  }
+}
+
+void BinderTest::appliesOnlyTheControlsThatChanged() {
+  Bound b;
+  // Something outside the model touched the edit: only a change of the edit may undo it.
+  b.Get<QLineEdit>(kEdit)->setText("left alone");
+  b.window.SetText(kValue, "1.000");
+  b.window.SetText(kValue, "2.000");
+  QCOMPARE(b.binder->ApplyChanges(), size_t{1});  // two writes, one change shown
+  QCOMPARE(b.Get<QLabel>(kValue)->text(), QString("2.000"));
+  QCOMPARE(b.Get<QLineEdit>(kEdit)->text(), QString("left alone"));
+  QCOMPARE(b.binder->ApplyChanges(), size_t{0});
+}
+
+void BinderTest::modelWritesNeverComeBackAsInput() {
+  Bound b;
+  b.window.SetText(kEdit, "x");
+  b.window.SetText(kIp, "1.2.3.4");
+  b.window.SetSelection(kCombo, 1);
+  b.window.SetSelection(kEditCombo, 0);
+  b.window.SetCheck(kCheck, true);
+  b.window.SetPos(kSlider, 30);
+  b.window.SetRange(kSlider, 0, 10);
+  b.window.AddLine(kEnabledList, "one");
+  b.window.SetSelection(kEnabledList, 0);
+  b.binder->ApplyChanges();
+  QCOMPARE(b.events.size(), size_t{0});
+  QCOMPARE(b.window.Pos(kSlider), 10);
+}
+
+void BinderTest::listKeepsTheNewestLinesLikeTheModel() {
+  struct Row {
+    const char* name;
+    size_t total;   // lines written
+    size_t perTick; // lines written between two ticks
+  };
+  const std::vector<Row> rows = {
+      {"a few lines", 3, 3},
+      {"past the limit tick by tick", kMaxListLines + 25, 10},
+      {"past the limit in one tick", kMaxListLines + 25, kMaxListLines + 25},
+      {"a burst of more than a list keeps", 2 * kMaxListLines + 7, 2 * kMaxListLines + 7},
+  };
+  for (const Row& row : rows) {
+    Bound b;
+    for (size_t i = 0; i < row.total; ++i) {
+      const int index = b.window.AddLine(kList, "line " + std::to_string(i));
+      b.window.SetSelection(kList, index);
+      if ((i + 1) % row.perTick == 0) b.binder->ApplyChanges();
+    }
+    b.binder->ApplyChanges();
+    auto* list = b.Get<QListWidget>(kList);
+    const int expected = static_cast<int>(std::min(row.total, kMaxListLines));
+    QVERIFY2(list->count() == expected, row.name);
+    QCOMPARE(b.window.LineCount(kList), expected);
+    QCOMPARE(list->item(0)->text(), QString::fromStdString(b.window.Line(kList, 0)));
+    QCOMPARE(list->item(expected - 1)->text(), QString("line %1").arg(row.total - 1));
+    QCOMPARE(list->currentRow(), expected - 1);
+    // The user cannot scroll a disabled list: the newest line is in view.
+    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+  }
+}
+
+void BinderTest::listShowsControlCharactersInsideOneLine() {
+  Bound b;
+  b.window.AddLine(kList, std::string("AB\nCD\r", 6));
+  b.window.AddLine(kList, std::string("\xff" "E", 2));
+  b.binder->ApplyChanges();
+  auto* list = b.Get<QListWidget>(kList);
+  QCOMPARE(list->count(), 2);
+  QCOMPARE(list->item(0)->text(), QString::fromUtf8("AB\u240ACD\u240D"));
+  QCOMPARE(list->item(1)->text(), QString::fromUtf8("\u00FFE"));  // one character per byte
+}
+
+void BinderTest::controlsCreatedByCodeGetTheirOwnWidgets() {
+  Bound b;
+  const size_t first = b.window.CreateControl(tpl::Value(kCreated, "a", {300, 330, 80, 20}));
+  const size_t second = b.window.CreateControl(tpl::Value(kCreated, "b", {390, 330, 80, 20}));  // the same id
+  const size_t list = b.window.CreateControl(tpl::List(kCreated + 1, {300, 360, 200, 40}));
+  b.window.AddLine(kCreated + 1, "only once");
+  b.window.SetText(kCreated, "first");  // an id write reaches the first control with that id
+  b.binder->ApplyChanges();
+
+  auto* firstLabel = qobject_cast<QLabel*>(b.binder->WidgetAt(first));
+  auto* secondLabel = qobject_cast<QLabel*>(b.binder->WidgetAt(second));
+  auto* listWidget = qobject_cast<QListWidget*>(b.binder->WidgetAt(list));
+  QVERIFY(firstLabel != nullptr && secondLabel != nullptr && listWidget != nullptr);
+  QVERIFY(firstLabel != secondLabel);
+  QCOMPARE(firstLabel->text(), QString("first"));
+  QCOMPARE(secondLabel->text(), QString("b"));
+  QCOMPARE(secondLabel->geometry(), QRect(390, 330, 80, 20));
+  QVERIFY(secondLabel->isVisible());
+  QCOMPARE(listWidget->count(), 1);
+
+  b.window.AddLine(kCreated + 1, "next");
+  b.binder->ApplyChanges();
+  QCOMPARE(listWidget->count(), 2);
+}
+
+void BinderTest::linesWrittenBeforeBindingShowOnce() {
+  // A page's OnInitDialog may write and create controls before its widgets exist.
+  Window window(TestTemplate());
+  window.AddLine(kList, "early");
+  window.CreateControl(tpl::Label(kCreated, "made early", {300, 330, 80, 20}));
+  QWidget host;
+  WindowBinder binder(window, &host, QPoint(0, 0), [](const ControlEvent&) {});
+  binder.ApplyChanges();
+  QCOMPARE(qobject_cast<QListWidget*>(binder.WidgetFor(kList))->count(), 1);
+  QCOMPARE(qobject_cast<QLabel*>(binder.WidgetFor(kCreated))->text(), QString("made early"));
+}
+
+void BinderTest::userInputIsInTheModelBeforeTheHandlerRuns() {
+  Bound b;
+  std::vector<std::string> seen;
+  b.onEvent = [&](const ControlEvent& event) {
+    switch (event.id) {
+      case kEdit: seen.push_back("edit " + b.window.Text(kEdit)); break;
+      case kIp: seen.push_back("ip " + b.window.Text(kIp)); break;
+      case kCheck: seen.push_back(std::string("check ") + (b.window.IsChecked(kCheck) ? "on" : "off")); break;
+      case kCombo: seen.push_back("combo " + std::to_string(b.window.Selection(kCombo)) + " " + b.window.Text(kCombo)); break;
+      case kButton: seen.push_back("button"); break;
+      default: break;
+    }
+  };
+  auto* edit = b.Get<QLineEdit>(kEdit);
+  edit->clear();
+  QTest::keyClicks(edit, "42");
+  QTest::keyClicks(b.Get<QLineEdit>(kIp), "10.0.0.300");  // the last digit is refused
+  QTest::mouseClick(b.Get<QCheckBox>(kCheck), Qt::LeftButton, {}, QPoint(8, 11));  // on the box itself
+  QTest::mouseClick(b.Get<QPushButton>(kButton), Qt::LeftButton);
+  auto* combo = b.Get<QComboBox>(kCombo);
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Down);  // a keyboard choice is a user choice
+
+  const std::vector<std::string> expected = {
+      "edit 4",        "edit 42",       "ip 1",           "ip 10",     "ip 10.",     "ip 10.0",  "ip 10.0.",
+      "ip 10.0.0",     "ip 10.0.0.",    "ip 10.0.0.3",    "ip 10.0.0.30", "check on", "button", "combo 1 Odd",
+  };
+  QString all;
+  for (const std::string& entry : seen) all += QString::fromStdString(entry) + "|";
+  QVERIFY2(seen.size() == expected.size(), qPrintable(all));
+  for (size_t i = 0; i < expected.size(); ++i) QCOMPARE(QString::fromStdString(seen[i]), QString::fromStdString(expected[i]));
+  QCOMPARE(b.events.back().kind, EventKind::SelectionChanged);
+  QCOMPARE(b.events.front().kind, EventKind::TextChanged);
+}
+
+void BinderTest::editableComboTypingChangesTextOnly() {
+  Bound b;
+  auto* combo = b.Get<QComboBox>(kEditCombo);
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "9");
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  QCOMPARE(b.window.Text(kEditCombo), std::string("9"));
+  QCOMPARE(b.window.Selection(kEditCombo), -1);
+  QCOMPARE(combo->count(), 5);  // typing never adds an entry
+  for (const ControlEvent& event : b.events) QVERIFY(event.id != kEditCombo || event.kind != EventKind::SelectionChanged);
+}
+
+void BinderTest::radioGroupsFollowTheModel() {
+  Bound b;
+  b.window.SetCheck(kRadioA, true);
+  b.window.SetCheck(kRadioC, true);
+  b.binder->ApplyChanges();
+  auto* radioA = b.Get<QRadioButton>(kRadioA);
+  auto* radioB = b.Get<QRadioButton>(kRadioB);
+  auto* radioC = b.Get<QRadioButton>(kRadioC);
+
+  QTest::mouseClick(radioB, Qt::LeftButton);
+  b.binder->ApplyChanges();  // as the host does after every event
+  QVERIFY(!radioA->isChecked());
+  QVERIFY(radioB->isChecked());
+  QVERIFY(radioC->isChecked());  // another group
+  QVERIFY(b.window.IsChecked(kRadioB) && !b.window.IsChecked(kRadioA) && b.window.IsChecked(kRadioC));
+
+  QTest::mouseClick(radioB, Qt::LeftButton);  // a click on a checked radio keeps it checked
+  b.binder->ApplyChanges();
+  QVERIFY(radioB->isChecked());
+  QVERIFY(b.window.IsChecked(kRadioB));
+}
+
+void BinderTest::sliderReportsItsRelease() {
+  Bound b;
+  auto* slider = b.Get<QSlider>(kSlider);
+  int releases = 0;
+  int positionAtRelease = 0;
+  b.onEvent = [&](const ControlEvent& event) {
+    if (event.id != kSlider) return;
+    QCOMPARE(event.kind, EventKind::SliderReleased);
+    ++releases;
+    positionAtRelease = b.window.Pos(kSlider);
+  };
+  // A drag: the model follows the handle; the handler hears once, on release.
+  slider->setSliderDown(true);
+  slider->setSliderPosition(10);
+  slider->setSliderPosition(20);
+  QCOMPARE(releases, 0);
+  QCOMPARE(b.window.Pos(kSlider), 20);
+  slider->setSliderDown(false);
+  QCOMPARE(releases, 1);
+  QCOMPARE(positionAtRelease, 20);
+  // A key moves it at once.
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Right);
+  QCOMPARE(releases, 2);
+  QCOMPARE(positionAtRelease, 21);
+  // The page does not move a handle the user holds.
+  slider->setSliderDown(true);
+  b.window.SetPos(kSlider, -50);
+  b.binder->ApplyChanges();
+  QCOMPARE(slider->value(), 21);
+  slider->setSliderDown(false);
+}
+
+void BinderTest::valueLabelsKeepAFixedSize() {
+  Bound b;
+  auto* value = b.Get<QLabel>(kValue);
+  QCOMPARE(value->minimumSize(), value->maximumSize());
+  QVERIFY(value->font().fixedPitch() || QFontInfo(value->font()).fixedPitch());
+  b.window.SetText(kValue, "-123456.789 a much longer value than the field");
+  b.binder->ApplyChanges();
+  QCOMPARE(value->size(), QSize(120, 22));
+  b.window.SetRect(kValue, {10, 40, 200, 22});
+  b.binder->ApplyChanges();
+  QCOMPARE(value->size(), QSize(200, 22));
+  QCOMPARE(value->minimumSize(), value->maximumSize());
+}
+
+void BinderTest::noButtonIsDefault() {
+  Bound b(tpl::Dialog(901, {tpl::Button(1, "OK", {0, 0, 80, 28}, kDefaultButton), tpl::Button(2, "Other", {0, 40, 80, 28})}));
+  for (int id : {1, 2}) {
+    auto* button = b.Get<QPushButton>(id);
+    QVERIFY(!button->isDefault());
+    QVERIFY(!button->autoDefault());
+  }
+}
+
+void BinderTest::tabHostListsTheSixteenPages() {
+  Bound b(tpl::Dialog(902, {tpl::Tab(kTab, {0, 0, 1048, 556})}));
+  auto* tabs = b.Get<app::MyTabCtrl>(kTab);
+  QVERIFY(tabs != nullptr);
+  QCOMPARE(tabs->Bar()->count(), static_cast<int>(kPageCount));
+  for (const PageTableEntry& entry : kPageTable) QCOMPARE(tabs->Bar()->tabText(entry.tab), QString(entry.label));
+  // The page area under the tabs holds a whole page.
+  QVERIFY(tabs->DisplayArea()->width() >= kPageWidth + 6);
+  QVERIFY(tabs->DisplayArea()->height() >= kPageHeight + 6);
+
+  std::vector<int> chosen;
+  QObject::connect(tabs, &app::MyTabCtrl::SelectionChanged, [&](int tab) { chosen.push_back(tab); });
+  tabs->ShowTab(4);  // the model's own choice is not reported back
+  tabs->Bar()->setCurrentIndex(7);
+  QCOMPARE(chosen, std::vector<int>{7});
+}
+
+QTEST_MAIN(BinderTest)
+#include "binder_test.moc"
