@@ -33,12 +33,13 @@ class FreedPage : public ::testing::Test {
   void TearDown() override { Window::SetStrictIds(false); }
 
   // Hands a chunk over the way the receive path does: in a buffer with room to spare.
-  void Feed(const std::string& bytes) {
+  void FeedTo(FreedView& target, const std::string& bytes) {
     std::vector<char> buffer(bytes.begin(), bytes.end());
     buffer.resize(1025);
-    page.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
+    target.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
   }
-  void Feed(const FreedValues& values) { Feed(test::FreedChunk(values)); }
+  void Feed(const std::string& bytes) { FeedTo(page, bytes); }
+  void Feed(const FreedValues& values) { FeedTo(page, test::FreedChunk(values)); }
   Window& Win() { return *page.window(); }
 
   test::RecordingHost host;
@@ -124,11 +125,7 @@ TEST_F(FreedPage, ShowsEveryFieldWithItsFormat) {
     SCOPED_TRACE(row.name);
     FreedView fresh;
     fresh.CreateWindow(host);
-    for (const std::string& chunk : row.chunks) {
-      std::vector<char> buffer(chunk.begin(), chunk.end());
-      buffer.resize(1025);
-      fresh.OnData(host, buffer.data(), static_cast<int>(chunk.size()));
-    }
+    for (const std::string& chunk : row.chunks) FeedTo(fresh, chunk);
     for (const auto& [id, text] : row.texts) EXPECT_EQ(fresh.window()->Text(id), text) << "control " << id;
   }
 }
@@ -186,21 +183,15 @@ TEST_F(FreedPage, BarsShowMagnitudesTruncatedAndFullAboveTheirRange) {
     SCOPED_TRACE(row.name);
     FreedView fresh;
     Window& win = fresh.CreateWindow(host);
-    for (const FreedValues& values : row.messages) {
-      std::string chunk = test::FreedChunk(values);
-      chunk.resize(1025);
-      fresh.OnData(host, chunk.data(), 29);
-    }
+    for (const FreedValues& values : row.messages) FeedTo(fresh, test::FreedChunk(values));
     EXPECT_EQ(win.Pos(row.id), row.pos);
   }
 }
 
 TEST_F(FreedPage, CounterAndPreviousValuesOutliveTheWindowWhichComesBackFresh) {
-  Feed(test::FreedChunk([] {
-    FreedValues v;
-    v.pan = 10.0;
-    return v;
-  }()));
+  FreedValues first;
+  first.pan = 10.0;
+  Feed(first);
   Win().InputClick(FreedView::kIdShowPanVel);
   page.DestroyWindow();
   Window& win = page.CreateWindow(host);
@@ -230,11 +221,7 @@ TEST_F(FreedPage, ShowBoxesChangeNothingOnScreen) {
         fresh.OnEvent(host, {id, EventKind::Click});
       }
     }
-    for (const FreedValues& values : {first, second}) {
-      std::string chunk = test::FreedChunk(values);
-      chunk.resize(1025);
-      fresh.OnData(host, chunk.data(), 29);
-    }
+    for (const FreedValues& values : {first, second}) FeedTo(fresh, test::FreedChunk(values));
     std::vector<std::string> shown;
     for (size_t i = 0; i < win.ControlCount(); ++i) {
       const Control& control = win.At(i);
