@@ -1,0 +1,256 @@
+// The receive path: reads when data arrives, in the bounded chunks and rounds the
+// pages rely on, nothing lost or reordered, only the page on show receiving.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "core/format.h"
+#include "link_test_support.h"
+#include "pages/basic/ascii_view.h"
+
+namespace ondrel::test {
+namespace {
+
+// Groups the chunks by the read round they came in, in order.
+std::vector<std::vector<std::string>> ByRound(const std::vector<Chunk>& chunks) {
+  std::map<unsigned, std::vector<std::string>> rounds;
+  for (const Chunk& chunk : chunks) rounds[chunk.round].push_back(chunk.bytes);
+  std::vector<std::vector<std::string>> grouped;
+  for (auto& [round, bytes] : rounds) grouped.push_back(bytes);
+  return grouped;
+}
+
+TEST(ReceivePath, WaitingDatagramsGoAtMostSixPerRoundAndAnEmptyOneEndsTheRound) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> datagrams;  // all waiting before the first read
+    std::vector<std::vector<std::string>> rounds;
+  };
+  const std::vector<Row> rows = {
+      {"seven give six then one", {"1", "2", "3", "4", "5", "6", "7"}, {{"1", "2", "3", "4", "5", "6"}, {"7"}}},
+      {"an empty datagram ends the round", {"a", "b", "", "c"}, {{"a", "b"}, {"c"}}},
+      {"an empty datagram first", {"", "x"}, {{"x"}}},
+      {"thirteen", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"},
+       {{"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}, {"13"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DialogFixture f;
+    const uint16_t port = f.OpenUdpOnFreePort();
+    ASSERT_NE(port, 0);
+    LoopbackSocket peer(SOCK_DGRAM);
+    for (const std::string& datagram : row.datagrams) peer.SendTo(port, datagram);
+    size_t expected = 0;
+    for (const auto& round : row.rounds) expected += round.size();
+    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= expected; }));
+    // No page ever sees an empty chunk, and nothing more arrives.
+    ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= 3; }));
+    EXPECT_EQ(ByRound(f.chunks), row.rounds);
+  }
+}
+
+TEST(ReceivePath, BurstOfDatagramsReachesThePageWholeAndInOrder) {
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  LoopbackSocket peer(SOCK_DGRAM);
+  constexpr int kDatagrams = 2000;
+  constexpr int kBatch = 100;  // fits any kernel's default receive buffer
+  std::string sent;
+  for (int first = 0; first < kDatagrams; first += kBatch) {
+    for (int i = first; i < first + kBatch; ++i) {
+      const std::string datagram = Format("datagram %04d;", i);
+      peer.SendTo(port, datagram);
+      sent += datagram;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= static_cast<size_t>(first + kBatch); }));
+  }
+  EXPECT_EQ(f.chunks.size(), static_cast<size_t>(kDatagrams));
+  EXPECT_EQ(f.Received(), sent);
+  // Every datagram is one line of the ASCII page.
+  const Window* list = f.dialog.CurrentPage()->window();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->LineCount(AsciiView::kIdList), kDatagrams);
+  EXPECT_EQ(list->Line(AsciiView::kIdList, kDatagrams - 1), Format("datagram %04d;", kDatagrams - 1));
+}
+
+TEST(ReceivePath, SerialStreamArrivesWholeInChunksOfAtMost90Bytes) {
+  DialogFixture f;
+  PtyPair pty;
+  f.OpenSerial(pty.SlavePath());
+  ASSERT_TRUE(f.dialog.SerialIsOpen()) << f.LastStatus();
+
+  std::string sent(64 * 1024, '\0');
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('A' + (i * 7) % 26);
+  size_t written = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (written < sent.size()) {
+          const ssize_t n = ::write(pty.Master(), sent.data() + written, sent.size() - written);
+          if (n > 0) written += static_cast<size_t>(n);
+        }
+        return f.Received().size() >= sent.size();
+      },
+      20000));
+  EXPECT_EQ(f.Received(), sent);
+  for (const Chunk& chunk : f.chunks) {
+    ASSERT_GE(chunk.bytes.size(), 1u);
+    ASSERT_LE(chunk.bytes.size(), 90u);
+  }
+}
+
+TEST(ReceivePath, WaitingStreamBytesArriveAs90Then90Then20) {
+  // Serial and TCP read at most 90 bytes per round, one round after the other.
+  for (const bool serial : {true, false}) {
+    SCOPED_TRACE(serial ? "serial" : "tcp");
+    DialogFixture f;
+    PtyPair pty;
+    LoopbackSocket listener(SOCK_STREAM);
+    int peer = -1;
+    if (serial) {
+      f.OpenSerial(pty.SlavePath());
+      ASSERT_TRUE(f.dialog.SerialIsOpen());
+    } else {
+      ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+      f.dialog.SetRemoteAddress(0x7f000001, listener.Port());
+      f.dialog.OpenTcp();
+      ASSERT_TRUE(f.dialog.TcpIsOpen());
+      peer = ::accept(listener.Fd(), nullptr, nullptr);
+      ASSERT_GE(peer, 0);
+    }
+    const std::string bytes(200, 'z');
+    if (serial) {
+      ASSERT_EQ(::write(pty.Master(), bytes.data(), bytes.size()), 200);
+      // All 200 must be waiting before the port is read for this to be one burst.
+      QElapsedTimer clock;
+      clock.start();
+      while (pty.QueuedAtSlave() < 200 && clock.elapsed() < 3000) std::this_thread::yield();
+    } else {
+      ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), 0), 200);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return f.Received().size() >= 200; }));
+    std::vector<size_t> sizes;
+    for (const Chunk& chunk : f.chunks) sizes.push_back(chunk.bytes.size());
+    EXPECT_EQ(sizes, (std::vector<size_t>{90, 90, 20}));
+    EXPECT_EQ(ByRound(f.chunks).size(), 3u);
+    if (peer >= 0) ::close(peer);
+  }
+}
+
+TEST(ReceivePath, IdleLinkCallsNoPage) {
+  DialogFixture f;
+  f.OpenUdpOnFreePort();
+  ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= 5; }));
+  EXPECT_TRUE(f.chunks.empty());
+  EXPECT_EQ(f.dialog.CurrentPage()->window()->LineCount(AsciiView::kIdList), 0);
+}
+
+TEST(ReceivePath, EachDatagramLeavesItsSenderInThePeer) {
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  // Before anything arrives the peer is the remote address and port.
+  EXPECT_EQ(f.dialog.Net().g_udpPeer, (Ipv4Endpoint{0x7f000001, 0}));
+  LoopbackSocket first(SOCK_DGRAM);
+  LoopbackSocket second(SOCK_DGRAM);
+  for (const LoopbackSocket* sender : {&first, &second, &first}) {
+    const size_t before = f.chunks.size();
+    sender->SendTo(port, "who");
+    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() > before; }));
+    EXPECT_EQ(f.dialog.Net().g_udpPeer, (Ipv4Endpoint{0x7f000001, sender->Port()}));
+  }
+}
+
+TEST(ReceivePath, OnlyThePageOnShowReceivesAndOscOutConsumesItsChunks) {
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  LoopbackSocket peer(SOCK_DGRAM);
+  int pageChanges = 0;
+  QObject::connect(&f.dialog, &MainDialog::PageChanged, [&] { ++pageChanges; });
+
+  f.dialog.ShowSelectedPage(14);  // "Osc Out"
+  EXPECT_EQ(f.dialog.CurrentPageId(), kPageOscOut);
+  EXPECT_EQ(f.dialog.Pages().ById(kPageAscii)->window(), nullptr);
+  Window* oscOut = f.dialog.CurrentPage()->window();
+  ASSERT_NE(oscOut, nullptr);
+  oscOut->TakeChanges();
+  const size_t statusesBefore = f.statuses.size();
+  peer.SendTo(port, "for osc out");
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
+  EXPECT_EQ(f.chunks[0].pageId, kPageOscOut);
+  EXPECT_FALSE(oscOut->HasChanges());
+  EXPECT_EQ(f.statuses.size(), statusesBefore);
+
+  // Back on "Ascii": a fresh, empty list that gets only what comes from now on.
+  f.dialog.ShowSelectedPage(0);
+  EXPECT_EQ(pageChanges, 2);
+  EXPECT_EQ(f.dialog.Pages().ById(kPageOscOut)->window(), nullptr);
+  peer.SendTo(port, "for ascii");
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 2; }));
+  const Window* ascii = f.dialog.CurrentPage()->window();
+  ASSERT_EQ(ascii->LineCount(AsciiView::kIdList), 1);
+  EXPECT_EQ(ascii->Line(AsciiView::kIdList, 0), "for ascii");
+}
+
+TEST(ReceivePath, BoxFromAReceiveEntryPausesReadingUntilItCloses) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "serial" : "udp");
+    DialogFixture f;
+    PtyPair pty;
+    LoopbackSocket peer(SOCK_DGRAM);
+    uint16_t port = 0;
+    if (serial) {
+      f.OpenSerial(pty.SlavePath());
+      ASSERT_TRUE(f.dialog.SerialIsOpen());
+    } else {
+      port = f.OpenUdpOnFreePort();
+    }
+    auto send = [&](const std::string& bytes) {
+      if (serial) {
+        ASSERT_EQ(::write(pty.Master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      } else {
+        peer.SendTo(port, bytes);
+      }
+    };
+    f.onChunk = [&](const Chunk& chunk) {
+      if (chunk.bytes == "first") f.dialog.Report().MessageBoxPrintf("checksum error");
+    };
+    bool pausedWhileOpen = false;
+    size_t chunksWhileOpen = 0;
+    f.ui.whileOpen = [&](const std::string&) {
+      pausedWhileOpen = f.dialog.ReceivePaused();
+      for (const char* later : {"second", "third", "fourth"}) send(later);
+      // The box's own event loop runs on, but nothing is read meanwhile.
+      const int ticks = f.refreshes;
+      WaitUntil([&] { return f.refreshes >= ticks + 4; });
+      chunksWhileOpen = f.chunks.size();
+    };
+    send("first");
+    ASSERT_TRUE(WaitUntil([&] { return f.Received().size() >= std::string("firstsecondthirdfourth").size(); }));
+    EXPECT_TRUE(pausedWhileOpen);
+    EXPECT_EQ(chunksWhileOpen, 1u);
+    EXPECT_FALSE(f.dialog.ReceivePaused());
+    EXPECT_EQ(f.Received(), "firstsecondthirdfourth");
+    EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{"checksum error"}));
+  }
+}
+
+TEST(ReceivePath, TcpPeerThatClosesLeavesTheLinkOpenAndQuiet) {
+  DialogFixture f;
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+  f.dialog.SetRemoteAddress(0x7f000001, listener.Port());
+  f.dialog.OpenTcp();
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_EQ(::send(peer, "bye", 3, 0), 3);
+  ::close(peer);
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
+  const int ticks = f.refreshes;
+  ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= ticks + 3; }));
+  EXPECT_TRUE(f.dialog.TcpIsOpen());
+  EXPECT_TRUE(f.dialog.LinkOpen());
+  EXPECT_EQ(f.Received(), "bye");
+}
+
+}  // namespace
+}  // namespace ondrel::test
