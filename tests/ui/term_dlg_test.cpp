@@ -1,0 +1,419 @@
+// The whole window on the offscreen platform, with real sockets on loopback: what a
+// user clicks and types reaches the main dialog, and what arrives reaches the screen.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/about_dlg.h"
+#include "app/my_tab_ctrl.h"
+#include "app/term_app.h"
+#include "app/term_dlg.h"
+#include "app/window_binder.h"
+#include "pages/basic/ascii_view.h"
+#include "pages/basic/hex_view.h"
+#include "pages/page_table.h"
+
+using namespace ondrel;
+using ondrel::app::CTermDlg;
+
+namespace {
+
+constexpr int kWaitMs = 5000;  // for a loopback datagram, ample
+
+// A socket closed on scope exit.
+struct Fd {
+  explicit Fd(int value) : fd(value) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int fd;
+};
+
+sockaddr_in Loopback(uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+// A port that was free a moment ago: the kernel's choice for a socket bound to 0.
+uint16_t PortFromKernel(int type) {
+  Fd socket(::socket(AF_INET, type, 0));
+  sockaddr_in address = Loopback(0);
+  if (::bind(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 0;
+  socklen_t length = sizeof address;
+  ::getsockname(socket.fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return ntohs(address.sin_port);
+}
+
+bool SendDatagram(uint16_t port, const std::string& bytes) {
+  Fd socket(::socket(AF_INET, SOCK_DGRAM, 0));
+  const sockaddr_in to = Loopback(port);
+  return ::sendto(socket.fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+         static_cast<ssize_t>(bytes.size());
+}
+
+// Runs check on every modal box that comes up, then closes it; boxes nobody expected
+// are closed too, so a test fails instead of hanging.
+class ModalWatcher {
+ public:
+  explicit ModalWatcher(std::function<void(QWidget*)> check = {}) : m_check(std::move(check)) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || modal == m_handled) return;
+      m_handled = modal;
+      ++seen;
+      if (m_check) m_check(modal);
+      if (!m_keepOpen) modal->close();
+    });
+    m_timer.start(20);
+  }
+  // Leaves the boxes for the check to close.
+  void KeepOpen() { m_keepOpen = true; }
+  int seen = 0;
+
+ private:
+  std::function<void(QWidget*)> m_check;
+  QTimer m_timer;
+  QPointer<QWidget> m_handled;
+  bool m_keepOpen = false;
+};
+
+// The window as the program starts it.
+struct Started {
+  Started() {
+    window.OnInitDialog();
+    window.show();
+    window.activateWindow();
+    // The keyboard filter listens while the window is the active one.
+    active = QTest::qWaitForWindowActive(&window);
+  }
+  ~Started() { window.Dialog().CloseLinks(); }
+
+  QWidget* Main(int id) const { return window.MainBinder().WidgetFor(id); }
+  QWidget* OnPage(int id) const { return window.PageBinder() ? window.PageBinder()->WidgetFor(id) : nullptr; }
+  QListWidget* PageList(int id) const { return qobject_cast<QListWidget*>(OnPage(id)); }
+  QString Status() const { return qobject_cast<QLabel*>(Main(MainDialog::kIdStatus))->text(); }
+
+  // Types the port as a user would, then presses the button.
+  void Open(int buttonId, uint16_t port) {
+    auto* edit = qobject_cast<QLineEdit*>(Main(MainDialog::kIdRemotePort));
+    edit->clear();
+    QTest::keyClicks(edit, QString::number(port));
+    QTest::mouseClick(Main(buttonId), Qt::LeftButton);
+  }
+  void SelectTab(const char* label) {
+    const PageTableEntry* entry = FindPage(label);
+    window.Tabs()->Bar()->setCurrentIndex(entry->tab);
+  }
+
+  CTermDlg window;
+  bool active = false;
+};
+
+QStringList Lines(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->item(i)->text();
+  return lines;
+}
+
+}  // namespace
+
+class TermDlgTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsOnAsciiAndShowsTheFirstDatagram();
+  void switchingPagesShowsAFreshListAndMovesTheReceiver();
+  void statusLineShowsTheLatestMessageOnly();
+  void boxFromAReceiveEntryHoldsDispatchUntilItCloses();
+  void enterPressesNoButton();
+  void aboutBoxTexts();
+  void cancelEscAndClosingEndTheDialog();
+  void stopAllOnOscOutPage();
+  void withoutADisplayTheProgramSaysHowToRunIt();
+};
+
+void TermDlgTest::startsOnAsciiAndShowsTheFirstDatagram() {
+  Started s;
+  QCOMPARE(s.window.windowTitle(), QString("Ondrel v2.5 - 1 Sept 2025"));
+  QCOMPARE(s.window.Tabs()->CurrentTab(), 0);
+  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageAscii));
+  QVERIFY(s.PageList(AsciiView::kIdList) != nullptr);
+  QVERIFY(s.PageList(AsciiView::kIdList)->isVisible());
+  QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialog::kIdRemotePort))->text(), QString("55535"));
+  QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialog::kIdRemoteIp))->text(), QString("127.0.0.1"));
+
+  const uint16_t port = PortFromKernel(SOCK_DGRAM);
+  QVERIFY(port != 0);
+  s.Open(MainDialog::kIdOpenUdp, port);
+  QCOMPARE(s.window.Dialog().BoundUdpPort(), port);
+  QVERIFY(SendDatagram(port, "first"));
+  QTRY_COMPARE_WITH_TIMEOUT(Lines(s.PageList(AsciiView::kIdList)), QStringList{"first"}, kWaitMs);
+  QCOMPARE(s.window.Tabs()->CurrentTab(), 0);
+}
+
+void TermDlgTest::switchingPagesShowsAFreshListAndMovesTheReceiver() {
+  Started s;
+  const uint16_t port = PortFromKernel(SOCK_DGRAM);
+  s.Open(MainDialog::kIdOpenUdp, port);
+  QVERIFY(SendDatagram(port, "to ascii"));
+  QTRY_COMPARE_WITH_TIMEOUT(s.PageList(AsciiView::kIdList)->count(), 1, kWaitMs);
+
+  s.SelectTab("Hexadecimal");
+  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageHex));
+  QVERIFY(s.PageList(AsciiView::kIdList) == nullptr);  // the old page's widgets are gone
+  QVERIFY(SendDatagram(port, "AB"));
+  QTRY_COMPARE_WITH_TIMEOUT(s.PageList(HexView::kIdList)->count(), 1, kWaitMs);
+  QCOMPARE(s.PageList(HexView::kIdList)->item(0)->text(), QString::fromUtf8("41 \u240A\u240D42 \u240A\u240D"));
+
+  s.SelectTab("Ascii");
+  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageAscii));
+  QCOMPARE(s.PageList(AsciiView::kIdList)->count(), 0);
+  QVERIFY(SendDatagram(port, "back"));
+  QTRY_COMPARE_WITH_TIMEOUT(Lines(s.PageList(AsciiView::kIdList)), QStringList{"back"}, kWaitMs);
+}
+
+void TermDlgTest::statusLineShowsTheLatestMessageOnly() {
+  Started s;
+  QCOMPARE(s.Status(), QString("Status"));
+  const uint16_t udpPort = PortFromKernel(SOCK_DGRAM);
+  s.Open(MainDialog::kIdOpenUdp, udpPort);
+  QVERIFY(s.Status().startsWith("Open UDP Port"));
+
+  // Nothing listens on a port the kernel just handed out and took back.
+  const uint16_t closedPort = PortFromKernel(SOCK_STREAM);
+  QSignalSpy reported(&s.window.Dialog(), &MainDialog::StatusReported);
+  ModalWatcher boxes;  // a refused connection opens none; if one comes, it fails below
+  s.Open(MainDialog::kIdOpenTcp, closedPort);
+  QCOMPARE(boxes.seen, 0);
+  QVERIFY(reported.count() >= 2);  // "Opening TCP Connection", then the failure
+  const QString refused = QString::asprintf(
+      " TCP Socket - Host 0x7f000001., port %d could not be connected The attempt to connect was forcefully rejected.",
+      closedPort);
+  QCOMPARE(s.Status(), refused);
+  QCOMPARE(s.Main(MainDialog::kIdStatus)->toolTip(), refused.trimmed());
+}
+
+void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
+  Started s;
+  const uint16_t port = PortFromKernel(SOCK_DGRAM);
+  s.Open(MainDialog::kIdOpenUdp, port);
+  MainDialog& dialog = s.window.Dialog();
+
+  // The first chunk opens a box from inside the dispatch, before the page gets it.
+  int chunks = 0;
+  dialog.SetChunkObserver([&](int, const char*, int, unsigned) {
+    if (++chunks == 1) dialog.Report().MessageBoxPrintf("Stopped at %d", 1);
+  });
+  QString caption, text;
+  bool warning = false, pausedWhileUp = false;
+  int chunksWhileUp = -1, ticksWhileUp = 0;
+  QMetaObject::Connection tickCount;
+  ModalWatcher watcher([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return;
+    caption = box->windowTitle();
+    text = box->text();
+    warning = box->icon() == QMessageBox::Warning;
+    for (const char* queued : {"two", "three", "four"}) SendDatagram(port, queued);
+    // Let the display tick a few times with the datagrams waiting, then close.
+    tickCount = QObject::connect(&dialog, &MainDialog::RefreshDue, box, [&, box] {
+      if (++ticksWhileUp < 8) return;
+      pausedWhileUp = dialog.ReceivePaused();
+      chunksWhileUp = chunks;
+      box->accept();
+    });
+  });
+  watcher.KeepOpen();
+
+  QVERIFY(SendDatagram(port, "one"));
+  QTRY_COMPARE_WITH_TIMEOUT(Lines(s.PageList(AsciiView::kIdList)), (QStringList{"one", "two", "three", "four"}),
+                            kWaitMs);
+  QCOMPARE(watcher.seen, 1);
+  QCOMPARE(caption, QString("Ondrel"));
+  QCOMPARE(text, QString("Stopped at 1"));
+  QVERIFY(warning);
+  QVERIFY(pausedWhileUp);
+  QCOMPARE(chunksWhileUp, 1);  // nothing else was read while the box was up
+  QVERIFY(!dialog.ReceivePaused());
+  QObject::disconnect(tickCount);
+  dialog.SetChunkObserver({});
+}
+
+void TermDlgTest::enterPressesNoButton() {
+  Started s;
+  int clicks = 0;
+  for (QPushButton* button : s.window.findChildren<QPushButton*>()) {
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  }
+  const std::vector<QWidget*> focused = {
+      s.Main(MainDialog::kIdRemotePort), s.Main(MainDialog::kIdRemoteIp), s.Main(MainDialog::kIdSpeed),
+      s.Main(MainDialog::kIdOpenTcp),    s.OnPage(AsciiView::kIdClear),   s.window.Tabs()->Bar(),
+  };
+  for (QWidget* widget : focused) {
+    QVERIFY(widget != nullptr);
+    widget->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(widget, key);
+  }
+  QCOMPARE(clicks, 0);
+  QVERIFY(s.window.isVisible());
+}
+
+void TermDlgTest::aboutBoxTexts() {
+  const std::string history =
+      "v1.8 Added OSC reader.\n\rv1.9 Added Doggicam protocol reader.\n\rv2.0 Tracker & SpaceMouse protocol reader\n"
+      "v2.1 Display 2 local IP addresses\nv2.2 Show FreeD user bits\nv2.3 Add Atem Page\nv2.4 OSC Output\n"
+      "v2.5 OSC RunSections\n";
+  Started s;
+  QString title, version, okText;
+  std::string shownHistory;
+  bool historyOnScreen = false, versionOnScreen = false;
+  ModalWatcher watcher([&](QWidget* modal) {
+    auto* about = qobject_cast<app::CAboutDlg*>(modal);
+    if (about == nullptr) return;
+    title = about->windowTitle();
+    version = QString::fromStdString(about->Model().Text(app::CAboutDlg::kIdVersion));
+    shownHistory = about->Model().Text(app::CAboutDlg::kIdHistory);
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+      if (label->text().startsWith("v1.8 Added OSC reader.") && label->text().contains("v2.5 OSC RunSections")) {
+        historyOnScreen = true;
+      }
+      if (label->text() == "Ondrel v2.5") versionOnScreen = true;
+    }
+    for (QPushButton* button : about->findChildren<QPushButton*>()) okText = button->text();
+  });
+  QTest::mouseClick(s.window.AboutButton(), Qt::LeftButton);  // returns when the box has closed
+  QCOMPARE(watcher.seen, 1);
+  QCOMPARE(title, QString("About Ondrel"));
+  QCOMPARE(version, QString("Ondrel v2.5"));
+  QCOMPARE(shownHistory, history);
+  QVERIFY(historyOnScreen);
+  QVERIFY(versionOnScreen);
+  QCOMPARE(okText, QString("OK"));
+  QVERIFY(s.window.isVisible());  // closing the box leaves the program running
+}
+
+void TermDlgTest::cancelEscAndClosingEndTheDialog() {
+  struct Row {
+    const char* name;
+    std::function<void(Started&)> act;
+  };
+  const std::vector<Row> rows = {
+      {"Cancel button", [](Started& s) { QTest::mouseClick(s.Main(MainDialog::kIdCancel), Qt::LeftButton); }},
+      {"Esc on a control", [](Started& s) {
+         QWidget* edit = s.Main(MainDialog::kIdRemotePort);
+         edit->setFocus();
+         QTest::keyClick(edit, Qt::Key_Escape);
+       }},
+      {"closing the window", [](Started& s) { s.window.close(); }},
+  };
+  for (const Row& row : rows) {
+    Started s;
+    QSignalSpy finished(&s.window, &QDialog::finished);
+    row.act(s);
+    QVERIFY2(finished.count() == 1, row.name);
+    QVERIFY2(!s.window.isVisible(), row.name);
+  }
+}
+
+void TermDlgTest::stopAllOnOscOutPage() {
+  Fd receiver(::socket(AF_INET, SOCK_DGRAM, 0));
+  const sockaddr_in address = Loopback(7003);
+  if (::bind(receiver.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    QSKIP("127.0.0.1:7003 is in use");
+  }
+  Started s;
+  QVERIFY(s.active);
+  s.SelectTab("Osc Out");
+  QVERIFY(s.window.Dialog().CurrentPage()->SupportsStopAll());
+
+  const std::string stopAll("/mokra/move/all\0,f\0\0\0\0\0\0", 24);
+  auto received = [&]() -> std::string {
+    char buffer[256];
+    timeval wait{5, 0};
+    ::setsockopt(receiver.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const ssize_t n = ::recv(receiver.fd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  };
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+  };
+  const std::vector<Row> rows = {
+      {"Space on the tabs", [&] {
+         s.window.Tabs()->Bar()->setFocus();
+         QTest::keyClick(s.window.Tabs()->Bar(), Qt::Key_Space);
+       }},
+      {"grave accent", [&] {
+         s.window.Tabs()->Bar()->setFocus();
+         QTest::keyClick(s.window.Tabs()->Bar(), Qt::Key_QuoteLeft);
+       }},
+      {"middle click on the status line", [&] {
+         QTest::mouseClick(s.Main(MainDialog::kIdStatus), Qt::MiddleButton);
+       }},
+  };
+  auto nothingMore = [&] {
+    char buffer[64];
+    return ::recv(receiver.fd, buffer, sizeof buffer, MSG_DONTWAIT) == -1;
+  };
+  for (const Row& row : rows) {
+    row.act();
+    QVERIFY2(received() == stopAll, row.name);
+    QVERIFY2(nothingMore(), row.name);  // one press, one stop, however far the event travels
+  }
+  // Esc stops all and, as always, closes the program.
+  QSignalSpy finished(&s.window, &QDialog::finished);
+  s.window.Tabs()->Bar()->setFocus();
+  QTest::keyClick(s.window.Tabs()->Bar(), Qt::Key_Escape);
+  QVERIFY(received() == stopAll);
+  QCOMPARE(finished.count(), 1);
+
+  // On any other page the same keys send nothing.
+  Started other;
+  QVERIFY(other.active);
+  other.window.Tabs()->Bar()->setFocus();
+  QTest::keyClick(other.window.Tabs()->Bar(), Qt::Key_Space);
+  QTest::mouseClick(other.Main(MainDialog::kIdStatus), Qt::MiddleButton);
+  QVERIFY(nothingMore());
+}
+
+void TermDlgTest::withoutADisplayTheProgramSaysHowToRunIt() {
+  const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) qunsetenv(name);
+  const std::string message = app::MissingDisplayMessage();
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string withPlatform = app::MissingDisplayMessage();
+  qunsetenv("QT_QPA_PLATFORM");
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  for (int i = 0; i < 3; ++i) {
+    if (!saved[i].isNull()) qputenv(names[i], saved[i]);
+  }
+  QVERIFY(message.find('\n') == std::string::npos);
+  for (const char* hint : {"desktop session", "QT_QPA_PLATFORM=offscreen", "ondrel-cli"}) {
+    QVERIFY2(message.find(hint) != std::string::npos, hint);
+  }
+  QVERIFY(withPlatform.empty());
+}
+
+QTEST_MAIN(TermDlgTest)
+#include "term_dlg_test.moc"
