@@ -1,0 +1,108 @@
+// The FreeD page end to end: datagrams from a loopback socket through the real main
+// dialog's UDP link and receive poll to the page's texts and its log file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "freed_encoder.h"
+#include "link_test_support.h"
+#include "pages/rig/freed_view.h"
+
+namespace ondrel {
+namespace {
+
+constexpr int kFreedTab = 7;
+
+class FreedOverUdp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The page log goes to the current directory: each test gets its own.
+    char pattern[] = "/tmp/ondrel_freed_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_previous = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir);
+
+    fx.dialog.ShowSelectedPage(kFreedTab);
+    ASSERT_EQ(fx.dialog.CurrentPageId(), kPageFreed);
+    m_port = fx.OpenUdpOnFreePort();
+    ASSERT_NE(m_port, 0);
+  }
+  void TearDown() override {
+    fx.dialog.CloseLinks();
+    std::filesystem::current_path(m_previous);
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+
+  Window& Page() { return *fx.dialog.CurrentPage()->window(); }
+  bool CountShows(const char* count) { return Page().Text(FreedView::kIdCount) == count; }
+  void Send(const std::string& bytes) { peer.SendTo(m_port, bytes); }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  test::DialogFixture fx;
+  test::LoopbackSocket peer{SOCK_DGRAM};
+  uint16_t m_port = 0;
+  std::filesystem::path m_dir;
+  std::filesystem::path m_previous;
+};
+
+TEST_F(FreedOverUdp, OneDatagramShowsEveryField) {
+  test::FreedValues values;
+  values.cameraId = 200;
+  values.pan = 30.0;
+  values.tilt = -7.5;
+  values.roll = 1.25;
+  values.x = 0.125;
+  values.y = -0.25;
+  values.z = 0.5;
+  values.zoom = 65535;
+  values.focus = -4096;
+  values.userByte1 = 0x80;
+  values.userByte2 = 0x0f;
+  const test::FreedBytes bytes = test::EncodeFreed(values);
+  Send(test::AsChunk(bytes));
+  ASSERT_TRUE(test::WaitUntil([&] { return CountShows("1"); }));
+
+  const std::pair<int, std::string> texts[] = {
+      {FreedView::kIdX, "  0.125"},      {FreedView::kIdY, " -0.250"},      {FreedView::kIdZ, "  0.500"},
+      {FreedView::kIdPan, " 30.000"},    {FreedView::kIdTilt, " -7.500"},   {FreedView::kIdRoll, "  1.250"},
+      {FreedView::kIdFocus, " -4096"},   {FreedView::kIdZoom, " 65535"},    {FreedView::kIdCameraId, "200"},
+      {FreedView::kIdUserBits1, "0x80"}, {FreedView::kIdUserBits2, "0x0f"}, {FreedView::kIdCount, "1"},
+      {FreedView::kIdChecksum, std::to_string(bytes[28])},
+  };
+  for (const auto& [id, text] : texts) EXPECT_EQ(Page().Text(id), text) << "control " << id;
+  EXPECT_EQ(Page().Pos(FreedView::kIdPanBar), 1200);
+  EXPECT_EQ(Page().Pos(FreedView::kIdTiltBar), 750);
+}
+
+TEST_F(FreedOverUdp, LogHoldsALinePerMessageWhileTheLinkRuns) {
+  fx.ClickPage(FreedView::kIdFileLog);
+  std::string expected;
+  for (int i = 1; i <= 3; ++i) {
+    test::FreedValues values;
+    values.pan = i;
+    values.zoom = i * 10;
+    Send(test::FreedChunk(values));
+    expected += Format("0.000000,0.000000,0.000000,%f,0.000000,0.000000,0,%d\n", static_cast<double>(i), i * 10);
+  }
+  Send(std::string(28, '\x01'));  // counted, not logged
+  ASSERT_TRUE(test::WaitUntil([&] { return ReadFile("Freed.log") == expected; })) << ReadFile("Freed.log");
+  Send(test::FreedChunk({}));
+  ASSERT_TRUE(test::WaitUntil([&] { return CountShows("5"); }));
+  EXPECT_EQ(ReadFile("Freed.log"), expected + "0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0,0\n");
+  EXPECT_TRUE(fx.ui.boxes.empty());
+}
+
+}  // namespace
+}  // namespace ondrel
