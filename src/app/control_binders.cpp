@@ -397,6 +397,10 @@ class GroupBoxBinder : public BoundControl {
       : BoundControl(window, index, std::move(sink)), m_group(new QGroupBox(parent)) {
     const Control& control = window.At(index);
     m_group->setTitle(FromModel(control.text));
+    // The captions name what the controls inside show: they read first.
+    QFont font = m_group->font();
+    font.setBold(true);
+    m_group->setFont(font);
     // A frame drawn around controls: behind them, and never in the way of a click.
     m_group->setAttribute(Qt::WA_TransparentForMouseEvents);
     Adopt(m_group, control);
