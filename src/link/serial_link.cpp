@@ -29,6 +29,8 @@ bool Apply(QSerialPort& port, const SerialSettings& settings) {
                                                 QSerialPort::EvenParity, QSerialPort::MarkParity,
                                                 QSerialPort::SpaceParity};
   if (settings.stopBitsIndex < 0 || settings.stopBitsIndex > 2) return false;
+  // Terminal settings have no one and a half stop bits; Qt would quietly apply one.
+  if (settings.stopBitsIndex == 1) return false;
   if (settings.parityIndex < 0 || settings.parityIndex > 4) return false;
   return port.setBaudRate(settings.bitsPerSecond) &&
          port.setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) &&

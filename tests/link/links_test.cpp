@@ -1,0 +1,375 @@
+// The main dialog's link operations over real loopback sockets and a pseudo-terminal:
+// the texts the user sees, the state each operation leaves, and the edits.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "core/format.h"
+#include "link/icmp_pinger.h"
+#include "link/local_addresses.h"
+#include "link/net_util.h"
+#include "link_test_support.h"
+#include "pages/basic/ascii_view.h"
+
+namespace ondrel::test {
+namespace {
+
+constexpr uint32_t kLoopback = 0x7f000001;
+
+int OpenDescriptors() {
+  int count = 0;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (::readdir(dir) != nullptr) ++count;
+    ::closedir(dir);
+  }
+  return count;
+}
+
+TEST(Links, RefusedConnectShowsTheTextAndTheDescription) {
+  DialogFixture f;
+  LoopbackSocket notListening(SOCK_STREAM);  // bound, so nobody else takes the port
+  const uint16_t port = notListening.Port();
+  f.dialog.SetRemoteAddress(kLoopback, port);
+  f.Click(MainDialog::kIdOpenTcp);
+  ASSERT_GE(f.statuses.size(), 2u);
+  EXPECT_EQ(f.statuses[f.statuses.size() - 2], "Opening TCP Connection");
+  EXPECT_EQ(f.LastStatus(), Format(" TCP Socket - Host 0x7f000001., port %d could not be connected ", port) +
+                                "The attempt to connect was forcefully rejected.\n");
+  EXPECT_TRUE(f.ui.boxes.empty());
+  // Nothing is read from the unconnected socket: no display tick runs.
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(WaitUntil([&] { return f.refreshes > 0; }, 100));
+}
+
+TEST(Links, TcpOpenReportsEachStepAndReceives) {
+  DialogFixture f;
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+  const uint16_t port = listener.Port();
+  f.dialog.SetRemoteAddress(kLoopback, port);
+  f.Click(MainDialog::kIdOpenTcp);
+  EXPECT_EQ(f.statuses, (std::vector<std::string>{
+                            "Opening TCP Connection",
+                            Format("Opened TCP connection on port %d, host 0x7f000001 OK\n", port),
+                            Format("Open TCP Port %d OK on address 7f000001", port),
+                        }));
+  EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{"Opened TCP Port OK"}));
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_EQ(::send(peer, "rig", 3, 0), 3);
+  ASSERT_TRUE(WaitUntil([&] { return f.Received() == "rig"; }));
+  // The page's TCP send reaches the peer.
+  const IoResult sent = f.dialog.SendTcp("ack", 3);
+  EXPECT_EQ(sent.count, 3);
+  char reply[8] = {};
+  EXPECT_EQ(::recv(peer, reply, sizeof reply, 0), 3);
+  ::close(peer);
+}
+
+TEST(Links, OpeningUdpAfterTcpClosesTcpAndReadsUdp) {
+  DialogFixture f;
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+  f.dialog.SetRemoteAddress(kLoopback, listener.Port());
+  f.dialog.OpenTcp();
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+
+  const uint16_t port = f.OpenUdpOnFreePort();
+  EXPECT_FALSE(f.dialog.TcpIsOpen());
+  pollfd entry{peer, POLLIN, 0};
+  ASSERT_EQ(::poll(&entry, 1, 3000), 1);
+  char byte = 0;
+  EXPECT_EQ(::recv(peer, &byte, 1, 0), 0);  // the TCP peer sees the close
+  ::close(peer);
+
+  LoopbackSocket sender(SOCK_DGRAM);
+  sender.SendTo(port, "udp now");
+  ASSERT_TRUE(WaitUntil([&] { return f.Received() == "udp now"; }));
+  EXPECT_EQ(f.LastStatus(), Format("Open UDP Port %d OK on address 7f000001", 0));
+}
+
+TEST(Links, UdpPortAlreadyBoundGivesTheStatusAndTheBox) {
+  DialogFixture f;
+  LoopbackSocket holder(SOCK_DGRAM);
+  f.dialog.SetRemoteAddress(kLoopback, holder.Port());
+  f.Click(MainDialog::kIdOpenUdp);
+  EXPECT_EQ(f.LastStatus(),
+            std::string(" UDP Socket bind() failed: ") +
+                "The socket's local address is already in use and the socket was not marked to allow address reuse "
+                "with SO_REUSEADDR. This error usually occurs when executing bind, but could be delayed until this "
+                "function if the bind was to a partially wild-card address (involving ADDR_ANY) and if a specific "
+                "address needs to be committed at the time of this function.\n");
+  EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{"Failed to bind, port already in use?"}));
+  EXPECT_FALSE(f.dialog.LinkOpen());
+}
+
+TEST(Links, PortEditReadsLikeAtoiAndKeepsThePortOnZero) {
+  struct Row {
+    const char* typed;
+    uint16_t port;
+  };
+  const std::vector<Row> rows = {
+      {"8898", 8898},  {"0", 55535},   {"", 55535},    {"letters", 55535}, {"70000", 4464},
+      {" 42x", 42},    {"+7", 7},      {"-1", 65535},  {"000", 55535},
+      // Overlong input is read modulo 65536 without overflowing (the edit keeps 23 characters).
+      {"99999999999999999999999", 65535}, {"123456789012345678901234567", 17611},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    DialogFixture f;
+    f.Type(MainDialog::kIdRemotePort, row.typed);
+    EXPECT_EQ(f.dialog.RemotePort(), row.port);
+  }
+}
+
+TEST(Links, AddressEditSetsBothCopiesAndSetRemoteAddressOnlyTheDialogs) {
+  struct Row {
+    const char* typed;
+    uint32_t ip;
+  };
+  const std::vector<Row> rows = {
+      {"10.1.2.3", 0x0a010203}, {"192.168.0.255", 0xc0a800ff}, {"10..2.", 0x0a000200}, {"", 0}, {"1.2", 0x01020000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    DialogFixture f;
+    f.Type(MainDialog::kIdRemoteIp, row.typed);
+    EXPECT_EQ(f.dialog.RemoteIp(), row.ip);
+    EXPECT_EQ(f.dialog.Net().g_remoteIp, row.ip);
+  }
+  DialogFixture f;
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), "127.0.0.1");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemotePort), "55535");
+  f.dialog.SetRemoteAddress(0xc0a80a14, 8898);
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), "192.168.10.20");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemotePort), "8898");
+  EXPECT_EQ(f.dialog.RemoteIp(), 0xc0a80a14u);
+  EXPECT_EQ(f.dialog.Net().g_remoteIp, kLoopback);
+}
+
+TEST(Links, OnlyAChoiceFromTheListChangesASerialSetting) {
+  DialogFixture f;
+  const MainDialog::SerialChoice start = f.dialog.SerialSelection();
+  EXPECT_EQ(start.speedIndex, 6);
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdSpeed), "38400");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdDataBits), "8");
+  f.Type(MainDialog::kIdDataBits, "9");
+  f.Choose(MainDialog::kIdDataBits, -1);  // typing leaves no entry chosen
+  EXPECT_EQ(f.dialog.SerialSelection().dataBitsIndex, 4);
+  f.Choose(MainDialog::kIdParity, 3);
+  f.Choose(MainDialog::kIdStopBits, 1);
+  f.Choose(MainDialog::kIdDataBits, 1);
+  f.Choose(MainDialog::kIdSpeed, 9);
+  EXPECT_EQ(f.dialog.SerialSelection().parityIndex, 3);
+  EXPECT_EQ(f.dialog.SerialSelection().stopBitsIndex, 1);
+  EXPECT_EQ(f.dialog.SerialSelection().dataBitsIndex, 1);
+  EXPECT_EQ(f.dialog.SerialSelection().speedIndex, 9);
+}
+
+TEST(Links, SendUdpTwiceLeavesOneSenderAimedAtTheValuesThenInForce) {
+  DialogFixture f;
+  LoopbackSocket first(SOCK_DGRAM);
+  LoopbackSocket second(SOCK_DGRAM);
+  f.Type(MainDialog::kIdRemotePort, Format("%d", first.Port()));
+  f.Click(MainDialog::kIdSendUdp);
+  EXPECT_EQ(f.LastStatus(), Format("Open UDP Send Port %d OK on address 7f000001", first.Port()));
+  EXPECT_TRUE(f.dialog.Net().g_udpSendEnabled);
+  const int descriptors = OpenDescriptors();
+
+  f.Type(MainDialog::kIdRemotePort, Format("%d", second.Port()));
+  f.Click(MainDialog::kIdSendUdp);
+  EXPECT_EQ(OpenDescriptors(), descriptors);  // re-created, not added
+  EXPECT_EQ(f.dialog.Net().g_udpSendAddress, (Ipv4Endpoint{kLoopback, second.Port()}));
+  EXPECT_FALSE(f.dialog.LinkOpen());  // the links are not touched
+
+  const IoResult sent = f.dialog.SendFromUdpSender(f.dialog.Net().g_udpSendAddress, "frame", 5);
+  EXPECT_EQ(sent.count, 5);
+  std::string got;
+  ASSERT_TRUE(second.Receive(got));
+  EXPECT_EQ(got, "frame");
+  EXPECT_FALSE(first.Receive(got, 50));
+}
+
+TEST(Links, SendHelloRepliesToTheLastSender) {
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  LoopbackSocket peer(SOCK_DGRAM);
+  peer.SendTo(port, "hi");
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
+  f.ClickPage(AsciiView::kIdSendHello);
+  std::string got;
+  ASSERT_TRUE(peer.Receive(got));
+  EXPECT_EQ(got, "Hello World\n");
+  f.ClickPage(AsciiView::kIdSend);
+  ASSERT_TRUE(peer.Receive(got));
+  EXPECT_EQ(got, "Goodbye World\n");
+  EXPECT_TRUE(f.ui.boxes.empty());
+}
+
+TEST(Links, SendHelloWritesToTheSerialPortWhenNoUdpIsOpenAndGoodbyeDoesNot) {
+  DialogFixture f;
+  PtyPair pty;
+  f.OpenSerial(pty.SlavePath());
+  ASSERT_TRUE(f.dialog.SerialIsOpen()) << f.LastStatus();
+  EXPECT_EQ(f.LastStatus(), "Open Serial Port " + pty.SlavePath() + " OK");
+  f.ClickPage(AsciiView::kIdSendHello);
+  EXPECT_EQ(pty.ReadMaster(), "Hello World\n");
+  f.ClickPage(AsciiView::kIdSend);
+  EXPECT_EQ(f.LastStatus(), " UDP Send to() failed: The descriptor is not a socket.\n");
+  EXPECT_EQ(pty.ReadMaster(100), "");
+}
+
+TEST(Links, SendHelloWithNoLinkShowsTheBoxAndGoodbyeReportsTheFailure) {
+  DialogFixture f;
+  f.ClickPage(AsciiView::kIdSendHello);
+  EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{"No opened serial or UDP connection"}));
+  f.ClickPage(AsciiView::kIdSend);
+  EXPECT_EQ(f.LastStatus(), " UDP Send to() failed: The descriptor is not a socket.\n");
+  const IoResult written = f.dialog.WriteSerial("x", 1);
+  EXPECT_FALSE(written.ok());
+}
+
+TEST(Links, SerialOpenFailuresShowTheirBoxesAndLeaveThePortClosed) {
+  PtyPair pty;
+  const std::string notATerminal = ::testing::TempDir() + "ondrel_not_a_tty";
+  if (FILE* file = std::fopen(notATerminal.c_str(), "w")) std::fclose(file);
+  struct Row {
+    const char* name;
+    std::string device;
+    int dataBitsIndex, stopBitsIndex;
+    std::vector<std::string> boxes;  // empty: opens
+  };
+  const std::string name = pty.SlavePath();
+  const std::vector<Row> rows = {
+      {"8 data bits, 1 stop bit", name, 4, 0, {}},
+      {"4 data bits", name, 0, 0,
+       {"Error setting Device Control Block port " + name + ", protocol not set\n", "Open Serial Port failed"}},
+      {"1.5 stop bits", name, 4, 1,
+       {"Error setting Device Control Block port " + name + ", protocol not set\n", "Open Serial Port failed"}},
+      {"no such device", "/nonexistent/ttyONDREL", 4, 0,
+       {"Error Opening port /nonexistent/ttyONDREL\n", std::string(std::strerror(ENOENT)) + " (error 2)",
+        "Open Serial Port failed"}},
+      {"not a terminal", notATerminal, 4, 0,
+       {"Error getting Device Control Block port " + notATerminal + ", protocol not set\n",
+        "Open Serial Port failed"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DialogFixture f;
+    f.OpenSerial(row.device, row.dataBitsIndex, row.stopBitsIndex);
+    EXPECT_EQ(f.ui.boxes, row.boxes);
+    EXPECT_EQ(f.dialog.SerialIsOpen(), row.boxes.empty());
+  }
+  std::remove(notATerminal.c_str());
+}
+
+TEST(Links, OpenSerialUsesTheKeptIndexAndSaysSoWhenItNamesNoPort) {
+  {
+    SCOPED_TRACE("a rescan clears the box's selection but keeps the index");
+    DialogFixture f;
+    PtyPair pty;
+    f.dialog.AddSerialDevice(pty.SlavePath());
+    const Control* box = f.dialog.MainWindow().Find(MainDialog::kIdPort);
+    f.Choose(MainDialog::kIdPort, static_cast<int>(box->items.size()) - 1);
+    f.Click(MainDialog::kIdRescan);  // a named device stays listed
+    EXPECT_EQ(f.dialog.MainWindow().Selection(MainDialog::kIdPort), -1);
+    f.Click(MainDialog::kIdOpenSerial);
+    EXPECT_TRUE(f.dialog.SerialIsOpen());
+    EXPECT_TRUE(f.ui.boxes.empty());
+  }
+  {
+    SCOPED_TRACE("the index is past the end of the new list");
+    DialogFixture f;
+    const int listed = static_cast<int>(f.dialog.MainWindow().Find(MainDialog::kIdPort)->items.size());
+    // An earlier scan found more ports than the next one does.
+    f.dialog.MainWindow().SetItems(MainDialog::kIdPort, std::vector<std::string>(static_cast<size_t>(listed) + 3, "gone"));
+    f.Choose(MainDialog::kIdPort, listed + 2);
+    f.Click(MainDialog::kIdRescan);
+    f.Click(MainDialog::kIdOpenSerial);
+    EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{
+                              Format("No serial port is listed at entry %d; press Rescan and choose a port\n", listed + 3),
+                              "Open Serial Port failed"}));
+    EXPECT_FALSE(f.dialog.SerialIsOpen());
+  }
+}
+
+TEST(Links, OpeningAnotherLinkClosesTheSerialPort) {
+  DialogFixture f;
+  PtyPair pty;
+  f.OpenSerial(pty.SlavePath());
+  ASSERT_TRUE(f.dialog.SerialIsOpen());
+  const uint16_t port = f.OpenUdpOnFreePort();
+  EXPECT_FALSE(f.dialog.SerialIsOpen());
+  ASSERT_EQ(::write(pty.Master(), "late", 4), 4);
+  LoopbackSocket peer(SOCK_DGRAM);
+  peer.SendTo(port, "udp");
+  ASSERT_TRUE(WaitUntil([&] { return !f.chunks.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= 3; }));
+  EXPECT_EQ(f.Received(), "udp");
+}
+
+TEST(Ping, ChecksumFollowsRfc1071) {
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint8_t stored[2];  // the checksum as it sits in a packet
+  };
+  const std::vector<Row> rows = {
+      {"the RFC's example", {0x00, 0x01, 0xf2, 0x03, 0xf4, 0xf5, 0xf6, 0xf7}, {0x22, 0x0d}},
+      {"odd trailing byte", {0x01}, {0xfe, 0xff}},
+      {"carries folded", {0xff, 0xff, 0xff, 0xff}, {0x00, 0x00}},
+      {"nothing", {}, {0xff, 0xff}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const uint16_t sum = InternetChecksum(row.bytes.data(), row.bytes.size());
+    EXPECT_EQ(sum & 0xff, row.stored[0]);
+    EXPECT_EQ(sum >> 8, row.stored[1]);
+  }
+}
+
+TEST(Ping, EchoRequestLayout) {
+  const auto packet = BuildEchoRequest(0x0102, 0x0a0b0c0d);
+  std::vector<uint8_t> expected = {8, 0, 0, 0, 0, 0, 0x02, 0x01, 0x0d, 0x0c, 0x0b, 0x0a};
+  expected.resize(kEchoRequestSize, 0x45);
+  std::vector<uint8_t> got(packet.begin(), packet.end());
+  got[2] = got[3] = 0;
+  EXPECT_EQ(got, expected);
+  // A packet with its checksum in place sums to zero.
+  EXPECT_EQ(InternetChecksum(packet.data(), packet.size()), 0);
+  // Consecutive sequences differ only where they should.
+  const auto next = BuildEchoRequest(0x0103, 0x0a0b0c0d);
+  EXPECT_EQ(next[6], 0x03);
+  EXPECT_EQ(InternetChecksum(next.data(), next.size()), 0);
+}
+
+TEST(Ping, ReportsOneOfTheTwoOutcomes) {
+  DialogFixture f;
+  f.Click(MainDialog::kIdPing);
+  ASSERT_EQ(f.ui.boxes.size(), 1u);
+  if (f.statuses.empty()) {
+    // An ICMP socket was had: loopback always answers (or echoes the request back).
+    EXPECT_EQ(f.ui.boxes[0], "Computer responded");
+    EXPECT_EQ(f.dialog.PingSequence(), 1);
+  } else {
+    EXPECT_EQ(f.LastStatus().rfind("socket() fail ", 0), 0u);
+    EXPECT_EQ(f.ui.boxes[0], "No Response from computer");
+  }
+}
+
+TEST(LocalAddresses, FirstTwoAreShownWithLoopbackLast) {
+  const std::vector<uint32_t> addresses = LocalIpv4Addresses();
+  bool loopbackSeen = false;
+  for (uint32_t ip : addresses) {
+    const bool loopback = (ip >> 24) == 127;
+    EXPECT_FALSE(loopbackSeen && !loopback) << "a loopback address before " << DottedAddress(ip);
+    loopbackSeen = loopbackSeen || loopback;
+  }
+  DialogFixture f;
+  const Window& main = f.dialog.MainWindow();
+  EXPECT_EQ(main.Text(MainDialog::kIdIp1), addresses.size() > 0 ? DottedAddress(addresses[0]) : "");
+  EXPECT_EQ(main.Text(MainDialog::kIdIp2), addresses.size() > 1 ? DottedAddress(addresses[1]) : "");
+}
+
+}  // namespace
+}  // namespace ondrel::test
