@@ -1,0 +1,159 @@
+// ondrel-cli as a real process: what it prints for a datagram, how it ends, and how
+// it refuses bad input.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "link_test_support.h"
+
+namespace ondrel::test {
+namespace {
+
+const char* const kCliPath = ONDREL_CLI_PATH;
+
+// A UDP port that was free a moment ago: bound on loopback, then let go.
+uint16_t FreeUdpPort() {
+  LoopbackSocket probe(SOCK_DGRAM);
+  return probe.Port();
+}
+
+class CliProcess {
+ public:
+  explicit CliProcess(const QStringList& args) {
+    m_process.setProgram(QString::fromUtf8(kCliPath));
+    m_process.setArguments(args);
+    m_process.start();
+  }
+  ~CliProcess() {
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(3000);
+    }
+  }
+  QProcess& Process() { return m_process; }
+
+  // The next output line that contains needle, or an empty object after timeoutMs.
+  QJsonObject WaitForJsonLine(const std::string& needle, int timeoutMs = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+      while (m_process.canReadLine()) {
+        const QByteArray line = m_process.readLine();
+        lines.push_back(line.toStdString());
+        if (line.toStdString().find(needle) == std::string::npos) continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        return document.object();
+      }
+      if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning) break;
+    }
+    return {};
+  }
+  std::vector<std::string> lines;
+
+ private:
+  QProcess m_process;
+};
+
+TEST(Cli, ADatagramShowsUpAsAJsonLine) {
+  ASSERT_STRNE(kCliPath, "");
+  const uint16_t port = FreeUdpPort();
+  CliProcess cli({"--udp", "--json", "--port", QString::number(port), "--seconds", "60"});
+  const QJsonObject opened = cli.WaitForJsonLine("\"status\"");
+  ASSERT_EQ(opened.value("status").toString().toStdString(),
+            "Open UDP Port " + std::to_string(port) + " OK on address 7f000001");
+
+  struct Row {
+    const char* name;
+    std::string datagram;
+    std::string shown;  // the "add" text as a JSON reader decodes it
+  };
+  const std::vector<Row> rows = {
+      {"plain text", "Hello rig", "Hello rig"},
+      {"quotes, backslash and control characters", "a\"b\\c\x01\n\t", "a\"b\\c\x01\n\t"},
+      {"valid UTF-8 passes through", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"bytes that are not UTF-8 read as Latin-1", "x\xff\xc3(", "x\xc3\xbf\xc3\x83("},
+  };
+  LoopbackSocket sender(SOCK_DGRAM);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    sender.SendTo(port, row.datagram);
+    const QJsonObject line = cli.WaitForJsonLine("\"add\"");
+    EXPECT_EQ(line.value("id").toInt(), 1005);
+    EXPECT_EQ(line.value("add").toString().toStdString(), row.shown);
+    EXPECT_TRUE(line.value("t").isDouble());
+  }
+  cli.Process().write("quit\n");
+  ASSERT_TRUE(cli.Process().waitForFinished(10000));
+  EXPECT_EQ(cli.Process().exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+}
+
+TEST(Cli, CommandsFromStandardInputRunAndABadOneIsReportedWithoutEnding) {
+  ASSERT_STRNE(kCliPath, "");
+  CliProcess cli({"--json"});
+  cli.Process().write("bogus 1\nclick 1136\nset 1125 70000\nsend-udp\n");
+  const QJsonObject box = cli.WaitForJsonLine("\"box\"");
+  EXPECT_EQ(box.value("box").toString().toStdString(), "No opened serial or UDP connection");
+  const QJsonObject status = cli.WaitForJsonLine("\"status\"");
+  EXPECT_EQ(status.value("status").toString().toStdString(), "Open UDP Send Port 4464 OK on address 7f000001");
+  cli.Process().closeWriteChannel();  // standard input ends: so does the program
+  ASSERT_TRUE(cli.Process().waitForFinished(10000));
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+  const std::string errors = cli.Process().readAllStandardError().toStdString();
+  EXPECT_EQ(errors, "ondrel-cli: unknown command \"bogus\"\n");
+}
+
+TEST(Cli, BadArgumentsExitWithCode2AndOneLine) {
+  ASSERT_STRNE(kCliPath, "");
+  const std::vector<QStringList> rows = {
+      {"--bogus"},
+      {"--port", "70000"},
+      {"--port", "0"},
+      {"--udp", "--tcp"},
+      {"--speed", "300"},
+      {"--stop-bits", "3"},
+      {"--parity", "sometimes"},
+      {"--data-bits", "9"},
+      {"--remote", "300.1.1.1"},
+      {"--page", "Nowhere"},
+      {"--seconds", "-1"},
+      {"--do", "click"},
+      {"--do", "check 1122 2"},
+      {"--udp", "--do", "click 4242"},  // parses, but no such control
+      {"--serial"},
+  };
+  for (const QStringList& args : rows) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    QProcess process;
+    process.start(QString::fromUtf8(kCliPath), args);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 2);
+    const QByteArray errors = process.readAllStandardError();
+    EXPECT_EQ(errors.count('\n'), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.startsWith("ondrel-cli: ")) << errors.toStdString();
+  }
+}
+
+TEST(Cli, SecondsEndTheRunAndReadableOutputNamesTheControl) {
+  ASSERT_STRNE(kCliPath, "");
+  QProcess process;
+  process.start(QString::fromUtf8(kCliPath),
+                {"--page", "hexadecimal", "--seconds", "0.2", "--do", "tab ascii", "--do", "click 1136", "--do",
+                 "click 1011"});
+  ASSERT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  const std::string output = process.readAllStandardOutput().toStdString();
+  EXPECT_NE(output.find("box: \"No opened serial or UDP connection\""), std::string::npos) << output;
+  // The list is named by the caption above it.
+  EXPECT_NE(output.find("Standard Terminal Emulator.  Ascii data is displayed as it arrives (1005) clear 1"),
+            std::string::npos)
+      << output;
+}
+
+}  // namespace
+}  // namespace ondrel::test
