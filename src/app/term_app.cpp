@@ -1,6 +1,7 @@
 #include "app/term_app.h"
 
 #include <QApplication>
+#include <QList>
 #include <QMessageLogContext>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +23,37 @@ bool IsSet(const char* name) {
 }
 
 QtMessageHandler g_previousHandler = nullptr;
+struct HeldMessage {
+  QtMsgType type;
+  QString category;
+  QString text;
+};
+QList<HeldMessage> g_heldMessages;
 
-// The toolkit aborts when it cannot reach the display it was told to use; say how to
-// run the program instead of leaving a core dump.
+// While the toolkit starts, its messages are held back: when it cannot reach the
+// display it was told to use it aborts, and the user gets one line saying how to run
+// the program instead of a toolkit's log and a core dump.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, "ondrel: cannot open the window (%s); run it in a desktop session, with "
-                         "QT_QPA_PLATFORM=offscreen, or use ondrel-cli\n",
-                 qPrintable(message.section('\n', 0, 0)));
+    const QString reason = g_heldMessages.isEmpty() ? message.section('\n', 0, 0) : g_heldMessages.first().text;
+    std::fprintf(stderr,
+                 "ondrel: cannot open the window (%s); run it in a desktop session, with "
+                 "QT_QPA_PLATFORM=offscreen, or use ondrel-cli\n",
+                 qPrintable(reason));
     std::_Exit(1);
   }
-  if (g_previousHandler != nullptr) g_previousHandler(type, context, message);
+  g_heldMessages.push_back({type, QString::fromLatin1(context.category ? context.category : ""), message});
+}
+
+// The toolkit started: what it said meanwhile goes out as usual.
+void ReleaseStartupMessages() {
+  qInstallMessageHandler(g_previousHandler);
+  for (const HeldMessage& held : g_heldMessages) {
+    const QByteArray category = held.category.toLatin1();
+    const QMessageLogContext context(nullptr, 0, nullptr, category.isEmpty() ? nullptr : category.constData());
+    qt_message_output(held.type, context, held.text);
+  }
+  g_heldMessages.clear();
 }
 
 }  // namespace
@@ -90,7 +111,7 @@ int CTermApp::Main(int argc, char** argv) {
 
   g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
-  qInstallMessageHandler(g_previousHandler);
+  ReleaseStartupMessages();
   QApplication::setApplicationName("Ondrel");
   QApplication::setApplicationVersion("2.5");
   QApplication::setWindowIcon(AppIcon());

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,7 +24,6 @@
 
 #include "app/about_dlg.h"
 #include "app/my_tab_ctrl.h"
-#include "app/term_app.h"
 #include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "pages/basic/ascii_view.h"
@@ -398,21 +399,35 @@ void TermDlgTest::stopAllOnOscOutPage() {
 }
 
 void TermDlgTest::withoutADisplayTheProgramSaysHowToRunIt() {
-  const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) qunsetenv(name);
-  const std::string message = app::MissingDisplayMessage();
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  const std::string withPlatform = app::MissingDisplayMessage();
-  qunsetenv("QT_QPA_PLATFORM");
-  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  for (int i = 0; i < 3; ++i) {
-    if (!saved[i].isNull()) qputenv(names[i], saved[i]);
+#ifndef ONDREL_APP_PATH
+  QSKIP("the ondrel program is not built");
+#else
+  struct Row {
+    const char* name;
+    const char* display;  // DISPLAY, or nullptr for none
+  };
+  const std::vector<Row> rows = {
+      {"no display at all", nullptr},
+      {"a display nobody serves", ":4093"},
+  };
+  for (const Row& row : rows) {
+    if (row.display != nullptr && QFile::exists("/tmp/.X11-unix/X4093")) continue;  // someone serves it
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    if (row.display != nullptr) environment.insert("DISPLAY", row.display);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(ONDREL_APP_PATH, {});
+    QVERIFY2(program.waitForFinished(30000), row.name);
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit, row.name);  // no toolkit abort
+    QCOMPARE(program.exitCode(), 1);
+    const QString output = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(output.count('\n') == 1 && output.endsWith('\n'), qPrintable(output));
+    for (const char* hint : {"desktop session", "QT_QPA_PLATFORM=offscreen", "ondrel-cli"}) {
+      QVERIFY2(output.contains(hint), qPrintable(output));
+    }
   }
-  QVERIFY(message.find('\n') == std::string::npos);
-  for (const char* hint : {"desktop session", "QT_QPA_PLATFORM=offscreen", "ondrel-cli"}) {
-    QVERIFY2(message.find(hint) != std::string::npos, hint);
-  }
-  QVERIFY(withPlatform.empty());
+#endif
 }
 
 QTEST_MAIN(TermDlgTest)
