@@ -16,13 +16,6 @@ constexpr uint32_t kBundleHeader = 16;  // marker and time tag
 // Strings are padded to the next multiple of 4 after their terminating zero.
 constexpr size_t PaddedEnd(size_t zeroIndex) { return (zeroIndex + 4) & ~size_t{3}; }
 
-uint32_t ReadBig32(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
-}
-
-uint64_t ReadBig64(const char* p) { return (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4); }
-
 void WriteBig32(char* p, uint32_t value) {
   p[0] = static_cast<char>(value >> 24);
   p[1] = static_cast<char>(value >> 16);
@@ -39,18 +32,6 @@ void WriteBig64(char* p, uint64_t value) {
 size_t Remaining(const OscMessage& message) {
   const auto used = static_cast<size_t>(message.cursor - message.start);
   return used < message.length ? message.length - used : 0;
-}
-
-// Takes size bytes at the cursor, or marks the message exhausted when they are not there.
-const char* Take(OscMessage& message, size_t size) {
-  if (message.start == nullptr) return nullptr;
-  if (Remaining(message) < size) {
-    message.cursor = message.start + message.length;
-    return nullptr;
-  }
-  const char* at = message.cursor;
-  message.cursor += size;
-  return at;
 }
 
 // A double outside float's range becomes an infinity of its sign, as the hardware's
@@ -76,38 +57,26 @@ int OscParseMessage(OscMessage& message, const char* bytes, int length) {
   const auto size = static_cast<size_t>(length);
   const void* addressEnd = std::memchr(bytes, '\0', size);
   if (addressEnd == nullptr) return kOscNoTypeTags;
-  const auto from = static_cast<size_t>(static_cast<const char*>(addressEnd) - bytes);
-  const void* comma = std::memchr(bytes + from, ',', size - from);
-  if (comma == nullptr) return kOscNoTypeTags;
-  const auto commaIndex = static_cast<size_t>(static_cast<const char*>(comma) - bytes);
-  message.tags = bytes + commaIndex + 1;
-  const void* tagsEnd = std::memchr(bytes + commaIndex, '\0', size - commaIndex);
-  if (tagsEnd == nullptr) return kOscTagsUnterminated;
-  const auto zeroIndex = static_cast<size_t>(static_cast<const char*>(tagsEnd) - bytes);
+  size_t i = static_cast<size_t>(static_cast<const char*>(addressEnd) - bytes);
+  // The usual layout: zero bytes up to the next multiple of 4, then the comma.
+  const size_t padded = PaddedEnd(i);
+  bool usual = padded < size && bytes[padded] == ',';
+  for (size_t k = i + 1; usual && k < padded; ++k) usual = bytes[k] == '\0';
+  if (usual) {
+    i = padded;
+  } else {
+    while (i < size && bytes[i] != ',') ++i;
+  }
+  if (i == size) return kOscNoTypeTags;
+  message.tags = bytes + i + 1;
+  while (i < size && bytes[i] != '\0') ++i;
+  if (i == size) return kOscTagsUnterminated;
   // The padding of the last string may be missing; the cursor then sits at the end.
-  const size_t argsAt = PaddedEnd(zeroIndex) < size ? PaddedEnd(zeroIndex) : size;
+  const size_t argsAt = PaddedEnd(i) < size ? PaddedEnd(i) : size;
   message.cursor = bytes + argsAt;
   message.start = bytes;
   message.length = static_cast<uint32_t>(length);
   return 0;
-}
-
-std::optional<int32_t> OscNextInt32(OscMessage& message) {
-  const char* at = Take(message, 4);
-  if (at == nullptr) return std::nullopt;
-  return static_cast<int32_t>(ReadBig32(at));
-}
-
-std::optional<float> OscNextFloat(OscMessage& message) {
-  const char* at = Take(message, 4);
-  if (at == nullptr) return std::nullopt;
-  return std::bit_cast<float>(ReadBig32(at));
-}
-
-std::optional<double> OscNextDouble(OscMessage& message) {
-  const char* at = Take(message, 8);
-  if (at == nullptr) return std::nullopt;
-  return std::bit_cast<double>(ReadBig64(at));
 }
 
 const char* OscNextString(OscMessage& message) {
@@ -136,7 +105,7 @@ void OscParseBundle(OscBundle& bundle, const char* bytes, int length) {
 
 uint64_t OscBundleTimeTag(const OscBundle& bundle) {
   if (bundle.start == nullptr || bundle.bufferLength < kBundleHeader) return 0;
-  return ReadBig64(bundle.start + 8);
+  return osc_detail::ReadBig64(bundle.start + 8);
 }
 
 bool OscNextMessage(OscBundle& bundle, OscMessage& message, int& result) {
@@ -145,7 +114,7 @@ bool OscNextMessage(OscBundle& bundle, OscMessage& message, int& result) {
   if (used >= bundle.bundleLength) return false;
   const uint32_t remaining = bundle.bundleLength - used;
   if (remaining < 4) return false;
-  const auto size = static_cast<int32_t>(ReadBig32(bundle.cursor));
+  const auto size = static_cast<int32_t>(osc_detail::ReadBig32(bundle.cursor));
   // A negative size, or one past the bundle, cannot be trusted to lead to the next
   // element: the iteration ends rather than guess.
   if (size < 0 || static_cast<uint32_t>(size) > remaining - 4) return false;

@@ -10,6 +10,7 @@
 //
 // Nothing here allocates, keeps state between calls or reads at or past the length it
 // is given: every read checks the bytes that remain before it touches them.
+#include <bit>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,7 @@ inline const char* OscAddress(const OscMessage& message) { return message.start;
 // Argument reads. An argument that the tags announce but the message does not hold
 // reads as absent (nullopt) and leaves the cursor at the end of the message, so the
 // arguments after it are absent too.
+// (Inline: a reader is called per argument of every received message.)
 std::optional<int32_t> OscNextInt32(OscMessage& message);
 std::optional<float> OscNextFloat(OscMessage& message);
 std::optional<double> OscNextDouble(OscMessage& message);
@@ -82,5 +84,49 @@ bool OscNextMessage(OscBundle& bundle, OscMessage& message, int& result);
 // included, always lies within the capacity.
 int OscWriteMessage(char* buffer, size_t capacity, const char* address, const char* tags, ...);
 int OscWriteMessageV(char* buffer, size_t capacity, const char* address, const char* tags, va_list args);
+
+namespace osc_detail {
+
+inline uint32_t ReadBig32(const char* p) {
+  return (uint32_t{static_cast<unsigned char>(p[0])} << 24) | (uint32_t{static_cast<unsigned char>(p[1])} << 16) |
+         (uint32_t{static_cast<unsigned char>(p[2])} << 8) | uint32_t{static_cast<unsigned char>(p[3])};
+}
+
+inline uint64_t ReadBig64(const char* p) { return (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4); }
+
+// Takes size bytes at the cursor, or leaves the cursor at the end of the message
+// (and returns null) when they are not all there.
+inline const char* Take(OscMessage& message, size_t size) {
+  if (message.start == nullptr) return nullptr;
+  const auto used = static_cast<size_t>(message.cursor - message.start);
+  const size_t remaining = used < message.length ? message.length - used : 0;
+  if (remaining < size) {
+    message.cursor = message.start + message.length;
+    return nullptr;
+  }
+  const char* at = message.cursor;
+  message.cursor += size;
+  return at;
+}
+
+}  // namespace osc_detail
+
+inline std::optional<int32_t> OscNextInt32(OscMessage& message) {
+  const char* at = osc_detail::Take(message, 4);
+  if (at == nullptr) return std::nullopt;
+  return static_cast<int32_t>(osc_detail::ReadBig32(at));
+}
+
+inline std::optional<float> OscNextFloat(OscMessage& message) {
+  const char* at = osc_detail::Take(message, 4);
+  if (at == nullptr) return std::nullopt;
+  return std::bit_cast<float>(osc_detail::ReadBig32(at));
+}
+
+inline std::optional<double> OscNextDouble(OscMessage& message) {
+  const char* at = osc_detail::Take(message, 8);
+  if (at == nullptr) return std::nullopt;
+  return std::bit_cast<double>(osc_detail::ReadBig64(at));
+}
 
 }  // namespace ondrel

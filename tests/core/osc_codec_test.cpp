@@ -155,6 +155,7 @@ TEST(OscReader, ParsesMessagesAndReportsWhatIsMissing) {
       {"int", "/a\0\0,i\0\0\0\0\0\x05"s, 0, "i", 8},
       {"empty tags", "/a\0\0,\0\0\0"s, 0, "", 8},
       {"bytes between address and comma are skipped", "/a\0\0xyz\0,f\0\0"s, 0, "f", 12},
+      {"comma inside the address padding", "/a\0,\0\0\0\0"s, 0, "", 8},
       {"tags end on the last byte, no padding", "/a\0\0,ff\0"s, 0, "ff", 8},
       {"tags end short of their padding", "/a\0\0,f\0"s, 0, "f", 7},
       {"no comma", "/hog/hardware/go\0\0\0\0"s, kOscNoTypeTags, "", 0},
