@@ -128,8 +128,11 @@ void CTermDlg::RebuildPage() {
 void CTermDlg::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
   // What led to the box (a status line, a list line) is on screen while it is up.
   ApplyChanges();
+  // Messages end in a line feed, which would only add an empty line under the text.
+  QString shown = QString::fromStdString(text);
+  while (shown.endsWith('\n') || shown.endsWith('\r')) shown.chop(1);
   QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::Warning,
-                  QString::fromStdString(caption), QString::fromStdString(text), QMessageBox::Ok, this);
+                  QString::fromStdString(caption), shown, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

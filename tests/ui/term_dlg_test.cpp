@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -147,6 +148,7 @@ class TermDlgTest : public QObject {
   void switchingPagesShowsAFreshListAndMovesTheReceiver();
   void statusLineShowsTheLatestMessageOnly();
   void boxFromAReceiveEntryHoldsDispatchUntilItCloses();
+  void messageBoxesShowCaptionIconAndText();
   void enterPressesNoButton();
   void aboutBoxTexts();
   void cancelEscAndClosingEndTheDialog();
@@ -224,7 +226,7 @@ void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
   // The first chunk opens a box from inside the dispatch, before the page gets it.
   int chunks = 0;
   dialog.SetChunkObserver([&](int, const char*, int, unsigned) {
-    if (++chunks == 1) dialog.Report().MessageBoxPrintf("Stopped at %d", 1);
+    if (++chunks == 1) dialog.Report().MessageBoxPrintf("Stopped at %d\n", 1);
   });
   QString caption, text;
   bool warning = false, pausedWhileUp = false;
@@ -259,6 +261,43 @@ void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
   QVERIFY(!dialog.ReceivePaused());
   QObject::disconnect(tickCount);
   dialog.SetChunkObserver({});
+}
+
+void TermDlgTest::messageBoxesShowCaptionIconAndText() {
+  Started s;
+  Reporter& report = s.window.Dialog().Report();
+  struct Row {
+    const char* name;
+    std::function<void()> open;
+    QString caption;
+    QMessageBox::Icon icon;
+    QString text;
+  };
+  const std::vector<Row> rows = {
+      {"MessageBoxPrintf", [&] { report.MessageBoxPrintf("Error Opening port com %d\n", 3); }, "Ondrel",
+       QMessageBox::Warning, "Error Opening port com 3"},
+      {"ShowLastError", [&] { report.ShowLastError("Could not open port", ENOENT); }, "Could not open port",
+       QMessageBox::Information, QString::fromLocal8Bit(strerror(ENOENT))},
+  };
+  for (const Row& row : rows) {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool mainWindowBlocked = false;
+    ModalWatcher watcher([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      if (box == nullptr) return;
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      mainWindowBlocked = QApplication::activeModalWidget() == box && box->isModal();
+    });
+    row.open();  // returns when the box has closed
+    QVERIFY2(watcher.seen == 1, row.name);
+    QCOMPARE(caption, row.caption);
+    QCOMPARE(icon, row.icon);
+    QVERIFY2(text.startsWith(row.text), qPrintable(text));
+    QVERIFY2(mainWindowBlocked, row.name);
+  }
 }
 
 void TermDlgTest::enterPressesNoButton() {
