@@ -86,12 +86,7 @@ void CliHost::Start() {
     return;
   }
   if (m_options.link == Options::Link::Serial) {
-    const Control* box = m_dialog.MainWindow().Find(MainDialog::kIdPort);
-    int index = -1;
-    for (size_t i = 0; box != nullptr && i < box->items.size(); ++i) {
-      if (box->items[i] == m_options.serialDevice) index = static_cast<int>(i);
-    }
-    if (!select(MainDialog::kIdPort, index)) return;
+    if (!select(MainDialog::kIdPort, m_dialog.SerialPortIndex(m_options.serialDevice))) return;
   }
   const int linkButton = m_options.link == Options::Link::Udp      ? MainDialog::kIdOpenUdp
                          : m_options.link == Options::Link::Tcp    ? MainDialog::kIdOpenTcp

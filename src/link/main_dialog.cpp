@@ -62,11 +62,16 @@ void MainDialog::AddSerialDevice(const std::string& path) {
   if (path.empty()) return;
   if (std::find(m_impl->namedDevices.begin(), m_impl->namedDevices.end(), path) != m_impl->namedDevices.end()) return;
   m_impl->namedDevices.push_back(path);
-  for (const SerialPortEntry& entry : m_impl->ports) {
-    if (entry.path == path) return;
-  }
+  if (SerialPortIndex(path) >= 0) return;  // the scan lists it already
   m_impl->ports.push_back({path, path});
   m_window.AddItem(kIdPort, path);
+}
+
+int MainDialog::SerialPortIndex(const std::string& device) const {
+  for (size_t i = 0; i < m_impl->ports.size(); ++i) {
+    if (m_impl->ports[i].path == device || m_impl->ports[i].name == device) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 void MainDialog::SetChunkObserver(ChunkObserver observer) { m_impl->observer = std::move(observer); }

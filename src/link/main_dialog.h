@@ -112,6 +112,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
     int parityIndex = 0;    // none
   };
   const SerialChoice& SerialSelection() const { return m_serialChoice; }
+  // The entry of the port box that names device (its path or its shown name), or -1.
+  int SerialPortIndex(const std::string& device) const;
   // The name of the serial port last opened or tried (shown where messages name it).
   const std::string& SerialPortName() const { return m_serialName; }
   // The next ping's sequence number.

@@ -49,7 +49,7 @@ std::vector<SerialPortEntry> ListSerialPorts(const std::vector<std::string>& nam
   }
   for (const std::string& path : namedDevices) {
     bool listed = false;
-    for (const SerialPortEntry& entry : entries) listed = listed || entry.path == path;
+    for (const SerialPortEntry& entry : entries) listed = listed || entry.path == path || entry.name == path;
     if (!listed) entries.push_back({path, path});
   }
   return entries;

@@ -92,6 +92,23 @@ TEST(Cli, ADatagramShowsUpAsAJsonLine) {
   EXPECT_EQ(cli.Process().exitCode(), 0);
 }
 
+TEST(Cli, SerialDeviceOpensAndCarriesBothWays) {
+  ASSERT_STRNE(kCliPath, "");
+  PtyPair pty;
+  const QString device = QString::fromStdString(pty.SlavePath());
+  CliProcess cli({"--serial", device, "--speed", "115200", "--json", "--seconds", "60"});
+  const QJsonObject opened = cli.WaitForJsonLine("\"status\"");
+  ASSERT_EQ(opened.value("status").toString().toStdString(), "Open Serial Port " + pty.SlavePath() + " OK");
+  ASSERT_EQ(::write(pty.Master(), "from the rig", 12), 12);
+  EXPECT_EQ(cli.WaitForJsonLine("\"add\"").value("add").toString().toStdString(), "from the rig");
+  cli.Process().write("click 1136\n");  // "Send Hello" answers on the serial port
+  ASSERT_TRUE(cli.Process().waitForBytesWritten(3000));
+  EXPECT_EQ(pty.ReadMaster(), "Hello World\n");
+  cli.Process().write("quit\n");
+  ASSERT_TRUE(cli.Process().waitForFinished(10000));
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+}
+
 TEST(Cli, CommandsFromStandardInputRunAndABadOneIsReportedWithoutEnding) {
   ASSERT_STRNE(kCliPath, "");
   CliProcess cli({"--json"});

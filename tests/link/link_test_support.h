@@ -173,13 +173,7 @@ class DialogFixture {
   // Opens the serial link on device with the given box indexes.
   void OpenSerial(const std::string& device, int dataBitsIndex = 4, int stopBitsIndex = 0, int parityIndex = 0) {
     dialog.AddSerialDevice(device);
-    Window& main = dialog.MainWindow();
-    const Control* box = main.Find(MainDialog::kIdPort);
-    int index = -1;
-    for (size_t i = 0; i < box->items.size(); ++i) {
-      if (box->items[i] == device) index = static_cast<int>(i);
-    }
-    Choose(MainDialog::kIdPort, index);
+    Choose(MainDialog::kIdPort, dialog.SerialPortIndex(device));
     Choose(MainDialog::kIdDataBits, dataBitsIndex);
     Choose(MainDialog::kIdStopBits, stopBitsIndex);
     Choose(MainDialog::kIdParity, parityIndex);
