@@ -22,26 +22,31 @@ namespace {
 class SpawnSetup {
  public:
   SpawnSetup() {
-    m_ok = posix_spawnattr_init(&m_attr) == 0;
+    m_attrOk = posix_spawnattr_init(&m_attr) == 0;
     m_actionsOk = posix_spawn_file_actions_init(&m_actions) == 0;
-    if (!m_ok || !m_actionsOk) return;
+    if (!m_attrOk || !m_actionsOk) return;
     sigset_t none;
     sigemptyset(&none);
     // Dispositions we ignore would survive the exec; the viewer gets the defaults.
     sigset_t defaults;
     sigemptyset(&defaults);
     for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGCHLD}) sigaddset(&defaults, sig);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID;
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+    flags |= POSIX_SPAWN_SETSID;
+#endif
     m_ok = posix_spawnattr_setflags(&m_attr, flags) == 0 && posix_spawnattr_setsigmask(&m_attr, &none) == 0 &&
            posix_spawnattr_setsigdefault(&m_attr, &defaults) == 0 &&
            posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
            posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawn_file_actions_adddup2(&m_actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
-           posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0;
+           posix_spawn_file_actions_adddup2(&m_actions, STDOUT_FILENO, STDERR_FILENO) == 0;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    m_ok = m_ok && posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0;
+#endif
   }
   ~SpawnSetup() {
     if (m_actionsOk) posix_spawn_file_actions_destroy(&m_actions);
-    posix_spawnattr_destroy(&m_attr);
+    if (m_attrOk) posix_spawnattr_destroy(&m_attr);
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -61,8 +66,9 @@ class SpawnSetup {
  private:
   posix_spawnattr_t m_attr{};
   posix_spawn_file_actions_t m_actions{};
-  bool m_ok = false;
+  bool m_attrOk = false;
   bool m_actionsOk = false;
+  bool m_ok = false;  // both made and every setting taken
 };
 
 // Waits for the child and reaps it; true when it exited with status 0.
