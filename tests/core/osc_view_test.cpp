@@ -212,3 +212,36 @@ TEST_F(OscViewTest, TheRowCounterOutlivesTheWindow) {
 
 }  // namespace
 }  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+// Every prefix of real packets, and every byte of them set to 0xFF or ',', goes through
+// the page: under the address sanitizer any read past the chunk fails the test.
+TEST_F(OscViewTest, DamagedPacketsAreReadWithinTheirBytes) {
+  const std::vector<std::string> packets = {
+      Message("/hog/hardware/go", "T"),
+      Message("/x", "ifdsfff", 1, 2.0, 3.0, "four", 5.0, 6.0, 7.0),
+      Bundle({Message("/b0", "i", 0), Message("/b1", "s", "one"), Message("/b2", "fff", 1.0, 2.0, 3.0)}),
+  };
+  for (const std::string& packet : packets) {
+    for (size_t cut = 0; cut <= packet.size(); ++cut) {
+      // Exactly the chunk's bytes, so that even a read one past it is caught.
+      std::vector<char> exact(packet.begin(), packet.begin() + static_cast<std::ptrdiff_t>(cut));
+      exact.shrink_to_fit();
+      page.OnData(host, exact.data(), static_cast<int>(cut));
+    }
+    for (size_t at = 0; at < packet.size(); ++at) {
+      for (const char replacement : {'\xFF', ',', '\0'}) {
+        std::string damaged = packet;
+        damaged[at] = replacement;
+        Feed(damaged);
+      }
+    }
+  }
+  EXPECT_GE(page.RowCounter(), 0);
+  EXPECT_LT(page.RowCounter(), OscView::kRows);
+}
+
+}  // namespace
+}  // namespace ondrel
