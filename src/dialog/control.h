@@ -29,6 +29,7 @@ enum ChangeBit : uint32_t {
 constexpr size_t kMaxListLines = 5000;
 
 struct Control {
+  size_t index = 0;  // position in its window
   int id = kNoId;
   ControlKind kind = ControlKind::Label;
   unsigned style = kStyleNone;

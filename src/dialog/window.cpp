@@ -56,15 +56,20 @@ void Window::SetStrictIds(bool strict) { g_strictIds = strict; }
 
 Window::Window(const DialogTemplate& dialogTemplate)
     : m_templateId(dialogTemplate.id), m_width(dialogTemplate.width), m_height(dialogTemplate.height) {
-  for (const ControlTemplate& entry : dialogTemplate.controls) m_controls.push_back(FromTemplate(entry));
+  for (const ControlTemplate& entry : dialogTemplate.controls) Append(entry);
+}
+
+size_t Window::Append(const ControlTemplate& entry) {
+  const size_t index = m_controls.size();
+  m_controls.push_back(FromTemplate(entry));
+  m_controls.back().index = index;
+  if (entry.id != kNoId) m_firstById.emplace(entry.id, index);  // the first of an id wins
+  return index;
 }
 
 Control* Window::Find(int id) {
-  if (id == kNoId) return nullptr;
-  for (Control& control : m_controls) {
-    if (control.id == id) return &control;
-  }
-  return nullptr;
+  const auto found = m_firstById.find(id);
+  return found == m_firstById.end() ? nullptr : &m_controls[found->second];
 }
 
 const Control* Window::Find(int id) const { return const_cast<Window*>(this)->Find(id); }
@@ -86,22 +91,15 @@ const Control* Window::Require(int id, unsigned kindMask) const {
   return const_cast<Window*>(this)->Require(id, kindMask);
 }
 
-size_t Window::IndexOf(const Control& control) const {
-  for (size_t i = 0; i < m_controls.size(); ++i) {
-    if (&m_controls[i] == &control) return i;
-  }
-  return 0;
-}
-
 void Window::Mark(Control& control, uint32_t bit) {
-  if (control.changed == 0) m_dirtyOrder.push_back(IndexOf(control));
+  if (control.changed == 0) m_dirtyOrder.push_back(control.index);
   control.changed |= bit;
 }
 
 size_t Window::CreateControl(const ControlTemplate& entry) {
-  m_controls.push_back(FromTemplate(entry));
-  Mark(m_controls.back(), kChangedCreated);
-  return m_controls.size() - 1;
+  const size_t index = Append(entry);
+  Mark(m_controls[index], kChangedCreated);
+  return index;
 }
 
 void Window::SetText(int id, std::string_view text) {
@@ -291,7 +289,7 @@ void Window::InputClick(int id) {
     control->checked = !control->checked;
   } else if (control->kind == ControlKind::Radio) {
     // A radio group runs from its kGroupStart button to the next one.
-    const size_t index = IndexOf(*control);
+    const size_t index = control->index;
     size_t first = index;
     while (first > 0 && (m_controls[first].style & kGroupStart) == 0 &&
            m_controls[first - 1].kind == ControlKind::Radio) {

@@ -6,6 +6,7 @@
 // fast stream costs string updates, not repaints. User input goes in through the
 // Input* calls, which do not record a change (the widget already shows it).
 #include <deque>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,13 +103,14 @@ class Window {
   Control* Require(int id, unsigned kindMask);
   const Control* Require(int id, unsigned kindMask) const;
   void Mark(Control& control, uint32_t bit);
-  size_t IndexOf(const Control& control) const;
+  size_t Append(const ControlTemplate& entry);
 
   int m_templateId = 0;
   int m_width = 0;
   int m_height = 0;
   std::deque<Control> m_controls;  // deque keeps references stable as controls are created
   std::vector<size_t> m_dirtyOrder;
+  std::unordered_map<int, size_t> m_firstById;  // pages address controls by id on every chunk
 };
 
 }  // namespace ondrel
