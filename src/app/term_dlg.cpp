@@ -107,6 +107,9 @@ void CTermDlg::OnPageInput(const ControlEvent& event) {
 }
 
 void CTermDlg::OnTabSelected(int tab) {
+  // The old page's widgets go first: its window is destroyed before the new page's
+  // initialisation runs, and that may already report (and show a box).
+  m_pageBinder.reset();
   m_dialog.ShowSelectedPage(tab);
   // A model that reports no page change still gets its page shown.
   if (!m_pageBinder || m_dialog.CurrentPage() == nullptr || &m_pageBinder->Model() != m_dialog.CurrentPage()->window()) {
