@@ -34,11 +34,11 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
   connect(&m_dialog, &MainDialog::PageChanged, this, [this] { m_captions.clear(); });
   connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
     const std::string bytes = text.toStdString();
-    PrintLine("\"status\":" + JsonString(bytes), "status: " + JsonString(bytes));
+    PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
   });
   connect(&m_dialog, &MainDialog::MessageBoxReported, this, [this](const QString& text) {
     const std::string bytes = text.toStdString();
-    PrintLine("\"box\":" + JsonString(bytes), "box: " + JsonString(bytes));
+    PrintLine("\"box\":" + JsonString(bytes), "box: " + ReadableString(bytes));
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
 }
@@ -215,10 +215,11 @@ void CliHost::PrintChanges() {
     const Control& control = window->At(change.index);
     std::string field;
     std::string value;
+    std::string shown;  // the value in the readable output, when it differs
     switch (change.kind) {
-      case ChangeKind::Text: field = "text"; value = JsonString(change.text); break;
-      case ChangeKind::LineAdded: field = "add"; value = JsonString(change.text); break;
-      case ChangeKind::Created: field = "created"; value = JsonString(change.text); break;
+      case ChangeKind::Text: field = "text"; value = JsonString(change.text); shown = ReadableString(change.text); break;
+      case ChangeKind::LineAdded: field = "add"; value = JsonString(change.text); shown = ReadableString(change.text); break;
+      case ChangeKind::Created: field = "created"; value = JsonString(change.text); shown = ReadableString(change.text); break;
       case ChangeKind::Check: field = "check"; value = Format("%d", change.value); break;
       case ChangeKind::Pos: field = "pos"; value = Format("%d", change.value); break;
       case ChangeKind::Selection: field = "select"; value = Format("%d", change.value); break;
@@ -238,7 +239,7 @@ void CliHost::PrintChanges() {
     const std::string caption = CaptionOf(*window, change.index);
     PrintLine(Format("\"id\":%d,\"%s\":%s", change.id, field.c_str(), value.c_str()),
               Format("%s (%d) %s %s", caption.empty() ? "control" : caption.c_str(), change.id, field.c_str(),
-                     value.c_str()));
+                     (shown.empty() ? value : shown).c_str()));
   }
 }
 

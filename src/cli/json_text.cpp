@@ -33,9 +33,7 @@ size_t Utf8SequenceLength(std::string_view text, size_t pos) {
   return length;
 }
 
-}  // namespace
-
-std::string JsonString(std::string_view bytes) {
+std::string Quoted(std::string_view bytes, bool shortEscapes) {
   std::string out;
   out.reserve(bytes.size() + 2);
   out += '"';
@@ -44,6 +42,9 @@ std::string JsonString(std::string_view bytes) {
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
+      ++i;
+    } else if (shortEscapes && (c == '\n' || c == '\r' || c == '\t')) {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
       ++i;
     } else if (c < 0x20 || c == 0x7f) {
       out += Format("\\u%04x", c);
@@ -62,5 +63,11 @@ std::string JsonString(std::string_view bytes) {
   out += '"';
   return out;
 }
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) { return Quoted(bytes, false); }
+
+std::string ReadableString(std::string_view bytes) { return Quoted(bytes, true); }
 
 }  // namespace ondrel::cli

@@ -9,4 +9,7 @@ namespace ondrel::cli {
 // (read as Latin-1), so the line is valid JSON whatever a device sent.
 std::string JsonString(std::string_view bytes);
 
+// The same for the readable output, with the familiar \n, \r and \t.
+std::string ReadableString(std::string_view bytes);
+
 }  // namespace ondrel::cli

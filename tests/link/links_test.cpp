@@ -40,6 +40,28 @@ TEST(Links, RefusedConnectShowsTheTextAndTheDescription) {
   EXPECT_FALSE(WaitUntil([&] { return f.refreshes > 0; }, 100));
 }
 
+TEST(Links, ConnectThatGetsNoAnswerTimesOutWithTheDescription) {
+  // A listener whose accept queue is full drops further connection requests, so
+  // the connect neither succeeds nor is refused.
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 0), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const sockaddr_in to = Loopback(listener.Port());
+    ::connect(filler, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    fillers.push_back(filler);
+  }
+  DialogFixture f;
+  f.dialog.SetRemoteAddress(kLoopback, listener.Port());
+  f.Click(MainDialog::kIdOpenTcp);
+  EXPECT_EQ(f.LastStatus(),
+            Format(" TCP Socket - Host 0x7f000001., port %d could not be connected ", listener.Port()) +
+                "Attempt to connect timed out without establishing a connection.\n");
+  EXPECT_TRUE(f.ui.boxes.empty());
+  for (const int filler : fillers) ::close(filler);
+}
+
 TEST(Links, TcpOpenReportsEachStepAndReceives) {
   DialogFixture f;
   LoopbackSocket listener(SOCK_STREAM);
