@@ -217,9 +217,13 @@ void CliHost::PrintChanges() {
     std::string value;
     std::string shown;  // the value in the readable output, when it differs
     switch (change.kind) {
-      case ChangeKind::Text: field = "text"; value = JsonString(change.text); shown = ReadableString(change.text); break;
-      case ChangeKind::LineAdded: field = "add"; value = JsonString(change.text); shown = ReadableString(change.text); break;
-      case ChangeKind::Created: field = "created"; value = JsonString(change.text); shown = ReadableString(change.text); break;
+      case ChangeKind::Text:
+      case ChangeKind::LineAdded:
+      case ChangeKind::Created:
+        field = change.kind == ChangeKind::Text ? "text" : change.kind == ChangeKind::LineAdded ? "add" : "created";
+        value = JsonString(change.text);
+        shown = ReadableString(change.text);
+        break;
       case ChangeKind::Check: field = "check"; value = Format("%d", change.value); break;
       case ChangeKind::Pos: field = "pos"; value = Format("%d", change.value); break;
       case ChangeKind::Selection: field = "select"; value = Format("%d", change.value); break;

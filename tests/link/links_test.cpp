@@ -304,13 +304,14 @@ TEST(Links, OpenSerialUsesTheKeptIndexAndSaysSoWhenItNamesNoPort) {
     DialogFixture f;
     const int listed = static_cast<int>(f.dialog.MainWindow().Find(MainDialog::kIdPort)->items.size());
     // An earlier scan found more ports than the next one does.
-    f.dialog.MainWindow().SetItems(MainDialog::kIdPort, std::vector<std::string>(static_cast<size_t>(listed) + 3, "gone"));
+    const std::vector<std::string> earlier(static_cast<size_t>(listed) + 3, "gone");
+    f.dialog.MainWindow().SetItems(MainDialog::kIdPort, earlier);
     f.Choose(MainDialog::kIdPort, listed + 2);
     f.Click(MainDialog::kIdRescan);
     f.Click(MainDialog::kIdOpenSerial);
-    EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{
-                              Format("No serial port is listed at entry %d; press Rescan and choose a port\n", listed + 3),
-                              "Open Serial Port failed"}));
+    const std::string noPort =
+        Format("No serial port is listed at entry %d; press Rescan and choose a port\n", listed + 3);
+    EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{noPort, "Open Serial Port failed"}));
     EXPECT_FALSE(f.dialog.SerialIsOpen());
   }
 }
