@@ -10,7 +10,6 @@
 namespace ondrel {
 namespace {
 
-constexpr char kBundleMarker[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', '\0'};
 constexpr uint32_t kBundleHeader = 16;  // marker and time tag
 
 // Strings are padded to the next multiple of 4 after their terminating zero.
@@ -89,10 +88,6 @@ const char* OscNextString(OscMessage& message) {
   const size_t step = PaddedEnd(n);
   message.cursor += step < remaining ? step : remaining;
   return text;
-}
-
-bool OscIsBundle(const char* bytes, int length) {
-  return bytes != nullptr && length >= 8 && std::memcmp(bytes, kBundleMarker, 8) == 0;
 }
 
 void OscParseBundle(OscBundle& bundle, const char* bytes, int length) {

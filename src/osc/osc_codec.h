@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace ondrel {
@@ -64,8 +65,11 @@ std::optional<double> OscNextDouble(OscMessage& message);
 // the end of the message.
 const char* OscNextString(OscMessage& message);
 
-// True when length >= 8 and the bytes start with the bundle marker.
-bool OscIsBundle(const char* bytes, int length);
+// True when length >= 8 and the bytes start with the bundle marker (inline: it is
+// asked of every received chunk).
+inline bool OscIsBundle(const char* bytes, int length) {
+  return bytes != nullptr && length >= 8 && std::memcmp(bytes, "#bundle", 8) == 0;  // the marker and its zero
+}
 void OscParseBundle(OscBundle& bundle, const char* bytes, int length);
 // The time tag at bytes 8 to 15; 0 when the bundle is shorter than 16 bytes.
 uint64_t OscBundleTimeTag(const OscBundle& bundle);
