@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -23,14 +24,18 @@
 
 namespace ondrel::test {
 
-// Runs the event loop until done() holds; false when timeoutMs ran out first.
+// Runs the event loop until done() holds; false when timeoutMs ran out first. It
+// sleeps in the event loop between checks (a 5 ms timer wakes it), so it does not
+// take a core from tests running beside it.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   QElapsedTimer clock;
   clock.start();
+  QTimer wake;
+  wake.start(5);
   for (int round = 0; round < 1000000; ++round) {
     if (done()) return true;
     if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return done();
 }
