@@ -1,7 +1,9 @@
 #pragma once
-// How received bytes read on screen: every byte is one 8-bit character, and control
-// characters show as their visible symbols, so a line feed inside a chunk neither
-// splits a list line nor vanishes.
+// How received bytes read in a list: every byte is one 8-bit character. A chunk is
+// one line, so its carriage returns and line feeds end nothing and show as nothing
+// (a terminal shows "Hello World\n" as Hello World; the hex page's byte separators
+// vanish); a tab shows as a space, and every other control character as \xHH, since
+// fonts have no glyph for it.
 #include <QString>
 #include <string_view>
 

@@ -101,7 +101,7 @@ class BinderTest : public QObject {
   void appliesOnlyTheControlsThatChanged();
   void modelWritesNeverComeBackAsInput();
   void listKeepsTheNewestLinesLikeTheModel();
-  void listShowsControlCharactersInsideOneLine();
+  void listShowsEachChunkOnOneReadableLine();
   void controlsCreatedByCodeGetTheirOwnWidgets();
   void linesWrittenBeforeBindingShowOnce();
   void userInputIsInTheModelBeforeTheHandlerRuns();
@@ -254,15 +254,25 @@ void BinderTest::listKeepsTheNewestLinesLikeTheModel() {
   }
 }
 
-void BinderTest::listShowsControlCharactersInsideOneLine() {
+void BinderTest::listShowsEachChunkOnOneReadableLine() {
   Bound b;
-  b.window.AddLine(kList, std::string("AB\nCD\r", 6));
-  b.window.AddLine(kList, std::string("\xff" "E", 2));
+  struct Row {
+    const char* name;
+    std::string bytes;
+    QString shown;
+  };
+  const std::vector<Row> rows = {
+      {"line ends inside a chunk", std::string("AB\r\nCD\n", 7), "ABCD"},
+      {"hex page separators", std::string("41 \n\r a \n\r", 10), "41  a "},
+      {"tab", "a\tb", "a b"},
+      {"other control characters", std::string("\x01\x1b[0m\x7f", 6), "\\x01\\x1b[0m\\x7f"},
+      {"8-bit characters", "\xff\xe9", QString::fromUtf8("\u00FF\u00E9")},
+  };
+  for (const Row& row : rows) b.window.AddLine(kList, row.bytes);
   b.binder->ApplyChanges();
   auto* list = b.Get<QListWidget>(kList);
-  QCOMPARE(list->count(), 2);
-  QCOMPARE(list->item(0)->text(), QString::fromUtf8("AB\u240ACD\u240D"));
-  QCOMPARE(list->item(1)->text(), QString::fromUtf8("\u00FFE"));  // one character per byte
+  QCOMPARE(list->count(), static_cast<int>(rows.size()));  // one chunk, one line
+  for (size_t i = 0; i < rows.size(); ++i) QVERIFY2(list->item(static_cast<int>(i))->text() == rows[i].shown, rows[i].name);
 }
 
 void BinderTest::controlsCreatedByCodeGetTheirOwnWidgets() {

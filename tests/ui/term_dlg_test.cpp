@@ -187,7 +187,7 @@ void TermDlgTest::switchingPagesShowsAFreshListAndMovesTheReceiver() {
   QVERIFY(s.PageList(AsciiView::kIdList) == nullptr);  // the old page's widgets are gone
   QVERIFY(SendDatagram(port, "AB"));
   QTRY_COMPARE_WITH_TIMEOUT(s.PageList(HexView::kIdList)->count(), 1, kWaitMs);
-  QCOMPARE(s.PageList(HexView::kIdList)->item(0)->text(), QString::fromUtf8("41 \u240A\u240D42 \u240A\u240D"));
+  QCOMPARE(s.PageList(HexView::kIdList)->item(0)->text(), QString("41 42 "));
 
   s.SelectTab("Ascii");
   QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageAscii));
