@@ -145,7 +145,7 @@ const DialogTemplate& OscOutView::Template() const {
     c.push_back(tpl::Caption("Examples", LabelAt(7)));
     c.push_back(tpl::Combo(kIdExamples, {"Hog Lighting Desk", "Mokra Run Control", "Mokra Goto Control", "Mokra Estop"},
                            0, {kFieldX, Line(7), 200, 24}, kEditableCombo));
-    c.push_back(tpl::Button(kIdSend, "Send", kSendRect, kDefaultButton));
+    c.push_back(tpl::Button(kIdSend, "Send", kSendRect));
     c.push_back(tpl::Value(kIdResult, "", {12, kSendRect.y + kSendRect.height + 10, 350, 20}));
 
     c.push_back(tpl::Caption("Mokra Osc Commands", {kCommandsX, 12, 300, 20}));
