@@ -284,6 +284,12 @@ class ListBinder : public BoundControl {
   }
 
   void AfterChanges(const Control& control) override {
+    if (!m_pending.isEmpty()) {
+      m_applying = true;
+      m_list->addItems(m_pending);  // one insertion for a tick's lines, not one each
+      m_pending.clear();
+      m_applying = false;
+    }
     // The model keeps the newest kMaxListLines lines; so does the widget.
     const int excess = m_list->count() - static_cast<int>(kMaxListLines);
     if (excess > 0) {
@@ -298,10 +304,13 @@ class ListBinder : public BoundControl {
 
  protected:
   void ApplyOwn(const Control& /*control*/, const Change& change) override {
-    m_applying = true;
-    if (change.kind == ChangeKind::LinesCleared) m_list->clear();
-    if (change.kind == ChangeKind::LineAdded) m_list->addItem(DisplayLine(change.text));
-    m_applying = false;
+    if (change.kind == ChangeKind::LinesCleared) {
+      m_applying = true;
+      m_pending.clear();
+      m_list->clear();
+      m_applying = false;
+    }
+    if (change.kind == ChangeKind::LineAdded) m_pending << DisplayLine(change.text);
   }
 
  private:
@@ -322,6 +331,7 @@ class ListBinder : public BoundControl {
   }
 
   QListWidget* m_list;
+  QStringList m_pending;  // lines of this batch, added together after it
   bool m_applying = false;
 };
 
