@@ -12,7 +12,6 @@
 #include "app/app_icon.h"
 #include "app/my_tab_ctrl.h"
 #include "app/window_binder.h"
-#include "core/format.h"
 
 namespace ondrel::app {
 namespace {
@@ -49,7 +48,7 @@ CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
   if (m_tabs != nullptr) connect(m_tabs, &MyTabCtrl::SelectionChanged, this, &CTermDlg::OnTabSelected);
 
   // No system menu to put it in: the About command sits beside Cancel, and on F1.
-  m_aboutButton = new QPushButton(tr("About Ondrel..."), this);
+  m_aboutButton = new QPushButton(tr("&About Ondrel..."), this);
   m_aboutButton->setObjectName("aboutButton");
   m_aboutButton->setAutoDefault(false);
   if (QWidget* cancel = m_mainBinder->WidgetFor(MainDialog::kIdCancel)) {
