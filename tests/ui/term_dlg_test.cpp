@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +28,7 @@
 
 #include "app/about_dlg.h"
 #include "app/my_tab_ctrl.h"
+#include "app/term_app.h"
 #include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "pages/basic/ascii_view.h"
@@ -154,6 +158,8 @@ class TermDlgTest : public QObject {
   void cancelEscAndClosingEndTheDialog();
   void stopAllOnOscOutPage();
   void withoutADisplayTheProgramSaysHowToRunIt();
+  void commandLine();
+  void screenshotsOfEveryTab();
 };
 
 void TermDlgTest::startsOnAsciiAndShowsTheFirstDatagram() {
@@ -466,6 +472,59 @@ void TermDlgTest::withoutADisplayTheProgramSaysHowToRunIt() {
       QVERIFY2(output.contains(hint), qPrintable(output));
     }
   }
+#endif
+}
+
+void TermDlgTest::commandLine() {
+  struct Row {
+    const char* name;
+    QStringList arguments;
+    QStringList devices;
+    QString screenshotDir;
+    bool help;
+    bool error;
+  };
+  const std::vector<Row> rows = {
+      {"nothing", {}, {}, {}, false, false},
+      {"ports in order", {"--port", "/dev/ttyUSB1", "--port", "/dev/pts/3"}, {"/dev/ttyUSB1", "/dev/pts/3"}, {}, false,
+       false},
+      {"screenshots", {"--screenshots", "docs/screenshots"}, {}, "docs/screenshots", false, false},
+      {"help", {"--help"}, {}, {}, true, false},
+      {"a port without its device", {"--port"}, {}, {}, false, true},
+      {"screenshots without a directory", {"--port", "/dev/a", "--screenshots"}, {"/dev/a"}, {}, false, true},
+      {"unknown", {"--udp"}, {}, {}, false, true},
+  };
+  for (const Row& row : rows) {
+    const app::CommandLine line = app::ParseCommandLine(QStringList{"ondrel"} + row.arguments);
+    QVERIFY2(line.serialDevices == row.devices, row.name);
+    QVERIFY2(line.screenshotDir == row.screenshotDir, row.name);
+    QVERIFY2(line.help == row.help, row.name);
+    QVERIFY2(line.error.isEmpty() != row.error, row.name);
+  }
+}
+
+void TermDlgTest::screenshotsOfEveryTab() {
+#ifndef ONDREL_APP_PATH
+  QSKIP("the ondrel program is not built");
+#else
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const QString target = directory.filePath("shots");  // made by the program
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start(ONDREL_APP_PATH, {"--screenshots", target});
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitCode(), 0);
+  for (const PageTableEntry& entry : kPageTable) {
+    const QString name =
+        QString::asprintf("%02d-", entry.tab + 1) + QString(entry.label).toLower().replace(' ', '-') + ".png";
+    const QImage image(QDir(target).filePath(name));
+    QVERIFY2(!image.isNull(), qPrintable(name));
+    QCOMPARE(image.size(), QSize(MainDialog::Template().width, MainDialog::Template().height));
+  }
+  QCOMPARE(QDir(target).entryList(QDir::Files).size(), static_cast<qsizetype>(kPageCount));
 #endif
 }
 
