@@ -83,6 +83,7 @@ class EditBinder : public BoundControl {
     const Control& control = window.At(index);
     m_edit->setReadOnly((control.style & kReadOnly) != 0);
     m_edit->setAlignment(AlignmentOf(control.style));
+    m_edit->setFrame((control.style & kNoBorder) == 0);  // borderless edits read as a table of labels
     m_edit->setText(FromModel(control.text));
     Adopt(m_edit, control);
     QObject::connect(m_edit, &QLineEdit::textEdited, m_edit, [this](const QString& text) {
