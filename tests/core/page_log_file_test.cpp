@@ -16,6 +16,7 @@
 #include "freed_encoder.h"
 #include "pages/rig/freed_view.h"
 #include "recording_host.h"
+#include "temp_dir.h"
 
 namespace ondrel {
 namespace {
@@ -24,27 +25,10 @@ namespace {
 // never share a "Freed.log".
 class PageLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    char pattern[] = "/tmp/ondrel_log_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_previous = std::filesystem::current_path();
-    std::filesystem::current_path(m_dir);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(m_previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-    Window::SetStrictIds(false);
-  }
+  void SetUp() override { Window::SetStrictIds(true); }
+  void TearDown() override { Window::SetStrictIds(false); }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string ReadFile(const std::string& path) { return test::ReadWholeFile(path); }
   void ClickLogBox(FreedView& page) {
     page.window()->InputClick(FreedView::kIdFileLog);
     page.OnEvent(host, {FreedView::kIdFileLog, EventKind::Click});
@@ -60,9 +44,8 @@ class PageLog : public ::testing::Test {
     return values;
   }
 
+  test::ScopedWorkingDirectory m_workingDirectory;
   test::RecordingHost host;
-  std::filesystem::path m_dir;
-  std::filesystem::path m_previous;
 };
 
 TEST_F(PageLog, WritesOneLinePerMessageInTheLogFormat) {

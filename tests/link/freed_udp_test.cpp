@@ -11,6 +11,7 @@
 #include "freed_encoder.h"
 #include "link_test_support.h"
 #include "pages/rig/freed_view.h"
+#include "temp_dir.h"
 
 namespace ondrel {
 namespace {
@@ -20,13 +21,6 @@ constexpr int kFreedTab = 7;
 class FreedOverUdp : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The page log goes to the current directory: each test gets its own.
-    char pattern[] = "/tmp/ondrel_freed_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_previous = std::filesystem::current_path();
-    std::filesystem::current_path(m_dir);
-
     fx.dialog.ShowSelectedPage(kFreedTab);
     ASSERT_EQ(fx.dialog.CurrentPageId(), kPageFreed);
     m_port = fx.OpenUdpOnFreePort();
@@ -34,27 +28,19 @@ class FreedOverUdp : public ::testing::Test {
   }
   void TearDown() override {
     fx.dialog.CloseLinks();
-    std::filesystem::current_path(m_previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
   }
 
   Window& Page() { return *fx.dialog.CurrentPage()->window(); }
   bool CountShows(const char* count) { return Page().Text(FreedView::kIdCount) == count; }
   void Send(const std::string& bytes) { peer.SendTo(m_port, bytes); }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string ReadFile(const std::string& path) { return test::ReadWholeFile(path); }
 
+  // The page log goes to the current directory: each test gets its own.
+  test::ScopedWorkingDirectory m_workingDirectory;
   test::DialogFixture fx;
   test::LoopbackSocket peer{SOCK_DGRAM};
   uint16_t m_port = 0;
-  std::filesystem::path m_dir;
-  std::filesystem::path m_previous;
 };
 
 TEST_F(FreedOverUdp, OneDatagramShowsEveryField) {

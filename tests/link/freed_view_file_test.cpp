@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "link/file_viewer.h"
+#include "temp_dir.h"
 
 namespace ondrel {
 namespace {
@@ -25,18 +26,6 @@ using Outcome = ViewerResult::Outcome;
 
 class ViewFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ondrel_view_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    m_previous = std::filesystem::current_path();
-    std::filesystem::current_path(m_dir);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(m_previous);
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
 
   struct Run {
     bool started = false;
@@ -63,8 +52,8 @@ class ViewFile : public ::testing::Test {
     }
   }
 
-  std::filesystem::path m_dir;
-  std::filesystem::path m_previous;
+  test::ScopedWorkingDirectory m_workingDirectory;
+  const std::filesystem::path& m_dir = m_workingDirectory.Path();
 };
 
 TEST_F(ViewFile, TriesTheOpenerThenEachEditorAndReapsEveryChild) {

@@ -24,6 +24,17 @@
 
 namespace ondrel::test {
 
+// One datagram or stream read on fd, waiting at most timeoutMs; false on time-out or error.
+inline bool ReceiveWithin(int fd, std::string& bytes, int timeoutMs) {
+  pollfd entry{fd, POLLIN, 0};
+  if (::poll(&entry, 1, timeoutMs) != 1) return false;
+  char buffer[2048];
+  const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+  if (n < 0) return false;
+  bytes.assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
 // Runs the event loop until done() holds; false when timeoutMs ran out first. It
 // sleeps in the event loop between checks (a 5 ms timer wakes it), so it does not
 // take a core from tests running beside it.
@@ -77,16 +88,8 @@ class LoopbackSocket {
     const sockaddr_in to = Loopback(port);
     ::sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
   }
-  // One datagram or stream read, waiting at most timeoutMs; nullopt-like empty + false on time-out.
-  bool Receive(std::string& bytes, int timeoutMs = 3000) const {
-    pollfd entry{m_fd, POLLIN, 0};
-    if (::poll(&entry, 1, timeoutMs) != 1) return false;
-    char buffer[2048];
-    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-    if (n < 0) return false;
-    bytes.assign(buffer, static_cast<size_t>(n));
-    return true;
-  }
+  // One datagram or stream read, waiting at most timeoutMs; false on time-out.
+  bool Receive(std::string& bytes, int timeoutMs = 3000) const { return ReceiveWithin(m_fd, bytes, timeoutMs); }
 
  private:
   int m_fd;

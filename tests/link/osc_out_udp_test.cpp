@@ -42,15 +42,7 @@ class FixedPortReceiver {
   bool Bound() const { return m_bound; }
   std::string Why() const { return Format("port %u on 127.0.0.1 is not free (%s)", m_port, std::strerror(m_error)); }
   // The next datagram, waiting at most timeoutMs; false when none came.
-  bool Receive(std::string& bytes, int timeoutMs = 3000) const {
-    pollfd entry{m_fd, POLLIN, 0};
-    if (::poll(&entry, 1, timeoutMs) != 1) return false;
-    char buffer[2048];
-    const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-    if (n < 0) return false;
-    bytes.assign(buffer, static_cast<size_t>(n));
-    return true;
-  }
+  bool Receive(std::string& bytes, int timeoutMs = 3000) const { return test::ReceiveWithin(m_fd, bytes, timeoutMs); }
 
  private:
   uint16_t m_port;
