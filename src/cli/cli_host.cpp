@@ -178,7 +178,8 @@ std::string CliHost::CaptionOf(const Window& window, size_t index) {
   if (ShowsOwnText(control.kind)) {
     caption = control.text;
   } else {
-    // The nearest caption to the left on the same row, else the nearest above.
+    // The nearest caption to the left on the same row, else the nearest above;
+    // for vertical bars the one underneath.
     long best = std::numeric_limits<long>::max();
     for (size_t i = 0; i < window.ControlCount(); ++i) {
       const Control& label = window.At(i);
@@ -188,8 +189,13 @@ std::string CliHost::CaptionOf(const Window& window, size_t index) {
       const long dx = static_cast<long>(c.x) - (r.x + r.width);
       const long dy = static_cast<long>(c.y) - (r.y + r.height);
       const bool sameRow = r.y < c.y + c.height && c.y < r.y + r.height;
+      const bool below = r.y >= c.y + c.height - 4 && r.x < c.x + c.width && c.x < r.x + r.width;
       long distance = 0;
-      if (sameRow && r.x <= c.x) {
+      if ((control.style & kVertical) != 0) {
+        // Tall bars carry their caption underneath.
+        if (!below) continue;
+        distance = r.y - (c.y + c.height);
+      } else if (sameRow && r.x <= c.x) {
         distance = dx < 0 ? 0 : dx;
       } else if (dy >= -4 && r.x < c.x + c.width && c.x < r.x + r.width + 40) {
         distance = 1000 + (dy < 0 ? 0 : dy);  // above: only when nothing sits to the left
