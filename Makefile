@@ -10,7 +10,7 @@ DEPS := cmake g++ make pkg-config \
         qt6-base-dev qt6-serialport-dev libgl-dev \
         libgtest-dev libgmock-dev libbenchmark-dev \
         liblo-dev liboscpack-dev \
-        xdg-utils
+        xdg-utils fonts-dejavu-core
 
 .PHONY: deps build test run cli screenshots bench clean
 
