@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/format.h"
+#include "feed_chunk.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 #include "pages/rig/misc_view.h"
@@ -19,13 +20,7 @@ class BasicPages : public ::testing::Test {
   void SetUp() override { Window::SetStrictIds(true); }
   void TearDown() override { Window::SetStrictIds(false); }
 
-  // Hands a chunk over the way the receive path does: in a buffer with room for
-  // the terminating byte.
-  void Feed(Page& page, const std::string& bytes) {
-    std::vector<char> buffer(bytes.begin(), bytes.end());
-    buffer.resize(1025);
-    page.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
-  }
+  void Feed(Page& page, const std::string& bytes) { test::FeedChunk(page, host, bytes); }
 
   test::RecordingHost host;
 };

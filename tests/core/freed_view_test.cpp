@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "freed_encoder.h"
+#include "feed_chunk.h"
 #include "recording_host.h"
 
 namespace ondrel {
@@ -32,12 +33,7 @@ class FreedPage : public ::testing::Test {
   }
   void TearDown() override { Window::SetStrictIds(false); }
 
-  // Hands a chunk over the way the receive path does: in a buffer with room to spare.
-  void FeedTo(FreedView& target, const std::string& bytes) {
-    std::vector<char> buffer(bytes.begin(), bytes.end());
-    buffer.resize(1025);
-    target.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
-  }
+  void FeedTo(FreedView& target, const std::string& bytes) { test::FeedChunk(target, host, bytes); }
   void Feed(const std::string& bytes) { FeedTo(page, bytes); }
   void Feed(const FreedValues& values) { FeedTo(page, test::FreedChunk(values)); }
   Window& Win() { return *page.window(); }

@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "osc/osc_codec.h"
 #include "recording_host.h"
+#include "feed_chunk.h"
 
 namespace ondrel {
 namespace {
@@ -43,12 +44,7 @@ class OscViewTest : public ::testing::Test {
   }
   void TearDown() override { Window::SetStrictIds(false); }
 
-  // Hands the page a chunk as the receive poll does: in a buffer with a spare byte.
-  void Feed(const std::string& bytes) {
-    std::vector<char> buffer(bytes.begin(), bytes.end());
-    buffer.push_back('\0');
-    page.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
-  }
+  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
   std::array<std::string, 3> Row(int row) const {
     const Window& win = *page.window();
     return {win.Text(row), win.Text(row + OscView::kFirstTypeId), win.Text(row + OscView::kFirstValueId)};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "freed_encoder.h"
+#include "feed_chunk.h"
 #include "pages/rig/freed_view.h"
 #include "recording_host.h"
 #include "temp_dir.h"
@@ -33,11 +34,7 @@ class PageLog : public ::testing::Test {
     page.window()->InputClick(FreedView::kIdFileLog);
     page.OnEvent(host, {FreedView::kIdFileLog, EventKind::Click});
   }
-  void Feed(FreedView& page, const test::FreedValues& values) {
-    std::string chunk = test::FreedChunk(values);
-    chunk.resize(1025);
-    page.OnData(host, chunk.data(), 29);
-  }
+  void Feed(FreedView& page, const test::FreedValues& values) { test::FeedChunk(page, host, test::FreedChunk(values)); }
   static test::FreedValues Pan(double degrees) {
     test::FreedValues values;
     values.pan = degrees;

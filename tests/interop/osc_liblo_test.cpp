@@ -14,6 +14,7 @@
 #include "pages/osc/osc_out_view.h"
 #include "pages/osc/osc_view.h"
 #include "recording_host.h"
+#include "feed_chunk.h"
 
 namespace ondrel {
 namespace {
@@ -208,11 +209,7 @@ std::string LibloBundle(const std::vector<std::pair<std::string, std::function<v
 class OscInteropReader : public ::testing::Test {
  protected:
   void SetUp() override { page.CreateWindow(host); }
-  void Feed(const std::string& bytes) {
-    std::vector<char> buffer(bytes.begin(), bytes.end());
-    buffer.push_back('\0');
-    page.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
-  }
+  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
   std::array<std::string, 3> Row(int row) const {
     const Window& win = *page.window();
     return {win.Text(row), win.Text(row + 30), win.Text(row + 60)};

@@ -1,0 +1,17 @@
+#pragma once
+// Hands a page one chunk the way the receive path does: in a buffer the size of the
+// receive buffer, with room for the terminating byte a page may store at data[length].
+#include <string_view>
+#include <vector>
+
+#include "pages/page.h"
+
+namespace ondrel::test {
+
+inline void FeedChunk(Page& page, PageHost& host, std::string_view bytes) {
+  std::vector<char> buffer(bytes.begin(), bytes.end());
+  buffer.resize(bytes.size() < 1024 ? 1025 : bytes.size() + 1);
+  page.OnData(host, buffer.data(), static_cast<int>(bytes.size()));
+}
+
+}  // namespace ondrel::test
