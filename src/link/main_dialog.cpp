@@ -419,7 +419,13 @@ IoResult MainDialog::SendFromUdpSender(const Ipv4Endpoint& to, const void* data,
 }
 
 void MainDialog::ViewFile(const std::string& path) {
-  if (!OpenFileInViewer(path)) m_reporter.TracePrintf("No viewer could open %s", path.c_str());
+  // The outcome arrives on the viewer's helper thread, possibly after this dialog is
+  // gone: it is traced through a Reporter of its own, which touches no window.
+  OpenFileInViewer(path, ViewerPrograms{}, [path](const ViewerResult& result) {
+    if (result.outcome == ViewerResult::Outcome::NothingStarted) {
+      Reporter().TracePrintf("No viewer could open %s", path.c_str());
+    }
+  });
 }
 
 // ---- Receive ----
