@@ -1,10 +1,8 @@
 // FreeD: the cost of one message, decoded alone and decoded with the page's update
 // (thirteen texts, eight bars), and with the page log on (a line flushed per message).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "pages/rig/freed_view.h"
 #include "protocols/freed_message.h"
 #include "recording_host.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -48,11 +47,16 @@ void BM_FreedDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_FreedDecode);
 
-void BM_FreedPageMessage(benchmark::State& state) {
+// Messages through the page on show; with logOn, "File Log All Values" is checked first.
+void RunPageMessages(benchmark::State& state, bool logOn) {
   auto chunks = MovingHead(64);
   ondrel::test::RecordingHost host;
   ondrel::FreedView page;
   ondrel::Window& win = page.CreateWindow(host);
+  if (logOn) {
+    win.InputClick(ondrel::FreedView::kIdFileLog);
+    page.OnEvent(host, {ondrel::FreedView::kIdFileLog, ondrel::EventKind::Click});
+  }
   size_t i = 0;
   for (auto _ : state) {
     auto& chunk = chunks[i++ % chunks.size()];
@@ -62,34 +66,13 @@ void BM_FreedPageMessage(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_FreedPageMessage(benchmark::State& state) { RunPageMessages(state, false); }
 BENCHMARK(BM_FreedPageMessage);
 
 void BM_FreedPageMessageLogged(benchmark::State& state) {
-  char pattern[] = "/tmp/ondrel_bench_XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) {
-    state.SkipWithError("no temporary directory");
-    return;
-  }
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(pattern);
-  {
-    auto chunks = MovingHead(64);
-    ondrel::test::RecordingHost host;
-    ondrel::FreedView page;
-    ondrel::Window& win = page.CreateWindow(host);
-    win.InputClick(ondrel::FreedView::kIdFileLog);
-    page.OnEvent(host, {ondrel::FreedView::kIdFileLog, ondrel::EventKind::Click});
-    size_t i = 0;
-    for (auto _ : state) {
-      auto& chunk = chunks[i++ % chunks.size()];
-      page.OnData(host, chunk.data(), 29);
-      if (i % 64 == 0) benchmark::DoNotOptimize(win.TakeChanges());
-    }
-    state.SetItemsProcessed(state.iterations());
-  }
-  std::filesystem::current_path(previous);
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
+  const ondrel::test::ScopedWorkingDirectory workingDirectory;  // the log lands in a directory of its own
+  RunPageMessages(state, true);
 }
 BENCHMARK(BM_FreedPageMessageLogged);
 

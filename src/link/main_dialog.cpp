@@ -433,8 +433,9 @@ void MainDialog::ViewFile(const std::string& path) {
 void MainDialog::Dispatch(int length) {
   char* data = m_impl->m_rxBuffer.data();
   if (m_impl->observer) m_impl->observer(m_currentPageId, data, length, m_impl->round);
-  // A PageId without a page consumes the chunk.
-  if (Page* page = m_pages.ById(m_currentPageId)) page->OnData(*this, data, length);
+  // The page on show was looked up when its tab was selected; a PageId without a
+  // page leaves none, and the chunk is consumed.
+  if (m_currentPage != nullptr) m_currentPage->OnData(*this, data, length);
 }
 
 // ---- Reporting ----

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/format.h"
+#include "core/numbers.h"
 
 namespace ondrel {
 
@@ -52,21 +53,18 @@ std::string DottedAddress(uint32_t ip) {
 }
 
 std::optional<uint16_t> ParsePortText(std::string_view text) {
-  text = text.substr(0, 23);  // the edit's text is read into 24 characters
-  size_t pos = 0;
-  while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  // The edit's text is read into 24 characters.
+  const LeadingDigits scanned = ScanLeadingDigits(text.substr(0, 23));
   // Only the low 16 bits are kept, so the running value cannot overflow however
   // many digits are typed; atoi's result is 0 exactly when no digit read is non-zero.
   uint32_t value = 0;
   bool nonZero = false;
-  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-    nonZero = nonZero || text[pos] != '0';
-    value = (value * 10 + static_cast<uint32_t>(text[pos++] - '0')) & 0xffffu;
+  for (char digit : scanned.digits) {
+    nonZero = nonZero || digit != '0';
+    value = (value * 10 + static_cast<uint32_t>(digit - '0')) & 0xffffu;
   }
   if (!nonZero) return std::nullopt;
-  if (negative) value = (0x10000u - value) & 0xffffu;
+  if (scanned.negative) value = (0x10000u - value) & 0xffffu;
   return static_cast<uint16_t>(value);
 }
 

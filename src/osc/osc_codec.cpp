@@ -1,11 +1,10 @@
 #include "osc/osc_codec.h"
 
 #include <bit>
-#include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstring>
-#include <limits>
+
+#include "core/numbers.h"
 
 namespace ondrel {
 namespace {
@@ -31,15 +30,6 @@ void WriteBig64(char* p, uint64_t value) {
 size_t Remaining(const OscMessage& message) {
   const auto used = static_cast<size_t>(message.cursor - message.start);
   return used < message.length ? message.length - used : 0;
-}
-
-// A double outside float's range becomes an infinity of its sign, as the hardware's
-// conversion gives: converting it directly is undefined.
-float ToFloat32(double value) {
-  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
-  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
 }
 
 }  // namespace

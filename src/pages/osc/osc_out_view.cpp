@@ -1,17 +1,13 @@
 #include "pages/osc/osc_out_view.h"
 
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cmath>
 #include <cstring>
 #include <iterator>
-#include <limits>
 #include <string_view>
 #include <vector>
 
 #include "core/format.h"
+#include "core/numbers.h"
 #include "dialog/template_builders.h"
 #include "osc/osc_codec.h"
 
@@ -70,55 +66,6 @@ constexpr int kMoveStep = 33;
 constexpr int Line(int n) { return kFirstLine + n * kLineStep; }
 constexpr Rect LabelAt(int line) { return {12, Line(line) + 4, 84, 20}; }
 constexpr Rect CommandAt(int x, int line) { return {x, Line(line), kCommandWidth, kButtonHeight}; }
-
-// Reads a leading decimal integer as atoi does (0 when there is none); out-of-range
-// values saturate instead of being undefined.
-int LeadingInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) {
-      value = static_cast<long long>(INT_MAX) + 1;
-    }
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) value = INT_MAX;
-  return static_cast<int>(value);
-}
-
-// Reads a leading decimal number as atof does (0 when there is none), with '.' as the
-// decimal point whatever the process locale says.
-double LeadingDouble(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  if (i < text.size() && text[i] == '+' && (i + 1 >= text.size() || text[i + 1] != '-')) ++i;
-  const char* first = text.data() + i;
-  const char* last = text.data() + text.size();
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large becomes infinity and too small zero, as atof gives.
-    const std::string_view matched(first, static_cast<size_t>(end - first));
-    const size_t exponent = matched.find_first_of("eE");
-    const bool tiny = exponent != std::string_view::npos && exponent + 1 < matched.size() &&
-                      matched[exponent + 1] == '-';
-    const bool negative = !matched.empty() && matched.front() == '-';
-    return tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
-  }
-  return ec == std::errc() ? value : 0.0;
-}
-
-// Out-of-range values become infinities: a direct conversion would be undefined.
-float ToFloat32(double value) {
-  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
-  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(value);
-}
 
 }  // namespace
 

@@ -1,0 +1,74 @@
+#include "core/numbers.h"
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace ondrel {
+namespace {
+
+// The C locale's white space, which atoi skips; the process locale plays no part.
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+size_t SkipSpace(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsCSpace(text[i])) ++i;
+  return i;
+}
+
+}  // namespace
+
+LeadingDigits ScanLeadingDigits(std::string_view text) {
+  LeadingDigits scanned;
+  size_t i = SkipSpace(text);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) scanned.negative = text[i++] == '-';
+  const size_t first = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  scanned.digits = text.substr(first, i - first);
+  return scanned;
+}
+
+int LeadingInt(std::string_view text) {
+  const LeadingDigits scanned = ScanLeadingDigits(text);
+  constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;  // the magnitude of INT_MIN
+  long long value = 0;
+  for (char digit : scanned.digits) {
+    value = value * 10 + (digit - '0');
+    if (value > kLimit) value = kLimit;
+  }
+  if (scanned.negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  return static_cast<int>(value);
+}
+
+double LeadingDouble(std::string_view text) {
+  size_t i = SkipSpace(text);
+  // from_chars takes a '-' but not a '+'.
+  if (i < text.size() && text[i] == '+' && (i + 1 >= text.size() || text[i + 1] != '-')) ++i;
+  const char* first = text.data() + i;
+  const char* last = text.data() + text.size();
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large becomes infinity and too small zero, as atof gives.
+    const std::string_view matched(first, static_cast<size_t>(end - first));
+    const size_t exponent = matched.find_first_of("eE");
+    const bool tiny =
+        exponent != std::string_view::npos && exponent + 1 < matched.size() && matched[exponent + 1] == '-';
+    const bool negative = !matched.empty() && matched.front() == '-';
+    return tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+  }
+  return ec == std::errc() ? value : 0.0;
+}
+
+float ToFloat32(double value) {
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  if (value > FLT_MAX) return std::numeric_limits<float>::infinity();
+  if (value < -FLT_MAX) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
+}  // namespace ondrel
