@@ -31,8 +31,9 @@ LeadingDigits ScanLeadingDigits(std::string_view text) {
   return scanned;
 }
 
-int LeadingInt(std::string_view text) {
+NumberRead<int> ReadInt(std::string_view text) {
   const LeadingDigits scanned = ScanLeadingDigits(text);
+  if (scanned.digits.empty()) return {};
   constexpr long long kLimit = static_cast<long long>(INT_MAX) + 1;  // the magnitude of INT_MIN
   long long value = 0;
   for (char digit : scanned.digits) {
@@ -41,10 +42,12 @@ int LeadingInt(std::string_view text) {
   }
   if (scanned.negative) value = -value;
   if (value > INT_MAX) value = INT_MAX;
-  return static_cast<int>(value);
+  return {static_cast<int>(value), static_cast<size_t>(scanned.digits.data() + scanned.digits.size() - text.data())};
 }
 
-double LeadingDouble(std::string_view text) {
+int LeadingInt(std::string_view text) { return ReadInt(text).value; }
+
+NumberRead<double> ReadDouble(std::string_view text) {
   size_t i = SkipSpace(text);
   // from_chars takes a '-' but not a '+'.
   if (i < text.size() && text[i] == '+' && (i + 1 >= text.size() || text[i + 1] != '-')) ++i;
@@ -59,10 +62,14 @@ double LeadingDouble(std::string_view text) {
     const bool tiny =
         exponent != std::string_view::npos && exponent + 1 < matched.size() && matched[exponent + 1] == '-';
     const bool negative = !matched.empty() && matched.front() == '-';
-    return tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL);
+    const size_t used = static_cast<size_t>(end - text.data());
+    return {tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL), used};
   }
-  return ec == std::errc() ? value : 0.0;
+  if (ec != std::errc()) return {};
+  return {value, static_cast<size_t>(end - text.data())};
 }
+
+double LeadingDouble(std::string_view text) { return ReadDouble(text).value; }
 
 float ToFloat32(double value) {
   if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
