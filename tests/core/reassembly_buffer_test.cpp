@@ -153,6 +153,29 @@ TEST(ReassemblyBuffer, TakesWholeFramesAndKeepsTheTail) {
   EXPECT_EQ(buffer.BadFrames(), 0u);
 }
 
+// Appending in turns: what does not fit stays with the caller, is not counted as
+// dropped, and goes in once a frame is out, under either rule.
+TEST(ReassemblyBuffer, AppendWhatFitsLeavesTheRestWithTheCaller) {
+  for (OverflowRule rule : {OverflowRule::kDropOldest, OverflowRule::kRejectNew}) {
+    SCOPED_TRACE(rule == OverflowRule::kDropOldest ? "drop oldest" : "reject new");
+    ReassemblyBuffer<4> buffer(rule);
+    std::string_view rest = "abcdefghij";
+    std::string out;
+    for (int guard = 0; guard < 10 && !rest.empty(); ++guard) {
+      rest.remove_prefix(buffer.AppendWhatFits(rest.data(), rest.size()));
+      char frame[3];
+      if (buffer.TakeFrame(frame, 3)) out.append(frame, 3);
+    }
+    EXPECT_EQ(out, "abcdefghi");
+    EXPECT_EQ(buffer.view(), "j");
+    EXPECT_EQ(buffer.DroppedBytes(), 0u);
+    buffer.AppendWhatFits("xyz", 3);
+    EXPECT_EQ(buffer.AppendWhatFits("!", 1), 0u);  // full: nothing taken, nothing counted
+    EXPECT_EQ(buffer.view(), "jxyz");
+    EXPECT_EQ(buffer.DroppedBytes(), 0u);
+  }
+}
+
 // Wrapping round the storage many times keeps the bytes in order.
 TEST(ReassemblyBuffer, ManyAppendsAndConsumesKeepOrder) {
   ReassemblyBuffer<7> buffer;

@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "core/saturate.h"
 #include "dialog/template_builders.h"
 
 namespace ondrel {
 namespace {
 
 // A bar shows the magnitude, truncated toward zero; the model clamps it into the bar's
-// range, so a value above the range shows as a full bar. The products stay far inside
-// int: 24-bit fields give at most 512 degrees of change times 300.
-int BarPosition(float product) { return static_cast<int>(std::fabs(product)); }
+// range, so a value above the range shows as a full bar.
+int BarPosition(float product) { return SaturatingInt(std::fabs(product)); }
 
 constexpr int kRowHeight = 30;
 constexpr int kCaptionWidth = 120;
