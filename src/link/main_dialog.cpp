@@ -149,8 +149,8 @@ void MainDialog::OnMainEvent(const ControlEvent& event) {
         default: break;
       }
       return;
+    case EventKind::SliderMoved:
     case EventKind::SliderReleased:
-    case EventKind::MiddleClick:
       return;
   }
 }
@@ -442,7 +442,7 @@ void MainDialog::Dispatch(int length) {
 
 void MainDialog::ShowStatus(const std::string& text) {
   m_window.SetText(kIdStatus, text);
-  emit StatusReported(QString::fromStdString(text));
+  emit StatusReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainDialog::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
@@ -453,7 +453,7 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
     m_receivePaused = true;
     m_impl->poll.Pause();
   }
-  emit MessageBoxReported(QString::fromStdString(text));
+  emit MessageBoxReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   if (m_ui != nullptr) m_ui->ShowMessageBox(text, caption, icon);
   if (fromReceive) {
     m_receivePaused = false;
