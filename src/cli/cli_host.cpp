@@ -46,6 +46,7 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
 void CliHost::Start() {
   for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
   if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
+  m_dialog.SetAppSettings(m_options.settings);
   m_dialog.OnInitDialog();
   PrintChanges();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "link/file_viewer.h"
@@ -75,6 +76,11 @@ int MainDialog::SerialPortIndex(const std::string& device) const {
 }
 
 void MainDialog::SetChunkObserver(ChunkObserver observer) { m_impl->observer = std::move(observer); }
+
+uint64_t MainDialog::MonotonicMs() const {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 uint16_t MainDialog::PingSequence() const { return m_impl->pinger.NextSequence(); }
 

@@ -152,6 +152,10 @@ TEST(Cli, BadArgumentsExitWithCode2AndOneLine) {
       {"--do", "check 1122 2"},
       {"--udp", "--do", "click 4242"},  // parses, but no such control
       {"--serial"},
+      {"--atem-dc", "192.168.1"},
+      {"--atem-dc", "192.168.1.20:0"},
+      {"--atem-dc", "192.168.1.20:70000"},
+      {"--atem-dc"},
   };
   for (const QStringList& args : rows) {
     SCOPED_TRACE(args.join(' ').toStdString());
