@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "cli/cli_options.h"
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 namespace ondrel::cli {
 

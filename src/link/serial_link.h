@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/page_host.h"
+#include "core/net_types.h"
 
 namespace ondrel {
 

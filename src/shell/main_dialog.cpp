@@ -1,4 +1,4 @@
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 #include <QThread>
 #include <QTimer>
