@@ -295,12 +295,18 @@ TEST(Links, FullSerialBufferShowsTheSerialErrorText) {
   PtyPair pty;  // nobody reads the master: the slave's output fills up
   f.OpenSerial(pty.SlavePath());
   ASSERT_TRUE(f.dialog.SerialIsOpen()) << f.LastStatus();
+  // The kernel moves a pseudo-terminal's output on in the background, so room can
+  // open up between filling it and the click: fill and click again until a write fails.
   const std::string block(4096, 'x');
   IoResult written;
-  for (int i = 0; i < 4096 && written.ok(); ++i) written = f.dialog.WriteSerial(block.data(), block.size());
-  ASSERT_FALSE(written.ok()) << "the pseudo-terminal never filled";
-  f.ClickPage(AsciiView::kIdSendHello);
-  EXPECT_EQ(f.LastStatus(), std::string(" Serial write failed: ") + std::strerror(written.error) + "\n");
+  const std::string prefix = " Serial write failed: ";
+  for (int round = 0; round < 20 && f.LastStatus().rfind(prefix, 0) != 0; ++round) {
+    written = {};
+    for (int i = 0; i < 4096 && written.ok(); ++i) written = f.dialog.WriteSerial(block.data(), block.size());
+    ASSERT_FALSE(written.ok()) << "the pseudo-terminal never filled";
+    f.ClickPage(AsciiView::kIdSendHello);
+  }
+  EXPECT_EQ(f.LastStatus(), prefix + std::strerror(written.error) + "\n");
   EXPECT_TRUE(f.dialog.SerialIsOpen());
 }
 
