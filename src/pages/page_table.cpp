@@ -9,6 +9,7 @@
 #include "pages/osc/osc_view.h"
 #include "pages/placeholder_page.h"
 #include "pages/rig/freed_view.h"
+#include "pages/rig/hhb_view.h"
 #include "pages/rig/misc_view.h"
 
 namespace ondrel {
@@ -32,7 +33,7 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     {2, "Wheels", kPageWheels, "WheelView", 2, Placeholder},
     {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Placeholder},
     {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
-    {5, "HHB", kPageHhb, "CHHBView", 6, Placeholder},
+    {5, "HHB", kPageHhb, "CHHBView", 6, Make<CHHBView>},
     {6, "Tango", kPageTango, "TangoView", 5, Placeholder},
     {7, "Free D", kPageFreed, "FreedView", 7, Make<FreedView>},
     {8, "Misc", kPageMisc, "MiscView", 8, Make<MiscView>},

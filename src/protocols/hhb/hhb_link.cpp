@@ -60,10 +60,9 @@ size_t HhbLink::Feed(const uint8_t* data, size_t length) {
   const uint64_t before = m_goodPackets;
   size_t offset = 0;
   while (offset < length) {
-    // After a parse at most 19 bytes wait, so every turn takes at least 81. Only what
-    // fits is offered, so nothing counts as dropped that a later turn takes.
-    const size_t turn = std::min(length - offset, m_frame.space());
-    offset += m_frame.Append(data + offset, turn);
+    // After a parse at most 19 bytes wait, so every turn takes at least 81; what does
+    // not fit waits for the next turn and counts as nothing dropped.
+    offset += m_frame.AppendWhatFits(data + offset, length - offset);
     ParseFrames();
   }
   return static_cast<size_t>(m_goodPackets - before);
