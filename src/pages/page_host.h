@@ -23,6 +23,8 @@ class PageHost {
   virtual ~PageHost() = default;
 
   virtual Reporter& Report() = 0;
+  // The page clock in milliseconds; stand-in until the hosts provide it.
+  virtual uint64_t MonotonicMs() const { return 0; }
   virtual SharedNetState& Net() = 0;
 
   // The serial port: a single synchronous, bounded write; fails when the port is closed.

@@ -8,8 +8,10 @@
 #include "pages/osc/osc_out_view.h"
 #include "pages/osc/osc_view.h"
 #include "pages/placeholder_page.h"
+#include "pages/rig/doggi_view.h"
 #include "pages/rig/freed_view.h"
 #include "pages/rig/misc_view.h"
+#include "pages/rig/rt_output_view.h"
 
 namespace ondrel {
 
@@ -68,7 +70,7 @@ PageSet::PageSet() {
       std::make_unique<AsciiView>(),
       std::make_unique<HexView>(),
       std::make_unique<PlaceholderPage>(kPageWheels),
-      std::make_unique<PlaceholderPage>(kPageRtOutput),
+      std::make_unique<RTOutputView>(),
       std::make_unique<PlaceholderPage>(kPageVtr),
       std::make_unique<PlaceholderPage>(kPageTango),
       std::make_unique<PlaceholderPage>(kPageHhb),
@@ -76,7 +78,7 @@ PageSet::PageSet() {
       std::make_unique<MiscView>(),
       std::make_unique<PlaceholderPage>(kPageTracker),
       std::make_unique<OscView>(),
-      std::make_unique<PlaceholderPage>(kPageDoggi),
+      std::make_unique<DoggiView>(),
       std::make_unique<PlaceholderPage>(kPageSpace),
       std::make_unique<PlaceholderPage>(kPageAtem),
       std::make_unique<OscOutView>(),

@@ -32,6 +32,8 @@ class RecordingHost : public PageHost {
   RecordingHost() : reporter(&sink) {}
 
   Reporter& Report() override { return reporter; }
+  uint64_t MonotonicMs() const override { return nowMs; }
+  uint64_t nowMs = 0;  // what MonotonicMs returns
   SharedNetState& Net() override { return net; }
   bool SerialIsOpen() const override { return false; }
   IoResult WriteSerial(const void*, size_t) override { return {-1, EBADF}; }
