@@ -3,12 +3,11 @@
 // counted per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "pages/rig/doggi_view.h"
 #include "pages/rig/rt_output_view.h"
 #include "protocols/doggicam/doggicam_decoder.h"
@@ -16,20 +15,6 @@
 #include "protocols/rt_output/rt_output_decoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
 #include "recording_host.h"
-
-// Every heap allocation of the benchmark binary is counted, so a run shows the
-// allocations per frame beside the time.
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -80,8 +65,8 @@ std::vector<Chunk> Chunks(const std::string& stream, size_t size) {
   return chunks;
 }
 
-void Report(benchmark::State& state, uint64_t frames, uint64_t allocationsBefore) {
-  const uint64_t allocations = g_allocations.load() - allocationsBefore;
+void Report(benchmark::State& state, uint64_t frames, long allocationsBefore) {
+  const long allocations = ondrel::bench::Allocations() - allocationsBefore;
   state.SetItemsProcessed(static_cast<int64_t>(frames));
   state.counters["allocs_per_frame"] =
       frames == 0 ? 0.0 : static_cast<double>(allocations) / static_cast<double>(frames);
@@ -94,7 +79,7 @@ void BM_RtDecode(benchmark::State& state) {
   ondrel::RtFrame frame;
   uint64_t frames = 0;
   size_t i = 0;
-  const uint64_t before = g_allocations.load();
+  const long before = ondrel::bench::Allocations();
   for (auto _ : state) {
     const auto& chunk = chunks[i++ % chunks.size()];
     decoder.Feed(reinterpret_cast<const uint8_t*>(chunk.bytes.data()), chunk.length, frame,
@@ -115,16 +100,16 @@ void BM_RtPage(benchmark::State& state) {
   ondrel::Window& win = page.CreateWindow(host);
   size_t i = 0;
   const uint64_t framesBefore = page.Decoder().Frames();
-  uint64_t before = g_allocations.load();
-  uint64_t drained = 0;
+  const long before = ondrel::bench::Allocations();
+  long drained = 0;
   for (auto _ : state) {
     auto& chunk = chunks[i++ % chunks.size()];
     page.OnData(host, chunk.bytes.data(), static_cast<int>(chunk.length));
     // The host drains the changes once per tick; its allocations are the host's.
     if (i % 64 == 0) {
-      const uint64_t start = g_allocations.load();
+      const long start = ondrel::bench::Allocations();
       benchmark::DoNotOptimize(win.TakeChanges());
-      drained += g_allocations.load() - start;
+      drained += ondrel::bench::Allocations() - start;
     }
   }
   Report(state, page.Decoder().Frames() - framesBefore, before + drained);
@@ -136,7 +121,7 @@ void BM_DoggiDecode(benchmark::State& state) {
   const auto chunks = Chunks(stream, state.range(0) == 0 ? stream.size() / 512 : static_cast<size_t>(state.range(0)));
   ondrel::DoggicamDecoder decoder;
   size_t i = 0;
-  const uint64_t before = g_allocations.load();
+  const long before = ondrel::bench::Allocations();
   for (auto _ : state) {
     const auto& chunk = chunks[i++ % chunks.size()];
     decoder.Feed(reinterpret_cast<const uint8_t*>(chunk.bytes.data()), chunk.length,
@@ -157,16 +142,16 @@ void BM_DoggiPage(benchmark::State& state) {
   win.InputClick(ondrel::DoggiView::kIdRawData);
   win.InputClick(ondrel::DoggiView::kIdValidateChecksum);
   size_t i = 0;
-  uint64_t before = g_allocations.load();
-  uint64_t drained = 0;
+  const long before = ondrel::bench::Allocations();
+  long drained = 0;
   for (auto _ : state) {
     auto& chunk = chunks[i++ % chunks.size()];
     ++host.nowMs;
     page.OnData(host, chunk.bytes.data(), static_cast<int>(chunk.length));
     if (i % 64 == 0) {
-      const uint64_t start = g_allocations.load();
+      const long start = ondrel::bench::Allocations();
       benchmark::DoNotOptimize(win.TakeChanges());
-      drained += g_allocations.load() - start;
+      drained += ondrel::bench::Allocations() - start;
     }
   }
   Report(state, page.Decoder().Packets(), before + drained);
