@@ -17,6 +17,9 @@ namespace {
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The next frame's sync word: a frame is decoded once it has arrived.
+const std::string kSync("\x00\x00\x80\x7f", 4);
+
 // A frame of a rig moving every axis a little, frame count i.
 RtFrameWords Moving(int axes, int i) {
   RtFrameWords f;
@@ -30,7 +33,7 @@ RtFrameWords Moving(int axes, int i) {
 std::string Stream(int axes, int frames) {
   std::string bytes;
   for (int i = 0; i < frames; ++i) bytes += EncodeRtFrame(Moving(axes, i));
-  return bytes;
+  return bytes + kSync;
 }
 
 // What a run of the decoder produced, frame by frame.
@@ -87,9 +90,9 @@ TEST(RtOutputDecoder, SyncWordTakesTwoFirstBytesOnly) {
   // A whole frame behind the 0x10 form is decoded, behind 0x01 it is not.
   RtFrameWords f = Moving(9, 3);
   f.syncFirst = 0x10;
-  EXPECT_EQ(Decode(EncodeRtFrame(f), {}).counts, std::vector<int>{3});
+  EXPECT_EQ(Decode(EncodeRtFrame(f) + kSync, {}).counts, std::vector<int>{3});
   f.syncFirst = 0x01;
-  EXPECT_TRUE(Decode(EncodeRtFrame(f), {}).counts.empty());
+  EXPECT_TRUE(Decode(EncodeRtFrame(f) + kSync, {}).counts.empty());
 }
 
 TEST(RtOutputDecoder, ShownValuesAreClampedAndSmallOnesZeroed) {
@@ -117,7 +120,8 @@ TEST(RtOutputDecoder, DecodesFieldsVelocitiesAndTheForwardedDatagram) {
   first.SetFloat(0, 1.0f).SetFloat(1, 0.00005f).SetFloat(2, 1.0e9f).SetInt(0x12).SetFrameCount(-2);
   RtFrameWords second = first;
   second.SetFloat(0, 1.5f).SetFrameCount(-1);
-  const Decoded out = Decode(decoder, EncodeRtFrame(first) + EncodeRtFrame(second), {});
+  second.syncFirst = 0x10;
+  const Decoded out = Decode(decoder, EncodeRtFrame(first) + EncodeRtFrame(second) + kSync, {});
   ASSERT_EQ(out.counts, (std::vector<int>{-2, -1}));
   EXPECT_EQ(out.verdicts, (std::vector<bool>{true, true}));
   EXPECT_EQ(out.lastValues[0], 1.5f);
@@ -126,18 +130,21 @@ TEST(RtOutputDecoder, DecodesFieldsVelocitiesAndTheForwardedDatagram) {
   EXPECT_EQ(out.lastVelocities[0], 25.0f);  // (1.5 - 1.0) x 50
   EXPECT_EQ(out.lastVelocities[2], 0.0f);
 
-  // The forwarded datagram: the shown words, a checksum that matches them, the sync word.
+  // The forwarded datagram: the shown words (word 7 holds frame count -2, a NaN as a
+  // float, and stays), a checksum that matches them, then the next frame's sync word,
+  // here the 0x10 form.
   RtFrameWords shown = first;
   shown.SetFloat(1, 0.0f).SetFloat(2, 9999999.0f);
   const std::string expected = EncodeRtFrame(shown);
-  EXPECT_EQ(out.forwards[0], expected.substr(4) + expected.substr(0, 4));
+  EXPECT_EQ(out.forwards[0], expected.substr(4) + std::string("\x10\x00\x80\x7f", 4));
+  EXPECT_EQ(out.forwards[1].substr(40), kSync);
   EXPECT_EQ(decoder.GoodFrames(), 2u);
 }
 
 TEST(RtOutputDecoder, FirstFrameVelocityIsValueTimesFifty) {
   RtFrameWords f;
   f.SetFloat(0, 2.0f).SetFloat(3, -0.5f);
-  const Decoded out = Decode(EncodeRtFrame(f), {});
+  const Decoded out = Decode(EncodeRtFrame(f) + kSync, {});
   ASSERT_EQ(out.counts.size(), 1u);
   EXPECT_EQ(out.lastVelocities[0], 100.0f);
   EXPECT_EQ(out.lastVelocities[3], -25.0f);
@@ -159,20 +166,22 @@ TEST(RtOutputDecoder, MalformedInput) {
     uint64_t dropped;
   };
   const std::vector<Row> rows = {
-      {"flipped checksum", flipped + good, 9, {false, true}, 0},
-      {"value equal to the sync word", EncodeRtFrame(syncValue) + good, 9, {true, true}, 0},
-      {"garbage before sync", std::string("\x01\x02\x00\x00\x80\x7e\xff", 7) + good, 9, {true}, 7},
+      {"flipped checksum", flipped + good + kSync, 9, {false, true}, 0},
+      {"value equal to the sync word", EncodeRtFrame(syncValue) + good + kSync, 9, {true, true}, 0},
+      {"garbage before sync", std::string("\x01\x02\x00\x00\x80\x7e\xff", 7) + good + kSync, 9, {true}, 7},
       // The cut frame takes 14 bytes of the next as its own and fails; the other 30
       // bytes of that frame lie before the next sync word.
-      {"truncated frame", good.substr(0, 30) + good + good + good, 9, {false, true, true}, 30},
-      // 48-byte frames in a 44-byte stream: every other frame is found, 40 bytes
-      // before it and 37 at the end are dropped (three wait for more).
-      {"one axis too many selected", good + good + good + good, 10, {false, false}, 77},
-      {"seven axes too many selected", good + good, 16, {false}, 13},
+      {"truncated frame", good.substr(0, 30) + good + good + good + kSync, 9, {false, true, true}, 30},
+      // 48-byte frames in a 44-byte stream: every other frame is found, the 40 bytes
+      // before it are dropped, and so are the 40 before the closing sync word.
+      {"one axis too many selected", good + good + good + good + kSync, 10, {false, false}, 80},
+      {"seven axes too many selected", good + good + kSync, 16, {false}, 16},
       // 44-byte frames in a 48-byte stream: each frame's last 4 bytes are dropped.
-      {"one axis too few selected", ten + ten + ten + ten, 9, {false, false, false, false}, 13},
-      {"16 axes", EncodeRtFrame(Moving(16, 1)) + EncodeRtFrame(Moving(16, 2)), 16, {true, true}, 0},
+      {"one axis too few selected", ten + ten + ten + ten + kSync, 9, {false, false, false, false}, 16},
+      {"16 axes", EncodeRtFrame(Moving(16, 1)) + EncodeRtFrame(Moving(16, 2)) + kSync, 16, {true, true}, 0},
       {"only a sync word", good.substr(0, 4), 9, {}, 0},
+      // A frame is not decoded before the four bytes after it have come.
+      {"a frame without the next sync word", good, 9, {}, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -24,6 +24,8 @@ RtFrameWords Frame(int count) {
 
 std::string Good(int count) { return EncodeRtFrame(Frame(count)); }
 std::string Bad(int count) { return EncodeRtFrame(Frame(count), RtChecksum(Frame(count)) ^ 1u); }
+// The next frame's sync word: a frame is decoded once it has arrived.
+const std::string kSync("\x00\x00\x80\x7f", 4);
 
 // A sender whose every datagram fails, as a full or unreachable network makes it.
 class FailingSendHost : public test::RecordingHost {
@@ -40,6 +42,12 @@ class RtOutputPage : public ::testing::Test {
   void TearDown() override { Window::SetStrictIds(false); }
 
   void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
+  // Frames of a continuous stream: each chunk ends with the next frame's sync word, so
+  // every frame it holds is decoded; the next chunk leaves its first sync word out.
+  void FeedFrames(const std::string& frames) {
+    Feed((m_synced ? frames.substr(4) : frames) + kSync);
+    m_synced = true;
+  }
   Window& Win() { return *page.window(); }
   void OpenSender() {
     host.captureUdp = true;
@@ -50,6 +58,7 @@ class RtOutputPage : public ::testing::Test {
 
   test::RecordingHost host;
   RTOutputView page;
+  bool m_synced = false;
 };
 
 TEST_F(RtOutputPage, StartsWithTheTemplateTextsAndTheAxisList) {
@@ -88,7 +97,7 @@ TEST_F(RtOutputPage, RowsUseTheirFormatsWithClampingAndZeroing) {
     SCOPED_TRACE(row.name);
     RTOutputView fresh;
     fresh.CreateWindow(host);
-    test::FeedChunk(fresh, host, EncodeRtFrame(row.frame));
+    test::FeedChunk(fresh, host, EncodeRtFrame(row.frame) + kSync);
     EXPECT_EQ(fresh.window()->Text(RTOutputView::kIdValueRow), row.values);
     EXPECT_EQ(fresh.window()->Text(RTOutputView::kIdVelocityRow), row.velocities);
     EXPECT_EQ(fresh.window()->Text(RTOutputView::kIdFrameCount), " 0 ");
@@ -96,21 +105,24 @@ TEST_F(RtOutputPage, RowsUseTheirFormatsWithClampingAndZeroing) {
 }
 
 TEST_F(RtOutputPage, EveryFrameOfAChunkIsDecodedAndTheTailKept) {
-  // A whole frame shows at once; three frames and a sync word in one datagram are all
-  // decoded, the sync word waits for its frame, and nothing is reported lost.
+  // A whole frame waits for the next frame's sync word; three frames and a sync word in
+  // one datagram are then all decoded, the sync word waits for its frame, and nothing
+  // is reported lost.
   Feed(Good(1));
-  EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), " 1 ");
+  EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), "");
+  EXPECT_EQ(Win().Text(RTOutputView::kIdValueRow), "NO DATA");
   Feed(Good(2) + Good(3) + Good(4) + Good(5).substr(0, 4));
   EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), " 4 ");
   EXPECT_EQ(page.Decoder().Frames(), 4u);
   EXPECT_EQ(page.Decoder().Buffered(), 4u);
   EXPECT_EQ(Win().Text(RTOutputView::kIdStatus), "Static");
-  Feed(Good(5).substr(4));
-  EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), " 5 ");
   // A chunk that completes no frame leaves the screen alone.
   Win().TakeChanges();
-  Feed(Good(6).substr(0, 20));
+  Feed(Good(5).substr(4));
   EXPECT_TRUE(Win().TakeChanges().empty());
+  EXPECT_EQ(page.Decoder().Buffered(), 44u);
+  Feed(Good(6).substr(0, 20));
+  EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), " 5 ");
 }
 
 TEST_F(RtOutputPage, ChecksumIndicatorFollowsTheLastFrameAndComesBackAfterATabSwitch) {
@@ -122,7 +134,7 @@ TEST_F(RtOutputPage, ChecksumIndicatorFollowsTheLastFrameAndComesBackAfterATabSw
                                    {Good(5) + Bad(6), true}, {Bad(7), true}};
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
-    Feed(steps[i].chunk);
+    FeedFrames(steps[i].chunk);
     EXPECT_EQ(Win().IsChecked(RTOutputView::kIdChecksumFailure), steps[i].checked);
   }
   EXPECT_EQ(page.Decoder().Frames(), 7u);
@@ -132,7 +144,7 @@ TEST_F(RtOutputPage, ChecksumIndicatorFollowsTheLastFrameAndComesBackAfterATabSw
   page.CreateWindow(host);
   EXPECT_TRUE(Win().IsChecked(RTOutputView::kIdChecksumFailure));
   EXPECT_EQ(Win().Text(RTOutputView::kIdValueRow), "NO DATA");
-  Feed(Good(8));
+  FeedFrames(Good(8));
   EXPECT_FALSE(Win().IsChecked(RTOutputView::kIdChecksumFailure));
 }
 
@@ -148,7 +160,7 @@ TEST_F(RtOutputPage, BytesAndAxesOutliveTheWindow) {
   page.DestroyWindow();
   page.CreateWindow(host);
   EXPECT_EQ(Win().Selection(RTOutputView::kIdAxes), 3);
-  Feed(frame.substr(30));
+  Feed(frame.substr(30) + kSync);
   EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), " 9 ");
   EXPECT_FALSE(Win().IsChecked(RTOutputView::kIdChecksumFailure));
   EXPECT_NE(Win().Text(RTOutputView::kIdValueRow).find(" abcdef01 "), std::string::npos);
@@ -160,12 +172,12 @@ TEST_F(RtOutputPage, ForwardsEveryFrameWithAValidChecksumAndReportsEveryFiftieth
   clamped.SetFloat(2, 1.0e9f).SetFloat(3, 0.00005f);
   std::string stream = EncodeRtFrame(clamped);
   for (int i = 2; i <= 75; ++i) stream += Good(i);
-  Feed(stream);  // 75 frames in one chunk, appended and decoded in turns
+  FeedFrames(stream);  // 75 frames in one chunk, appended and decoded in turns
   ASSERT_EQ(host.udpSent.size(), 75u);
   for (const test::SentDatagram& sent : host.udpSent) {
     EXPECT_EQ(sent.to, (Ipv4Endpoint{0x7f000001, 9000}));
     ASSERT_EQ(sent.bytes.size(), 44u);
-    // The words and checksum XOR to zero; the sync word closes the datagram.
+    // The words and checksum XOR to zero; the next frame's sync word closes the datagram.
     uint32_t sum = 0;
     for (size_t k = 0; k < 10; ++k) {
       sum ^= uint32_t{sent.bytes[4 * k]} | uint32_t{sent.bytes[4 * k + 1]} << 8 |
@@ -179,16 +191,16 @@ TEST_F(RtOutputPage, ForwardsEveryFrameWithAValidChecksumAndReportsEveryFiftieth
   // it goes out zeroed like any other value below 0.0001.
   shown.SetFloat(2, 9999999.0f).SetFloat(3, 0.0f).SetFloat(7, 0.0f);
   const std::string expected = EncodeRtFrame(shown);
-  EXPECT_EQ(std::string(host.udpSent[0].bytes.begin(), host.udpSent[0].bytes.end()),
-            expected.substr(4) + expected.substr(0, 4));
+  EXPECT_EQ(std::string(host.udpSent[0].bytes.begin(), host.udpSent[0].bytes.end()), expected.substr(4) + kSync);
   // The 25th and the 75th good frame report; the frames count every frame.
   EXPECT_EQ(Win().Text(RTOutputView::kIdStatus), "Send UDP packet 44 75");
-  Feed(Bad(76));
+  FeedFrames(Bad(76));
   EXPECT_EQ(host.udpSent.size(), 76u);  // a bad frame is forwarded as it came
 }
 
 TEST_F(RtOutputPage, ForwardingNeedsTheSenderAndReportsFailures) {
-  Feed(Good(1));
+  FeedFrames(Good(1));
+  EXPECT_EQ(page.Decoder().Frames(), 1u);
   EXPECT_TRUE(host.udpSent.empty());  // "Send UDP" was never pressed
 
   FailingSendHost failing;
@@ -197,7 +209,7 @@ TEST_F(RtOutputPage, ForwardingNeedsTheSenderAndReportsFailures) {
   failing.net.g_udpSendEnabled = true;
   RTOutputView other;
   other.CreateWindow(failing);
-  test::FeedChunk(other, failing, Good(1) + Good(2));
+  test::FeedChunk(other, failing, Good(1) + Good(2) + kSync);
   EXPECT_EQ(other.window()->Text(RTOutputView::kIdStatus), "Error Sending UDP packet ");
   EXPECT_EQ(other.window()->Text(RTOutputView::kIdFrameCount), " 2 ");  // decoding goes on
 }

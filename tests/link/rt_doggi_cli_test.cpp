@@ -84,6 +84,7 @@ TEST(RtDoggiCli, RtOutputPageOverASerialDevice) {
     f.SetFloat(0, static_cast<float>(i)).SetFloat(1, -0.5f).SetFrameCount(static_cast<int16_t>(i)).SetInt(0x12);
     stream += EncodeRtFrame(f);
   }
+  stream += std::string("\x00\x00\x80\x7f", 4);  // the next frame's sync word
   ASSERT_EQ(::write(pty.Master(), stream.data(), stream.size()), static_cast<ssize_t>(stream.size()));
   std::map<int, std::string> texts;
   ASSERT_TRUE(cli.ReadTexts(texts, RTOutputView::kIdFrameCount, " 3 ",

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kRtTab = 3;
 constexpr int kFrames = 1000;
+// The next frame's sync word: a frame is decoded once it has arrived.
+const std::string kSync("\x00\x00\x80\x7f", 4);
 
 RtFrameWords Moving(int i) {
   RtFrameWords f;
@@ -33,7 +35,7 @@ RtFrameWords Moving(int i) {
 std::string Stream() {
   std::string stream;
   for (int i = 0; i < kFrames; ++i) stream += EncodeRtFrame(Moving(i));
-  return stream;
+  return stream + kSync;
 }
 
 // The rows a page shows after the whole stream in one piece: the reference.
@@ -109,8 +111,11 @@ TEST_F(RtOutputLink, EveryFrameThroughAPseudoTerminalWhateverTheWrites) {
     test::PtyPair pty;
     fx.OpenSerial(pty.SlavePath());
     ASSERT_TRUE(fx.dialog.SerialIsOpen()) << fx.LastStatus();
+    // The page goes on with one stream: its closing sync word, still buffered, opens the
+    // next row's first frame.
+    const std::string rest = frames == 0 ? stream : stream.substr(4);
     frames += kFrames;
-    ASSERT_TRUE(WriteInPieces(pty, stream, pieces, frames)) << Frames() << " of " << frames;
+    ASSERT_TRUE(WriteInPieces(pty, rest, pieces, frames)) << Frames() << " of " << frames;
     EXPECT_EQ(Frames(), frames);
     EXPECT_EQ(Page().Decoder().BadFrames(), 0u);
     EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), reference.count);
@@ -146,20 +151,23 @@ TEST_F(RtOutputLink, SendUdpForwardsEveryFrameByteExactWithAValidChecksum) {
   ASSERT_EQ(fx.LastStatus().rfind("Open UDP Send Port", 0), 0u) << fx.LastStatus();
 
   // Clamped and zeroed values among them: the forwarded checksum must match what is sent.
+  // Both forms of the sync word: each datagram ends with the next frame's.
   constexpr int kForwarded = 120;
   std::string stream;
   std::vector<std::string> expected;
   for (int i = 0; i < kForwarded; ++i) {
     RtFrameWords f = Moving(i);
+    f.syncFirst = i % 2 == 0 ? 0x00 : 0x10;
     if (i % 3 == 0) f.SetFloat(1, 5.0e9f).SetFloat(2, -0.00001f);
     stream += EncodeRtFrame(f);
     RtFrameWords shown = f;
     for (int k = 0; k < 8; ++k) {
       shown.SetFloat(k, RtOutputDecoder::ShownValue(std::bit_cast<float>(f.words[static_cast<size_t>(k)])));
     }
-    const std::string bytes = EncodeRtFrame(shown);
-    expected.push_back(bytes.substr(4) + bytes.substr(0, 4));
+    const std::string nextSync = i % 2 == 0 ? std::string("\x10\x00\x80\x7f", 4) : kSync;
+    expected.push_back(EncodeRtFrame(shown).substr(4) + nextSync);
   }
+  stream += kSync;
   ASSERT_TRUE(WriteInPieces(pty, stream, {90}, kForwarded));
 
   for (int i = 0; i < kForwarded; ++i) {

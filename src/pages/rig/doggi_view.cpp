@@ -10,10 +10,13 @@ namespace {
 
 constexpr int kRowHeight = 28;
 
+// A label and its value; hosts that show the value apart name it hostCaption (the
+// label when empty).
 void AddValueRow(std::vector<ControlTemplate>& c, int x, int y, const char* caption, int id, const char* text,
-                 int captionWidth = 130) {
+                 int captionWidth = 130, const char* hostCaption = nullptr) {
   c.push_back(tpl::Caption(caption, {x, y, captionWidth, 22}));
-  c.push_back(tpl::Value(id, text, {x + captionWidth + 8, y, 110, 22}, kRightAligned));
+  c.push_back(tpl::Captioned(hostCaption != nullptr ? hostCaption : caption,
+                             tpl::Value(id, text, {x + captionWidth + 8, y, 110, 22}, kRightAligned)));
 }
 
 uint32_t Bytes24(int32_t value) { return static_cast<uint32_t>(value) & 0xFFFFFFu; }
@@ -37,13 +40,13 @@ DialogTemplate BuildTemplate() {
 
   // Middle: the raw counts and bytes.
   c.push_back(tpl::Group("Count", {324, 10, 330, 230}));
-  AddValueRow(c, 340, 36, "Pan", DoggiView::kIdPanCount, "0", 100);
-  AddValueRow(c, 340, 36 + kRowHeight, "Tilt", DoggiView::kIdTiltCount, "0", 100);
-  AddValueRow(c, 340, 36 + 2 * kRowHeight, "Roll", DoggiView::kIdRollCount, "0", 100);
-  AddValueRow(c, 340, 36 + 3 * kRowHeight, "Sled", DoggiView::kIdSledCount, "0", 100);
-  AddValueRow(c, 340, 36 + 4 * kRowHeight, "Focus", DoggiView::kIdFocusCount, "0", 100);
-  AddValueRow(c, 340, 36 + 5 * kRowHeight, "Zoom", DoggiView::kIdZoomCount, "0", 100);
-  AddValueRow(c, 340, 36 + 6 * kRowHeight, "Iris", DoggiView::kIdIrisCount, "0", 100);
+  AddValueRow(c, 340, 36, "Pan", DoggiView::kIdPanCount, "0", 100, "Pan Count");
+  AddValueRow(c, 340, 36 + kRowHeight, "Tilt", DoggiView::kIdTiltCount, "0", 100, "Tilt Count");
+  AddValueRow(c, 340, 36 + 2 * kRowHeight, "Roll", DoggiView::kIdRollCount, "0", 100, "Roll Count");
+  AddValueRow(c, 340, 36 + 3 * kRowHeight, "Sled", DoggiView::kIdSledCount, "0", 100, "Sled Count");
+  AddValueRow(c, 340, 36 + 4 * kRowHeight, "Focus", DoggiView::kIdFocusCount, "0", 100, "Focus Count");
+  AddValueRow(c, 340, 36 + 5 * kRowHeight, "Zoom", DoggiView::kIdZoomCount, "0", 100, "Zoom Count");
+  AddValueRow(c, 340, 36 + 6 * kRowHeight, "Iris", DoggiView::kIdIrisCount, "0", 100, "Iris Count");
   c.push_back(tpl::Group("Raw", {666, 10, 362, 150}));
   AddValueRow(c, 682, 36, "Pan Bytes", DoggiView::kIdPanBytes, "0");
   AddValueRow(c, 682, 36 + kRowHeight, "Tilt Bytes", DoggiView::kIdTiltBytes, "0");
@@ -55,7 +58,7 @@ DialogTemplate BuildTemplate() {
   for (int i = 0; i < 16; ++i) {
     const int x = 340 + i * 42;
     if (i % 5 == 0) c.push_back(tpl::Caption(Format("%d", i), {x, 272, 36, 20}, kCentred));
-    c.push_back(tpl::Value(DoggiView::ByteId(i), "0", {x, 296, 36, 22}, kCentred));
+    c.push_back(tpl::Captioned(Format("Byte %d", i), tpl::Value(DoggiView::ByteId(i), "0", {x, 296, 36, 22}, kCentred)));
   }
 
   // Checking and options.

@@ -63,7 +63,7 @@ void RtOutputDecoder::Parse(const uint8_t* p, int axes, RtFrame& frame) {
     StoreU32Le(out + 4 * k, shownWord);
   }
   StoreU32Le(out + 4 * axes, frame.checksum ^ change);
-  std::memcpy(out + 4 * axes + 4, p, 4);
+  std::memcpy(out + 4 * axes + 4, p + FrameLength(axes), 4);
   frame.forwardLength = FrameLength(axes);
 }
 
@@ -90,8 +90,7 @@ bool RtOutputDecoder::Next(RtFrame& frame) {
     return false;
   }
   if (sync > 0) m_buffer.Discard(sync);
-  const size_t length = FrameLength(m_axes);
-  if (m_buffer.size() < length) return false;
+  if (m_buffer.size() < DecodeLength(m_axes)) return false;
 
   Parse(m_buffer.data(), m_axes, frame);
   for (int k = 0; k < m_axes; ++k) {
@@ -101,7 +100,7 @@ bool RtOutputDecoder::Next(RtFrame& frame) {
   }
   ++m_frames;
   if (!frame.checksumOk) m_buffer.CountBadFrame();
-  m_buffer.Consume(length);
+  m_buffer.Consume(FrameLength(m_axes));
   return true;
 }
 

@@ -9,10 +9,12 @@
 //   4 + 4N  checksum: XOR of the N value words
 // A frame is 4N + 8 bytes; the next frame's sync word follows at once.
 //
-// Framing: a frame starts at a sync word and is decoded as soon as its 4N + 8 bytes
-// are buffered; the search goes on from the frame's end. Bytes before a sync word are
-// dropped (counted). A frame whose checksum fails is still decoded and counted bad.
-// Every complete frame is decoded, whatever the chunks the stream came in.
+// Framing: a frame starts at a sync word and is decoded once its 4N + 8 bytes and the
+// four bytes after it (normally the next sync word, which closes the forwarded
+// datagram) are buffered; the search goes on from the frame's end. Bytes before a sync
+// word are dropped (counted). A frame whose checksum fails is still decoded and counted
+// bad. Every complete frame is decoded, whatever the chunks the stream came in; the
+// last frame of a stream waits for the next sync word.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +41,7 @@ struct RtFrame {
   std::array<float, kMaxAxes> velocities{};  // (value - previous frame's value) x 50
   // The datagram to forward, 4N + 8 bytes: the value words as shown, the checksum
   // corrected by what clamping changed (a good frame stays good, a bad one stays bad),
-  // then the frame's sync word.
+  // then the four bytes after the frame (the next sync word).
   std::array<uint8_t, kMaxLength> forward{};
   size_t forwardLength = 0;
 };
@@ -54,13 +56,15 @@ class RtOutputDecoder {
   static constexpr float kVelocityScale = 50.0f;  // frames per second
 
   static constexpr size_t FrameLength(int axes) { return 4 * static_cast<size_t>(axes) + 8; }
+  // A frame is decoded once this many bytes are buffered: the frame and the next sync word.
+  static constexpr size_t DecodeLength(int axes) { return FrameLength(axes) + 4; }
   // At p: 0x00 or 0x10, 0x00, 0x80, 0x7F. The caller ensures four bytes.
   static bool IsSync(const uint8_t* p) { return (p[0] & 0xEF) == 0 && p[1] == 0 && p[2] == 0x80 && p[3] == 0x7F; }
   // Clamps to +-9999999 (NaN stays NaN), then zeroes magnitudes below 0.0001.
   static float ShownValue(float value);
   // XOR of count little-endian words at p.
   static uint32_t XorChecksum(const uint8_t* p, int count);
-  // Decodes the frame of FrameLength(axes) bytes at p, without velocities.
+  // Decodes the frame at p, without velocities; DecodeLength(axes) bytes are read.
   static void Parse(const uint8_t* p, int axes, RtFrame& frame);
 
   // Axis count, limited to 9 to 16; the buffered bytes are kept.
@@ -80,7 +84,7 @@ class RtOutputDecoder {
       data += taken;
       length -= taken;
       while (Next(frame)) onFrame(static_cast<const RtFrame&>(frame));
-      if (taken == 0) break;  // cannot happen: Next leaves less than one frame buffered
+      if (taken == 0) break;  // cannot happen: Next leaves less than a frame and a sync word buffered
     }
   }
 
