@@ -8,9 +8,11 @@
 #include "pages/osc/osc_out_view.h"
 #include "pages/osc/osc_view.h"
 #include "pages/placeholder_page.h"
+#include "pages/rig/doggi_view.h"
 #include "pages/rig/freed_view.h"
 #include "pages/rig/hhb_view.h"
 #include "pages/rig/misc_view.h"
+#include "pages/rig/rt_output_view.h"
 
 namespace ondrel {
 namespace {
@@ -31,7 +33,7 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     {0, "Ascii", kPageAscii, "AsciiView", 0, Make<AsciiView>},
     {1, "VTR", kPageVtr, "VTRView", 4, Placeholder},
     {2, "Wheels", kPageWheels, "WheelView", 2, Placeholder},
-    {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Placeholder},
+    {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Make<RTOutputView>},
     {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
     {5, "HHB", kPageHhb, "CHHBView", 6, Make<CHHBView>},
     {6, "Tango", kPageTango, "TangoView", 5, Placeholder},
@@ -39,7 +41,7 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     {8, "Misc", kPageMisc, "MiscView", 8, Make<MiscView>},
     {9, "Tracker", kPageTracker, "TrackerView", 9, Placeholder},
     {10, "OSC", kPageOsc, "OscView", 10, Make<OscView>},
-    {11, "Doggi", kPageDoggi, "DoggiView", 11, Placeholder},
+    {11, "Doggi", kPageDoggi, "DoggiView", 11, Make<DoggiView>},
     {12, "Space", kPageSpace, "SpaceballView", 12, Placeholder},
     {13, "Atem", kPageAtem, "AtemView", 13, Placeholder},
     {14, "Osc Out", kPageOscOut, "OscOutView", 14, Make<OscOutView>},
