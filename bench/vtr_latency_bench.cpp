@@ -7,12 +7,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,5 +129,68 @@ void BM_VtrReplyLatencyDeck(benchmark::State& state) {
   Report(state, micros);
 }
 BENCHMARK(BM_VtrReplyLatencyDeck)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+#ifdef ONDREL_CLI_PATH
+// The whole program: ondrel-cli on the "VTR" page with the pseudo-terminal as its
+// serial port, so the reply crosses the serial link, the receive path and the page.
+void BM_VtrReplyLatencyCli(benchmark::State& state) {
+  int controller = -1, deckFd = -1;
+  if (openpty(&controller, &deckFd, nullptr, nullptr, nullptr) != 0) {
+    state.SkipWithError("openpty failed");
+    return;
+  }
+  MakeRaw(controller);
+  const std::string device = ttyname(deckFd);
+  std::vector<std::string> args = {ONDREL_CLI_PATH, "--page",   "VTR",   "--serial", device,
+                                   "--parity",      "odd",      "--seconds", "120"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t cli = -1;
+  const int spawned = posix_spawn(&cli, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    state.SkipWithError("ondrel-cli did not start");
+    close(controller);
+    close(deckFd);
+    return;
+  }
+  // Wait until the program answers at all (it opens the port after start-up).
+  bool ready = false;
+  const ondrel::VtrFrame hello = ondrel::vtr_command::DeviceTypeRequest();
+  uint8_t reply[64];
+  for (int attempt = 0; attempt < 100 && !ready; ++attempt) {
+    if (write(controller, hello.data(), hello.size) != static_cast<ssize_t>(hello.size)) break;
+    pollfd p{controller, POLLIN, 0};
+    if (poll(&p, 1, 100) == 1) {
+      ready = true;
+      // Drain this reply and any to earlier attempts.
+      while (poll(&p, 1, 50) == 1 && read(controller, reply, sizeof reply) > 0) {
+      }
+    }
+  }
+  std::vector<double> micros;
+  if (!ready) state.SkipWithError("ondrel-cli did not answer");
+  for (auto _ : state) {
+    if (!ready) break;
+    if (!MeasureReplies(controller, micros)) {
+      state.SkipWithError("a reply did not come");
+      break;
+    }
+  }
+  kill(cli, SIGTERM);
+  int status = 0;
+  waitpid(cli, &status, 0);
+  close(controller);
+  close(deckFd);
+  Report(state, micros);
+}
+BENCHMARK(BM_VtrReplyLatencyCli)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
