@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <QProcess>
+
 #include <string>
 #include <vector>
 
@@ -45,8 +47,16 @@ TEST(VtrSerial, AnswersAControllerByteForByte) {
   ASSERT_EQ(fixture.dialog.CurrentPageId(), 135);
   fixture.OpenSerial(pty.SlavePath(), kDataBits8, 0, kParityOdd);
   ASSERT_TRUE(fixture.dialog.SerialIsOpen()) << fixture.LastStatus();
+  // The port is set as a 9-pin controller expects it.
+  const int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
   termios tio{};
-  ASSERT_EQ(::tcgetattr(pty.Master(), &tio), 0);
+  ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+  ::close(slave);
+  EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_TRUE(tio.c_cflag & PARENB);
+  EXPECT_TRUE(tio.c_cflag & PARODD);
+  EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B38400));
 
   struct Step {
     const char* name;
@@ -107,6 +117,34 @@ TEST(TimecodeSerial, AReaderRecordInTwoPiecesIsShown) {
   const Window* win = fixture.dialog.CurrentPage()->window();
   EXPECT_EQ(win->Text(TimecodeView::kIdTimecode), "07:56:34:12\n");
   EXPECT_TRUE(win->IsChecked(TimecodeView::kIdReader));
+}
+
+TEST(VtrSerial, TheCommandLineProgramAnswersAController) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::PtyPair pty;
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--page", "VTR", "--serial", QString::fromStdString(pty.SlavePath()), "--parity",
+                              "odd", "--seconds", "30"});
+  ASSERT_TRUE(cli.waitForStarted(10000));
+  // The program opens the port after start-up: ask until it answers.
+  std::string reply;
+  for (int attempt = 0; attempt < 50 && reply.empty(); ++attempt) {
+    WriteMaster(pty, vtr_command::DeviceTypeRequest().str());
+    reply = pty.ReadMaster(200);
+  }
+  ASSERT_FALSE(reply.empty()) << "no reply from ondrel-cli";
+  // Replies to earlier attempts may follow; each is the device type.
+  test::WaitUntil([&] { return pty.ReadMaster(100).empty(); }, 1000);
+  WriteMaster(pty, vtr_command::Play().str());
+  EXPECT_EQ(ReadReply(pty), "\x10\x01\x11");
+  WriteMaster(pty, std::string("\x20\x70\x90", 3));
+  EXPECT_EQ(ReadReply(pty), std::string("\x11\x12\x01\x24", 4));
+  cli.write("quit\n");
+  cli.closeWriteChannel();
+  if (!cli.waitForFinished(5000)) {
+    cli.kill();
+    cli.waitForFinished(5000);
+  }
 }
 
 }  // namespace
