@@ -1,5 +1,3 @@
-// Built once the test host records serial and TCP traffic (core/settings.h comes with it).
-#if __has_include("core/settings.h")
 // The "Atem" page against the test host: what each button sends, the slider that
 // sends only when the user moves it, failures reported as failures, the response
 // field and the DC link settings.
@@ -8,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +35,10 @@ class AtemPage : public ::testing::Test {
   }
   void Release() { page.OnEvent(host, {AtemView::kIdSlider, EventKind::SliderReleased}); }
   Window& Win() { return *page.window(); }
+  std::string Sent() const {
+    const std::vector<uint8_t> bytes = host.TcpBytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
 
   test::RecordingHost host;
   AtemView page;
@@ -70,7 +73,7 @@ TEST_F(AtemPage, ButtonsSendTheirLines) {
     host.tcpSent.clear();
     Win().SetText(AtemView::kIdCommand, "before");
     Click(row.id);
-    EXPECT_EQ(host.TcpBytes(), row.line);
+    EXPECT_EQ(Sent(), row.line);
     EXPECT_EQ(Win().Text(AtemView::kIdCommand), row.line.empty() ? "before" : row.line);
   }
   EXPECT_TRUE(host.sink.boxes.empty());
@@ -83,21 +86,21 @@ TEST_F(AtemPage, LinkClosedGivesTheBoxAndSendsNothing) {
   Drag(5000);
   Release();
   EXPECT_EQ(host.sink.boxes, std::vector<std::string>{"TCP Socket not opened\n"});
-  EXPECT_EQ(host.TcpBytes(), "");
+  EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(AtemPage, SliderSendsOnlyWhenTheUserMovesIt) {
   // Showing the page with the link open, and drawing it, send nothing.
-  EXPECT_EQ(host.TcpBytes(), "");
+  EXPECT_EQ(Sent(), "");
   Win().SetPos(AtemView::kIdSlider, 0);
-  EXPECT_EQ(host.TcpBytes(), "");
+  EXPECT_EQ(Sent(), "");
   Drag(1);
   Drag(1);  // a repeat
   Drag(9999);
   Release();  // where the drag ended: already sent
   Drag(0);
   Release();
-  EXPECT_EQ(host.TcpBytes(),
+  EXPECT_EQ(Sent(),
             "DC:bmd-atem/1/TransitionPosition/1/=1\n"
             "DC:bmd-atem/1/TransitionPosition/1/=9999\n"
             "DC:bmd-atem/1/TransitionPosition/1/=0\n");
@@ -108,19 +111,19 @@ TEST_F(AtemPage, SliderSendsOnlyWhenTheUserMovesIt) {
   page.OnInitDialog(host);
   host.tcpSent.clear();
   Drag(0);
-  EXPECT_EQ(host.TcpBytes(), "DC:bmd-atem/1/TransitionPosition/1/=0\n");
+  EXPECT_EQ(Sent(), "DC:bmd-atem/1/TransitionPosition/1/=0\n");
 }
 
 TEST_F(AtemPage, FailedAndShortSendsAreReported) {
   struct Row {
     const char* name;
     int error;
-    long limit;  // bytes a send takes; -1 for all
+    size_t limit;  // most bytes a send takes
     std::string status;
   };
   const std::vector<Row> rows = {
-      {"refused", ECONNRESET, -1, "Send failed code 104\n"},
-      {"buffer full", EAGAIN, -1, "Send failed code 11\n"},
+      {"refused", ECONNRESET, SIZE_MAX, "Send failed code 104\n"},
+      {"buffer full", EAGAIN, SIZE_MAX, "Send failed code 11\n"},
       {"part of the line", 0, 10, "Send failed code 11\n"},
   };
   for (const Row& row : rows) {
@@ -137,12 +140,12 @@ TEST_F(AtemPage, FailedAndShortSendsAreReported) {
   }
   // A failed slider send is tried again at the same position.
   host.tcpSendError = EAGAIN;
-  host.tcpSendLimit = -1;
+  host.tcpSendLimit = SIZE_MAX;
   Drag(42);
   host.tcpSendError = 0;
   host.tcpSent.clear();
   Release();
-  EXPECT_EQ(host.TcpBytes(), "DC:bmd-atem/1/TransitionPosition/1/=42\n");
+  EXPECT_EQ(Sent(), "DC:bmd-atem/1/TransitionPosition/1/=42\n");
 }
 
 TEST_F(AtemPage, ResponseShowsTheFirstTwentyCharactersUpToAZero) {
@@ -170,9 +173,8 @@ TEST_F(AtemPage, SettingsButtonFillsTheDcLinkAddress) {
   Click(AtemView::kIdSettings);
   EXPECT_EQ(host.remoteShown, 0xC0A80A32u);
   EXPECT_EQ(host.portShown, 8898);
-  EXPECT_EQ(host.TcpBytes(), "");
+  EXPECT_EQ(Sent(), "");
 }
 
 }  // namespace
 }  // namespace ondrel
-#endif

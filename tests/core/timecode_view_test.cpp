@@ -1,5 +1,3 @@
-// Built once the test host records serial and TCP traffic (core/settings.h comes with it).
-#if __has_include("core/settings.h")
 // The "TC" page: which packets and records reach the fields, the source indicators
 // that outlive the window, and reader records split by a serial line.
 #include "pages/broadcast/timecode_view.h"
@@ -104,4 +102,3 @@ TEST_F(TimecodePage, SerialReaderRecordsAreReassembled) {
 
 }  // namespace
 }  // namespace ondrel
-#endif

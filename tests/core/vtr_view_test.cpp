@@ -1,5 +1,3 @@
-// Built once the test host records serial and TCP traffic (core/settings.h comes with it).
-#if __has_include("core/settings.h")
 // The "VTR" page against the test host: replies written to the serial port whole and
 // at once, the fields, the buttons, and a deck that outlives the window.
 #include "pages/broadcast/vtr_view.h"
@@ -7,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "feed_chunk.h"
 #include "recording_host.h"
@@ -29,6 +29,10 @@ class VtrPage : public ::testing::Test {
   void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
   void Click(int id) { page.OnEvent(host, {id, EventKind::Click}); }
   Window& Win() { return *page.window(); }
+  std::string Serial() const {
+    const std::vector<uint8_t> bytes = host.SerialBytes();
+    return std::string(bytes.begin(), bytes.end());
+  }
 
   test::RecordingHost host;
   VTRView page;
@@ -36,7 +40,7 @@ class VtrPage : public ::testing::Test {
 
 TEST_F(VtrPage, AnswersOnTheSerialPortAndShowsTheCommand) {
   Feed(vtr_command::Play());
-  EXPECT_EQ(host.SerialBytes(), "\x10\x01\x11");
+  EXPECT_EQ(Serial(), "\x10\x01\x11");
   EXPECT_EQ(host.serialWrites.size(), 1u);  // one write per reply
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "Play      ");
   Feed(std::string("\x20\x01\x22", 3));
@@ -44,7 +48,7 @@ TEST_F(VtrPage, AnswersOnTheSerialPortAndShowsTheCommand) {
   host.nowMs += 2000;
   host.serialWrites.clear();
   Feed(vtr_command::CurrentTimeSense());
-  EXPECT_EQ(host.SerialBytes(), std::string("\x74\x04\x10\x02\x00\x00\x8A", 7));  // 60 frames: 00:00:02:10
+  EXPECT_EQ(Serial(), std::string("\x74\x04\x10\x02\x00\x00\x8A", 7));  // 60 frames: 00:00:02:10
   EXPECT_EQ(Win().Text(VTRView::kIdTime), "00:00:02:10");
   EXPECT_EQ(Win().Text(VTRView::kIdCode), "10 02 00 00");
   EXPECT_EQ(Win().Text(VTRView::kIdInfo), "");
@@ -53,17 +57,17 @@ TEST_F(VtrPage, AnswersOnTheSerialPortAndShowsTheCommand) {
 TEST_F(VtrPage, ShortWritesAreFinishedAndAClosedPortLosesTheReply) {
   host.serialWriteLimit = 2;
   Feed(vtr_command::DeviceTypeRequest());
-  EXPECT_EQ(host.SerialBytes(), "\x12\x11\x20\x25\x68");
+  EXPECT_EQ(Serial(), "\x12\x11\x20\x25\x68");
   EXPECT_EQ(host.serialWrites.size(), 3u);
   host.serialWrites.clear();
-  host.serialWriteLimit = -1;
+  host.serialWriteLimit = SIZE_MAX;
   host.serialWriteError = EIO;
   Feed(vtr_command::Play());
-  EXPECT_EQ(host.SerialBytes(), "");
+  EXPECT_EQ(Serial(), "");
   host.serialWriteError = 0;
   host.serialOpen = false;
   Feed(vtr_command::Stop());
-  EXPECT_EQ(host.SerialBytes(), "");
+  EXPECT_EQ(Serial(), "");
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "Stop      ");
 }
 
@@ -88,4 +92,3 @@ TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
 
 }  // namespace
 }  // namespace ondrel
-#endif

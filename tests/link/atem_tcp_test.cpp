@@ -1,5 +1,3 @@
-// Built once the page host offers its clock and settings (core/settings.h).
-#if __has_include("core/settings.h")
 // The "Atem" page over a real TCP link: a loopback listener plays the DC link bridge.
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
@@ -127,4 +125,3 @@ TEST_F(AtemLink, APeerThatStopsReadingGivesAReportedFailure) {
 
 }  // namespace
 }  // namespace ondrel
-#endif

@@ -1,5 +1,3 @@
-// Built once the page host offers its clock and settings (core/settings.h).
-#if __has_include("core/settings.h")
 // The "VTR" page as a controller meets it: a pseudo-terminal at 38,400 baud, 8 data
 // bits, odd parity; the test plays the edit controller on the master side and checks
 // every reply byte for byte before it sends the next command.
@@ -149,4 +147,3 @@ TEST(VtrSerial, TheCommandLineProgramAnswersAController) {
 
 }  // namespace
 }  // namespace ondrel
-#endif

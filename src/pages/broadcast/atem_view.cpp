@@ -1,5 +1,3 @@
-// Built once the page host offers its clock and settings (core/settings.h).
-#if __has_include("core/settings.h")
 #include "pages/broadcast/atem_view.h"
 
 #include <cerrno>
@@ -125,7 +123,7 @@ void AtemView::OnEvent(PageHost& host, const ControlEvent& event) {
   if (event.id == kIdSettings) {
     const Settings& settings = host.AppSettings();
     if (!settings.HasAtemDcAddress()) {
-      host.Report().StatusPrintf("%s", AtemDcAddressNotSetText());
+      host.Report().StatusPrintf("%s", AtemDcAddressNotSetText().c_str());
       return;
     }
     host.SetRemoteAddress(settings.atemDcIp, settings.atemDcPort);
@@ -145,4 +143,3 @@ void AtemView::OnData(PageHost& /*host*/, char* data, int length) {
 }
 
 }  // namespace ondrel
-#endif

@@ -1,5 +1,3 @@
-// Built once the page host offers its clock and settings (core/settings.h).
-#if __has_include("core/settings.h")
 #include "pages/broadcast/timecode_view.h"
 
 #include "core/format.h"
@@ -104,4 +102,3 @@ void TimecodeView::OnData(PageHost& host, char* data, int length) {
 }
 
 }  // namespace ondrel
-#endif

@@ -1,5 +1,3 @@
-// Built once the page host offers its clock and settings (core/settings.h).
-#if __has_include("core/settings.h")
 #include "pages/broadcast/vtr_view.h"
 
 #include "dialog/template_builders.h"
@@ -87,4 +85,3 @@ void VTRView::OnEvent(PageHost& host, const ControlEvent& event) {
 }
 
 }  // namespace ondrel
-#endif
