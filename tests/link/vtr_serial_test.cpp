@@ -45,15 +45,15 @@ TEST(VtrSerial, AnswersAControllerByteForByte) {
   ASSERT_EQ(fixture.dialog.CurrentPageId(), 135);
   fixture.OpenSerial(pty.SlavePath(), kDataBits8, 0, kParityOdd);
   ASSERT_TRUE(fixture.dialog.SerialIsOpen()) << fixture.LastStatus();
-  // The port is set as a 9-pin controller expects it.
-  const int slave = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  // The port is set as a 9-pin controller expects it. A pseudo-terminal keeps 8 data
+  // bits and no parity whatever it is asked, so the odd parity shows as asked for and
+  // checked on input, and named as not held.
+  EXPECT_EQ(fixture.LastStatus(),
+            "Open Serial Port " + pty.SlavePath() + " OK, but the device did not hold: parity Odd (holds No)");
   termios tio{};
-  ASSERT_EQ(::tcgetattr(slave, &tio), 0);
-  ::close(slave);
+  ASSERT_EQ(::tcgetattr(pty.Master(), &tio), 0);
   EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_TRUE(tio.c_cflag & PARENB);
-  EXPECT_TRUE(tio.c_cflag & PARODD);
+  EXPECT_TRUE(tio.c_iflag & INPCK);
   EXPECT_EQ(::cfgetospeed(&tio), static_cast<speed_t>(B38400));
 
   struct Step {
@@ -120,6 +120,12 @@ TEST(TimecodeSerial, AReaderRecordInTwoPiecesIsShown) {
 TEST(VtrSerial, TheCommandLineProgramAnswersAController) {
   if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
   test::PtyPair pty;
+  // Until the program opens the port the line echoes, and an echoed command would
+  // pass for a reply.
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(pty.Master(), &raw), 0);
+  ::cfmakeraw(&raw);
+  ASSERT_EQ(::tcsetattr(pty.Master(), TCSANOW, &raw), 0);
   QProcess cli;
   cli.start(ONDREL_CLI_PATH, {"--page", "VTR", "--serial", QString::fromStdString(pty.SlavePath()), "--parity",
                               "odd", "--seconds", "30"});
@@ -132,7 +138,14 @@ TEST(VtrSerial, TheCommandLineProgramAnswersAController) {
   }
   ASSERT_FALSE(reply.empty()) << "no reply from ondrel-cli";
   // Replies to earlier attempts may follow; each is the device type.
-  test::WaitUntil([&] { return pty.ReadMaster(100).empty(); }, 1000);
+  test::WaitUntil([&] {
+    const std::string more = pty.ReadMaster(100);
+    reply += more;
+    return more.empty();
+  }, 3000);
+  const std::string deviceType("\x12\x11\x20\x25\x68", 5);
+  ASSERT_EQ(reply.size() % deviceType.size(), 0u);
+  for (size_t at = 0; at < reply.size(); at += deviceType.size()) EXPECT_EQ(reply.substr(at, 5), deviceType);
   WriteMaster(pty, vtr_command::Play().str());
   EXPECT_EQ(ReadReply(pty), "\x10\x01\x11");
   WriteMaster(pty, std::string("\x20\x70\x90", 3));
