@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "link_test_support.h"
+#include "core/settings.h"
 #include "pages/broadcast/atem_view.h"
 
 namespace ondrel {
@@ -105,6 +106,23 @@ TEST_F(AtemLink, ResponseArrivesInTheResponseField) {
   ASSERT_EQ(::send(bridge.Peer(), answer.data(), answer.size(), 0), static_cast<ssize_t>(answer.size()));
   ASSERT_TRUE(test::WaitUntil([&] { return !fixture.chunks.empty(); }));
   EXPECT_EQ(fixture.dialog.CurrentPage()->window()->Text(AtemView::kIdResponse), answer.substr(0, 20));
+}
+
+TEST_F(AtemLink, SettingsButtonFillsTheAddressAndLeavesTheLinkAlone) {
+  Bridge bridge;
+  Open(bridge);
+  const std::string before = fixture.dialog.MainWindow().Text(MainDialog::kIdRemoteIp);
+  fixture.ClickPage(AtemView::kIdSettings);
+  EXPECT_EQ(fixture.LastStatus(), AtemDcAddressNotSetText());
+  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), before);
+  Settings settings;
+  settings.atemDcIp = 0xC0A80A32;  // 192.168.10.50
+  fixture.dialog.SetAppSettings(settings);
+  fixture.ClickPage(AtemView::kIdSettings);
+  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), "192.168.10.50");
+  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialog::kIdRemotePort), "8898");
+  EXPECT_TRUE(fixture.dialog.TcpIsOpen());
+  EXPECT_EQ(bridge.Read(1, 100), "");
 }
 
 TEST_F(AtemLink, APeerThatStopsReadingGivesAReportedFailure) {
