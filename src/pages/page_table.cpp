@@ -10,6 +10,8 @@
 #include "pages/placeholder_page.h"
 #include "pages/rig/freed_view.h"
 #include "pages/rig/misc_view.h"
+#include "pages/tracking/spaceball_view.h"
+#include "pages/tracking/wheel_view.h"
 
 namespace ondrel {
 
@@ -67,7 +69,7 @@ PageSet::PageSet() {
   m_pages = {
       std::make_unique<AsciiView>(),
       std::make_unique<HexView>(),
-      std::make_unique<PlaceholderPage>(kPageWheels),
+      std::make_unique<WheelView>(),
       std::make_unique<PlaceholderPage>(kPageRtOutput),
       std::make_unique<PlaceholderPage>(kPageVtr),
       std::make_unique<PlaceholderPage>(kPageTango),
@@ -77,7 +79,7 @@ PageSet::PageSet() {
       std::make_unique<PlaceholderPage>(kPageTracker),
       std::make_unique<OscView>(),
       std::make_unique<PlaceholderPage>(kPageDoggi),
-      std::make_unique<PlaceholderPage>(kPageSpace),
+      std::make_unique<SpaceballView>(),
       std::make_unique<PlaceholderPage>(kPageAtem),
       std::make_unique<OscOutView>(),
       std::make_unique<PlaceholderPage>(kPageTimecode),
