@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "link/file_viewer.h"
@@ -75,6 +76,11 @@ int MainDialog::SerialPortIndex(const std::string& device) const {
 }
 
 void MainDialog::SetChunkObserver(ChunkObserver observer) { m_impl->observer = std::move(observer); }
+
+uint64_t MainDialog::MonotonicMs() const {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 uint16_t MainDialog::PingSequence() const { return m_impl->pinger.NextSequence(); }
 
@@ -149,8 +155,8 @@ void MainDialog::OnMainEvent(const ControlEvent& event) {
         default: break;
       }
       return;
+    case EventKind::SliderMoved:
     case EventKind::SliderReleased:
-    case EventKind::MiddleClick:
       return;
   }
 }
@@ -442,7 +448,7 @@ void MainDialog::Dispatch(int length) {
 
 void MainDialog::ShowStatus(const std::string& text) {
   m_window.SetText(kIdStatus, text);
-  emit StatusReported(QString::fromStdString(text));
+  emit StatusReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainDialog::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
@@ -453,7 +459,7 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
     m_receivePaused = true;
     m_impl->poll.Pause();
   }
-  emit MessageBoxReported(QString::fromStdString(text));
+  emit MessageBoxReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   if (m_ui != nullptr) m_ui->ShowMessageBox(text, caption, icon);
   if (fromReceive) {
     m_receivePaused = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings.h"
 #include "pages/net_state.h"
 #include "report/reporter.h"
 
@@ -24,6 +25,13 @@ class PageHost {
 
   virtual Reporter& Report() = 0;
   virtual SharedNetState& Net() = 0;
+
+  // Milliseconds from a steady clock (never CPU time): for rates, time-outs and ages.
+  // Only differences mean anything.
+  virtual uint64_t MonotonicMs() const = 0;
+
+  // The program's settings, as the host keeps them.
+  virtual const Settings& AppSettings() const = 0;
 
   // The serial port: a single synchronous, bounded write; fails when the port is closed.
   virtual bool SerialIsOpen() const = 0;
