@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "chunk_independence.h"
+#include "core/format.h"
 #include "protocols/spaceball/spaceball_decoder.h"
 #include "protocols/spaceball/spaceball_encoder.h"
 
@@ -86,29 +88,25 @@ TEST(SpaceballDecoder, ABurstInOneReadKeepsEveryPacketAndItsFraming) {
 }
 
 TEST(SpaceballDecoder, PacketsDoNotDependOnHowTheStreamIsCut) {
-  const std::vector<Bytes> sent = RandomPackets(11, 200);
-  Bytes stream = Join(sent);
-  stream.push_back(0x4F);  // an unfinished packet at the end stays queued in every cut
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 random(seed);
-    SpaceballDecoder whole, bytewise, cut;
-    std::vector<SpaceballPacket> a, b, c;
-    whole.Feed(stream.data(), stream.size(), &a);
-    for (uint8_t byte : stream) bytewise.Feed(&byte, 1, &b);
-    for (size_t at = 0; at < stream.size();) {
-      const size_t n = std::min<size_t>(1 + random() % 300, stream.size() - at);
-      cut.Feed(stream.data() + at, n, &c);
-      at += n;
-    }
-    EXPECT_EQ(AsBytes(a), sent);
-    EXPECT_EQ(AsBytes(b), sent);
-    EXPECT_EQ(AsBytes(c), sent);
-    for (const SpaceballDecoder* d : {&whole, &bytewise, &cut}) {
-      EXPECT_EQ(d->Queued(), 1u);
-      EXPECT_EQ(d->DroppedBytes(), 0u);
-    }
-  }
+  struct Fed {
+    SpaceballDecoder decoder;
+    std::vector<SpaceballPacket> packets;
+  };
+  const Bytes packets = Join(RandomPackets(11, 200));
+  std::string stream(packets.begin(), packets.end());
+  stream.push_back('\x4F');  // an unfinished packet at the end stays queued in every cut
+  test::ExpectChunkIndependent(
+      stream, [] { return Fed{}; },
+      [](Fed& fed, std::string_view chunk) {
+        fed.decoder.Feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), &fed.packets);
+      },
+      [](const Fed& fed) {
+        std::string text;
+        for (const Bytes& p : AsBytes(fed.packets)) text += std::string(p.begin(), p.end()) + "|";
+        return text + Format("packets %llu queued %zu dropped %llu", static_cast<unsigned long long>(fed.decoder.PacketCount()),
+                             fed.decoder.Queued(), static_cast<unsigned long long>(fed.decoder.DroppedBytes()));
+      },
+      {.randomRuns = 8, .maxChunk = 300, .byteByByte = true});
 }
 
 TEST(SpaceballEncoder, FramesTheLengthIntoTheFirstByte) {

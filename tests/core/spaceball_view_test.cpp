@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,21 +80,53 @@ TEST_F(SpaceballPage, TheQueueOutlivesTheWindow) {
   EXPECT_EQ(page.Decoder().Queued(), 5u);
 }
 
-TEST_F(SpaceballPage, OkAndCancelAreThePagesOwnAndDoNothing) {
-  Feed(Chunk({0x44, 1, 2}));
+TEST_F(SpaceballPage, OkAndCancelHideThePageWhichGoesOnQueueing) {
   for (int id : {SpaceballView::kIdOk, SpaceballView::kIdCancel}) {
+    SCOPED_TRACE(id);
+    page.DestroyWindow();
+    page.CreateWindow(host);
     Win().InputClick(id);
     page.OnEvent(host, {id, EventKind::Click});
+    EXPECT_FALSE(Win().IsWindowVisible());
+    Feed(Chunk({0x44, 1, 2}));
+    EXPECT_EQ(Win().Text(SpaceballView::kIdSize), "03");
   }
-  EXPECT_EQ(Win().Text(SpaceballView::kIdPacket), "68 01 02");
   EXPECT_TRUE(host.sink.statuses.empty());
   EXPECT_TRUE(host.sink.boxes.empty());
 }
 
-TEST_F(SpaceballPage, InitWithoutASerialPortIsOnlyTraced) {
-  page.OnEvent(host, {SpaceballView::kIdInit, EventKind::Click});
-  EXPECT_TRUE(host.sink.statuses.empty());
-  EXPECT_TRUE(host.sink.boxes.empty());
+TEST_F(SpaceballPage, InitWritesTheSeventeenBytes) {
+  const std::vector<uint8_t> init = {0x50, 0x32, 0x30, 0x0D, 0x41, 0x45, 0x0D, 0x41, 0x32,
+                                     0x37, 0x31, 0x30, 0x30, 0x36, 0x0D, 0x4D, 0x0D};
+  struct Row {
+    const char* name;
+    bool open;
+    size_t limit;  // bytes one write takes
+    int error;
+    std::vector<uint8_t> sent;
+    size_t writes;
+  };
+  const std::vector<Row> rows = {
+      {"in one write", true, SIZE_MAX, 0, init, 1},
+      // A short write is followed by the rest: the controller never gets half a command.
+      {"in short writes", true, 5, 0, init, 4},
+      {"a port that takes nothing", true, 0, 0, {}, 1},
+      {"a failing port", true, SIZE_MAX, EIO, {}, 0},
+      {"no port open", false, SIZE_MAX, 0, {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::RecordingHost port;
+    port.serialOpen = row.open;
+    port.serialWriteLimit = row.limit;
+    port.serialWriteError = row.error;
+    page.OnEvent(port, {SpaceballView::kIdInit, EventKind::Click});
+    EXPECT_EQ(port.SerialBytes(), row.sent);
+    EXPECT_EQ(port.serialWrites.size(), row.writes);
+    // Traced only: nothing is shown.
+    EXPECT_TRUE(port.sink.statuses.empty());
+    EXPECT_TRUE(port.sink.boxes.empty());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "chunk_independence.h"
+#include "core/format.h"
 #include "protocols/wheels/wheel_decoder.h"
 #include "protocols/wheels/wheel_encoder.h"
 
@@ -123,22 +125,31 @@ TEST(WheelDecoder, RecordsDoNotDependOnHowTheStreamIsCut) {
     stream += i % 2 ? "\r\n" : " ";
   }
   stream += "X";
-  for (unsigned seed : {1u, 2u, 3u}) {
-    SCOPED_TRACE(seed);
-    std::mt19937 cuts(seed);
-    WheelDecoder whole, bytewise, cut;
-    std::vector<WheelRecord> a, b, c;
-    whole.Feed(stream.data(), stream.size(), &a);
-    for (char ch : stream) bytewise.Feed(&ch, 1, &b);
-    for (size_t at = 0; at < stream.size();) {
-      const size_t n = std::min<size_t>(1 + cuts() % 90, stream.size() - at);
-      cut.Feed(stream.data() + at, n, &c);
-      at += n;
-    }
-    ExpectRecords(a, expected);
-    ExpectRecords(b, expected);
-    ExpectRecords(c, expected);
-  }
+  // The expected records once, then the same records whatever the cuts.
+  WheelDecoder once;
+  std::vector<WheelRecord> records;
+  once.Feed(stream.data(), stream.size(), &records);
+  ExpectRecords(records, expected);
+  struct Fed {
+    WheelDecoder decoder;
+    std::string records;
+  };
+  test::ExpectChunkIndependent(
+      stream, [] { return Fed{}; },
+      [](Fed& fed, std::string_view chunk) {
+        std::vector<WheelRecord> got;
+        fed.decoder.Feed(chunk.data(), chunk.size(), &got);
+        for (const WheelRecord& r : got) fed.records += EncodeWheelRecord(r) + "|";
+      },
+      [](const Fed& fed) {
+        return fed.records + Format("decoded %llu repeats %llu empty %llu overlong %llu dropped %llu buffered %zu",
+                                    static_cast<unsigned long long>(fed.decoder.DecodedCount()),
+                                    static_cast<unsigned long long>(fed.decoder.RepeatCount()),
+                                    static_cast<unsigned long long>(fed.decoder.EmptyCount()),
+                                    static_cast<unsigned long long>(fed.decoder.OverlongCount()),
+                                    static_cast<unsigned long long>(fed.decoder.DroppedBytes()), fed.decoder.Buffered());
+      },
+      {.randomRuns = 8, .maxChunk = 90, .byteByByte = true});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "link_test_support.h"
+#include "pages/page_table.h"
 #include "pages/tracking/spaceball_view.h"
 #include "pages/tracking/wheel_view.h"
 #include "protocols/spaceball/spaceball_encoder.h"
@@ -83,6 +84,24 @@ TEST(SpaceballWheelsCli, SpaceShowsEveryChunkAndSendsInit) {
     return written.size() >= kSpaceballInit.size();
   }));
   EXPECT_EQ(written, kSpaceballInit);
+}
+
+TEST(SpaceballWheelsCli, Click2IsThePagesCancelAndMain2TheMainDialogs) {
+  ASSERT_STRNE(ONDREL_CLI_PATH, "");
+  PtyPair pty;
+  Cli cli("Space", pty.SlavePath());
+  ASSERT_TRUE(cli.Opened());
+  cli.Do("click 2");  // the page's own Cancel: the page hides, the program goes on
+  EXPECT_TRUE(cli.ReadUntil([](const QJsonObject& line) {
+    return line.value("window").toInt() == kPageSpace && line.contains("visible") && line.value("visible").toInt() == 0;
+  }));
+  ASSERT_EQ(::write(pty.Master(), "\x41\x01\x02", 3), 3);
+  EXPECT_TRUE(cli.ReadUntil([&](const QJsonObject&) { return cli.texts[SpaceballView::kIdPacket] == "65 01 02"; }));
+  EXPECT_EQ(cli.Process().state(), QProcess::Running);
+  cli.Do("click main:2");  // the main dialog's Cancel ends the program
+  ASSERT_TRUE(cli.Process().waitForFinished(10000));
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+  EXPECT_EQ(cli.Process().readAllStandardError().toStdString(), "");
 }
 
 TEST(SpaceballWheelsCli, WheelsShowsTheStream) {

@@ -11,9 +11,9 @@ DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
   c.push_back(tpl::Group("Spaceball", {12, 10, 520, 150}));
   c.push_back(tpl::Caption("Packet", {28, 42, 70, 22}));
-  c.push_back(tpl::Edit(SpaceballView::kIdPacket, "", {104, 40, 300, 26}, kReadOnly));
+  c.push_back(tpl::Captioned("Packet", tpl::Edit(SpaceballView::kIdPacket, "", {104, 40, 300, 26}, kReadOnly)));
   c.push_back(tpl::Caption("Size", {28, 82, 70, 22}));
-  c.push_back(tpl::Edit(SpaceballView::kIdSize, "", {104, 80, 80, 26}, kReadOnly));
+  c.push_back(tpl::Captioned("Size", tpl::Edit(SpaceballView::kIdSize, "", {104, 80, 80, 26}, kReadOnly)));
   c.push_back(tpl::Button(SpaceballView::kIdInit, "Init", {420, 38, 96, 30}));
   c.push_back(tpl::Button(SpaceballView::kIdOk, "OK", {836, 470, 90, 30}, kDefaultButton));
   c.push_back(tpl::Button(SpaceballView::kIdCancel, "Cancel", {936, 470, 90, 30}));
@@ -49,7 +49,14 @@ void SpaceballView::OnData(PageHost& host, char* data, int length) {
 }
 
 void SpaceballView::OnEvent(PageHost& host, const ControlEvent& event) {
-  if (event.kind == EventKind::Click && event.id == kIdInit) SendInit(host);
+  if (event.kind != EventKind::Click) return;
+  if (event.id == kIdInit) {
+    SendInit(host);
+  } else if ((event.id == kIdOk || event.id == kIdCancel) && window() != nullptr) {
+    // The default ending of the page's own dialog: its window hides until the next tab
+    // switch, while the page stays on show and goes on queueing. The program goes on.
+    window()->SetWindowVisible(false);
+  }
 }
 
 void SpaceballView::SendInit(PageHost& host) {

@@ -20,7 +20,7 @@ class SpaceballView : public Page {
   int Id() const override { return 146; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost& host, char* data, int length) override;
-  // OK and Cancel have no handler: they belong to the page and leave the program alone.
+  // OK and Cancel end the page's own dialog (its window hides); the program goes on.
   void OnEvent(PageHost& host, const ControlEvent& event) override;
 
   // The queued bytes of a chunk as Packet shows them: each a signed number, and

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "core/format.h"
 #include "core/saturate.h"
@@ -16,16 +17,20 @@ DialogTemplate BuildTemplate() {
   for (int axis = 0; axis < WheelView::kAxes; ++axis) {
     const int x = 130 + axis * 126;
     const size_t i = static_cast<size_t>(axis);
-    c.push_back(tpl::Progress(WheelView::kIdBars[i], 0, WheelView::kBarRange, {x + 40, 36, 30, 220}, kVertical));
-    c.push_back(tpl::Caption(Format("Ax %d", axis + 1), {x + 20, 262, 70, 22}, kCentred));
-    c.push_back(tpl::Edit(WheelView::kIdPositions[i], "", {x, 296, 110, 26}, kDisabled | kRightAligned));
-    c.push_back(tpl::Edit(WheelView::kIdVelocities[i], "", {x, 336, 110, 26}, kDisabled | kRightAligned));
+    const std::string name = Format("Ax %d", axis + 1);
+    c.push_back(tpl::Captioned(
+        name, tpl::Progress(WheelView::kIdBars[i], 0, WheelView::kBarRange, {x + 40, 36, 30, 220}, kVertical)));
+    c.push_back(tpl::Caption(name, {x + 20, 262, 70, 22}, kCentred));
+    c.push_back(tpl::Captioned(name + " Position",
+                               tpl::Edit(WheelView::kIdPositions[i], "", {x, 296, 110, 26}, kDisabled | kRightAligned)));
+    c.push_back(tpl::Captioned(name + " Velocity",
+                               tpl::Edit(WheelView::kIdVelocities[i], "", {x, 336, 110, 26}, kDisabled | kRightAligned)));
   }
   c.push_back(tpl::Caption("Position", {28, 298, 90, 22}));
   c.push_back(tpl::Caption("Velocity", {28, 338, 90, 22}));
-  c.push_back(tpl::Edit(WheelView::kIdElapsed, "", {130, 380, 110, 26}, kDisabled | kRightAligned));
+  c.push_back(tpl::Captioned("Elapsed", tpl::Edit(WheelView::kIdElapsed, "", {130, 380, 110, 26}, kDisabled | kRightAligned)));
   c.push_back(tpl::Caption("Raw Data", {28, 452, 90, 22}));
-  c.push_back(tpl::Edit(WheelView::kIdRawData, "", {130, 450, 600, 26}, kDisabled));
+  c.push_back(tpl::Captioned("Raw Data", tpl::Edit(WheelView::kIdRawData, "", {130, 450, 600, 26}, kDisabled)));
   c.push_back(tpl::Edit(WheelView::kIdSpare, "", {750, 450, 110, 26}, kDisabled));
   return tpl::Dialog(132, std::move(c));
 }

@@ -4,21 +4,16 @@ namespace ondrel {
 
 SpaceballChunk SpaceballDecoder::Feed(const uint8_t* data, size_t length, std::vector<SpaceballPacket>* packets) {
   SpaceballChunk chunk;
-  size_t taken = QueueSome(data, length);
+  size_t taken = m_queue.AppendWhatFits(data, length);
   chunk.headCount = m_queue.size() < SpaceballChunk::kHeadSize ? m_queue.size() : SpaceballChunk::kHeadSize;
   for (size_t i = 0; i < chunk.headCount; ++i) chunk.head[i] = m_queue[i];
   chunk.packets = TakePackets(packets);
   // After the packets are out at most 16 bytes remain, so each turn queues at least 84.
   while (taken < length) {
-    taken += QueueSome(data + taken, length - taken);
+    taken += m_queue.AppendWhatFits(data + taken, length - taken);
     chunk.packets += TakePackets(packets);
   }
   return chunk;
-}
-
-size_t SpaceballDecoder::QueueSome(const uint8_t* data, size_t length) {
-  // Only what fits, so that the queue never counts the rest as dropped: it comes next turn.
-  return m_queue.Append(data, length < m_queue.space() ? length : m_queue.space());
 }
 
 size_t SpaceballDecoder::TakePackets(std::vector<SpaceballPacket>* packets) {

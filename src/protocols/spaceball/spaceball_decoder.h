@@ -51,7 +51,6 @@ class SpaceballDecoder {
   uint64_t DroppedBytes() const { return m_queue.DroppedBytes(); }
 
  private:
-  size_t QueueSome(const uint8_t* data, size_t length);
   size_t TakePackets(std::vector<SpaceballPacket>* packets);
 
   ReassemblyBuffer<kQueueSize> m_queue{OverflowRule::kRejectNew};
