@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 namespace ondrel::cli {
 

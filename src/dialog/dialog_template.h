@@ -32,7 +32,8 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Style bits; combine with |.
+// Style bits; combine with |. A control's text is aligned by kCentred or kRightAligned,
+// else left; push buttons without either bit centre their text, as push buttons do.
 enum Style : unsigned {
   kStyleNone = 0,
   kDisabled = 1u << 0,
@@ -48,8 +49,6 @@ enum Style : unsigned {
   kGroupStart = 1u << 10,    // first radio button of a group
   kShowsPressed = 1u << 11,  // push buttons: the page sets the pressed look (SetCheck); a click leaves it
 };
-// Alignment of a control's text: kCentred, kRightAligned, else left. Push buttons
-// without either bit centre their text, as push buttons do.
 
 struct ControlTemplate {
   int id = kNoId;

@@ -6,18 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/net_types.h"
 #include "core/settings.h"
 #include "pages/net_state.h"
 #include "report/reporter.h"
 
 namespace ondrel {
-
-// The outcome of one write: the bytes written, or the errno captured at the failure.
-struct IoResult {
-  long count = 0;
-  int error = 0;
-  bool ok() const { return error == 0; }
-};
 
 class PageHost {
  public:

@@ -182,6 +182,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   bool m_receivePaused = false;
   SerialChoice m_serialChoice;
   std::string m_serialName;
+  std::string m_serialNotHeld;  // the settings the last opened port did not take
 };
 
 }  // namespace ondrel

@@ -1,4 +1,4 @@
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 #include <QThread>
 #include <QTimer>
@@ -203,7 +203,13 @@ void MainDialog::OpenSerial() {
     if (read.count > 0) Dispatch(static_cast<int>(read.count));
     return impl->serial.BytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting : ReceivePoll::RoundEnd::Drained;
   });
-  m_reporter.StatusPrintf("Open Serial Port %s OK", m_serialName.c_str());
+  // Settings the device kept otherwise are named; the port stays open.
+  if (m_serialNotHeld.empty()) {
+    m_reporter.StatusPrintf("Open Serial Port %s OK", m_serialName.c_str());
+  } else {
+    m_reporter.StatusPrintf("Open Serial Port %s OK, but the device did not hold: %s", m_serialName.c_str(),
+                            m_serialNotHeld.c_str());
+  }
 }
 
 bool MainDialog::OpenComPort() {
@@ -229,6 +235,7 @@ bool MainDialog::OpenComPort() {
   const SerialLink::OpenResult result = m_impl->serial.Open(entry.path, settings);
   switch (result.status) {
     case SerialLink::OpenStatus::Ok:
+      m_serialNotHeld = SettingsNotHeld(settings, result.held);
       return true;
     case SerialLink::OpenStatus::OpenFailed:
       m_reporter.MessageBoxPrintf("Error Opening port %s\n", m_serialName.c_str());
@@ -402,7 +409,7 @@ void MainDialog::SendHello() {
     if (!sent.ok()) m_reporter.ReportSocketError(sent.error, " UDP Send to() failed: ");
   } else if (m_impl->serial.IsOpen()) {
     const IoResult written = m_impl->serial.Write(kHello, sizeof kHello - 1);
-    if (!written.ok()) m_reporter.ReportSocketError(written.error, " Serial write failed: ");
+    if (!written.ok()) m_reporter.ReportSerialError(written.error, " Serial write failed: ");
   } else {
     m_reporter.MessageBoxPrintf("No opened serial or UDP connection");
   }
