@@ -16,6 +16,8 @@
 #include "pages/rig/hhb_view.h"
 #include "pages/rig/misc_view.h"
 #include "pages/rig/rt_output_view.h"
+#include "pages/tracking/spaceball_view.h"
+#include "pages/tracking/wheel_view.h"
 
 namespace ondrel {
 namespace {
@@ -35,7 +37,7 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     // tab, label, PageId, class, creation, factory
     {0, "Ascii", kPageAscii, "AsciiView", 0, Make<AsciiView>},
     {1, "VTR", kPageVtr, "VTRView", 4, Make<VTRView>},
-    {2, "Wheels", kPageWheels, "WheelView", 2, Placeholder},
+    {2, "Wheels", kPageWheels, "WheelView", 2, Make<WheelView>},
     {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Make<RTOutputView>},
     {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
     {5, "HHB", kPageHhb, "CHHBView", 6, Make<CHHBView>},
@@ -45,7 +47,7 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     {9, "Tracker", kPageTracker, "TrackerView", 9, Placeholder},
     {10, "OSC", kPageOsc, "OscView", 10, Make<OscView>},
     {11, "Doggi", kPageDoggi, "DoggiView", 11, Make<DoggiView>},
-    {12, "Space", kPageSpace, "SpaceballView", 12, Placeholder},
+    {12, "Space", kPageSpace, "SpaceballView", 12, Make<SpaceballView>},
     {13, "Atem", kPageAtem, "AtemView", 13, Make<AtemView>},
     {14, "Osc Out", kPageOscOut, "OscOutView", 14, Make<OscOutView>},
     {15, "TC", kPageTimecode, "TimecodeView", 15, Make<TimecodeView>},
