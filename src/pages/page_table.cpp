@@ -10,6 +10,8 @@
 #include "pages/placeholder_page.h"
 #include "pages/rig/freed_view.h"
 #include "pages/rig/misc_view.h"
+#include "pages/tracking/tango_view.h"
+#include "pages/tracking/tracker_view.h"
 
 namespace ondrel {
 
@@ -70,11 +72,11 @@ PageSet::PageSet() {
       std::make_unique<PlaceholderPage>(kPageWheels),
       std::make_unique<PlaceholderPage>(kPageRtOutput),
       std::make_unique<PlaceholderPage>(kPageVtr),
-      std::make_unique<PlaceholderPage>(kPageTango),
+      std::make_unique<TangoView>(m_angleHistory),
       std::make_unique<PlaceholderPage>(kPageHhb),
       std::make_unique<FreedView>(),
       std::make_unique<MiscView>(),
-      std::make_unique<PlaceholderPage>(kPageTracker),
+      std::make_unique<TrackerView>(m_angleHistory),
       std::make_unique<OscView>(),
       std::make_unique<PlaceholderPage>(kPageDoggi),
       std::make_unique<PlaceholderPage>(kPageSpace),

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "geometry/angles.h"
 #include "pages/page.h"
 
 namespace ondrel {
@@ -53,6 +54,7 @@ class PageSet {
   Page* ByTab(int tab) const;
 
  private:
+  AngleHistory m_angleHistory;  // the tracking pages' shared previous pan and roll
   std::array<std::unique_ptr<Page>, kPageCount> m_pages;  // in creation order
 };
 
