@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "freed_encoder.h"
 #include "pages/rig/freed_view.h"
-#include "protocols/freed_message.h"
+#include "protocols/freed/freed_decoder.h"
+#include "protocols/freed/freed_encoder.h"
 #include "recording_host.h"
 #include "temp_dir.h"
 
@@ -18,7 +18,7 @@ namespace {
 std::vector<std::array<char, 1025>> MovingHead(size_t count) {
   std::vector<std::array<char, 1025>> chunks(count);
   for (size_t i = 0; i < count; ++i) {
-    ondrel::test::FreedValues v;
+    ondrel::FreedValues v;
     v.pan = -90.0 + 0.37 * static_cast<double>(i);
     v.tilt = 10.0 - 0.11 * static_cast<double>(i);
     v.roll = 0.01 * static_cast<double>(i);
@@ -28,7 +28,7 @@ std::vector<std::array<char, 1025>> MovingHead(size_t count) {
     v.zoom = static_cast<int32_t>(1000 + i);
     v.focus = static_cast<int32_t>(2000 - i);
     v.userByte1 = static_cast<uint8_t>(i);
-    const ondrel::test::FreedBytes bytes = ondrel::test::EncodeFreed(v);
+    const ondrel::FreedBytes bytes = ondrel::EncodeFreed(v);
     for (size_t b = 0; b < bytes.size(); ++b) chunks[i][b] = static_cast<char>(bytes[b]);
   }
   return chunks;

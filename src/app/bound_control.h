@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/display_text.h"
 #include "dialog/window.h"
 #include "pages/page.h"
 
@@ -42,9 +43,9 @@ class BoundControl {
   Window& Model() const { return m_window; }
   void Report(EventKind kind) const;
 
-  // Texts of the model are UTF-8; received bytes shown in lists are 8-bit characters.
-  static QString FromModel(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-  static std::string ToModel(const QString& text) { return text.toUtf8().toStdString(); }
+  // Texts of the model are bytes, each shown as its own character (display_text.h).
+  static QString FromModel(const std::string& text) { return ModelText(text); }
+  static std::string ToModel(const QString& text) { return ModelBytes(text); }
 
  private:
   Window& m_window;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -141,14 +142,31 @@ class ButtonBinder : public BoundControl {
     // Enter presses no button: the window is a dialog, where Qt would make one default.
     m_button->setAutoDefault(false);
     m_button->setDefault(false);
+    // Push buttons centre their text unless the template says otherwise.
+    if (control.style & (kRightAligned | kCentred)) {
+      m_button->setStyleSheet((control.style & kCentred) ? "text-align: center" : "text-align: right");
+    }
+    // A button that shows a state shows the page's: Qt's own toggling is undone below.
+    m_button->setCheckable((control.style & kShowsPressed) != 0);
+    m_button->setChecked(control.checked);
     m_button->setText(FromModel(control.text));
     Adopt(m_button, control);
-    QObject::connect(m_button, &QPushButton::clicked, m_button, [this] { Report(EventKind::Click); });
+    QObject::connect(m_button, &QPushButton::clicked, m_button, [this] {
+      if (m_button->isCheckable()) {
+        const QSignalBlocker blocker(m_button);
+        m_button->setChecked(Model().IsChecked(Id()));
+      }
+      Report(EventKind::Click);
+    });
   }
 
  protected:
   void ApplyOwn(const Control& control, const Change& change) override {
     if (change.kind == ChangeKind::Text) m_button->setText(FromModel(control.text));
+    if (change.kind == ChangeKind::Check && m_button->isCheckable()) {
+      const QSignalBlocker blocker(m_button);
+      m_button->setChecked(control.checked);
+    }
   }
 
  private:
@@ -215,6 +233,10 @@ class ComboBinder : public BoundControl {
     if (control.style & kEditableCombo) {
       m_combo->setEditable(true);
       m_combo->setInsertPolicy(QComboBox::NoInsert);  // typing never adds entries
+      // Typed text is no choice: Qt would take a completion, or Enter on a text that
+      // matches an entry, as one and report it activated.
+      m_combo->setCompleter(nullptr);
+      m_combo->lineEdit()->installEventFilter(&m_enterFilter);
     }
     m_combo->setMaxVisibleItems(12);
     FillItems(control);
@@ -255,6 +277,19 @@ class ComboBinder : public BoundControl {
     }
   }
 
+  // Swallows Enter in the text part; the window-wide key handling sees it first.
+  class EnterFilter : public QObject {
+   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+      }
+      return QObject::eventFilter(watched, event);
+    }
+  };
+
+  EnterFilter m_enterFilter;
   QComboBox* m_combo;
 };
 
@@ -371,10 +406,12 @@ class SliderBinder : public BoundControl {
     m_slider->setOrientation((control.style & kVertical) ? Qt::Vertical : Qt::Horizontal);
     ShowRange(control);
     Adopt(m_slider, control);
-    // Dragging moves the model with the handle; the handler hears of it on release.
-    // Keys and clicks on the groove move without a drag and report at once.
+    // Dragging moves the model with the handle and reports each move, then the
+    // release. Keys and clicks on the groove move without a drag: a move, then its
+    // release at once. The model's own positions arrive with signals blocked.
     QObject::connect(m_slider, &QSlider::valueChanged, m_slider, [this](int value) {
       Model().InputPos(Id(), value);
+      Report(EventKind::SliderMoved);
       if (!m_slider->isSliderDown()) Report(EventKind::SliderReleased);
     });
     QObject::connect(m_slider, &QSlider::sliderReleased, m_slider, [this] {

@@ -5,10 +5,18 @@
 // vanish); a tab shows as a space, and every other control character as \xHH, since
 // fonts have no glyph for it.
 #include <QString>
+#include <string>
 #include <string_view>
 
 namespace ondrel::app {
 
 QString DisplayLine(std::string_view bytes);
+
+// Model text as Qt text under the one byte rule (dialog/byte_text.h): each byte one
+// character, its code point the byte's value.
+QString ModelText(std::string_view bytes);
+// What the user typed, back into bytes: each character up to U+00FF is its byte;
+// a character beyond that has no byte and becomes '?'.
+std::string ModelBytes(const QString& text);
 
 }  // namespace ondrel::app

@@ -7,15 +7,17 @@
 #include <cstdlib>
 
 #include "app/app_icon.h"
+#include "app/app_settings.h"
 #include "app/term_dlg.h"
 
 namespace ondrel::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ondrel [--port DEVICE]... [--screenshots DIR]\n"
-    "  --port DEVICE       list a serial device (for example /dev/ttyUSB0) beside the ones found\n"
-    "  --screenshots DIR   save every page as DIR/NN-label.png and exit\n";
+    "usage: ondrel [--port DEVICE]... [--atem-dc IPV4[:PORT]] [--screenshots DIR]\n"
+    "  --port DEVICE          list a serial device (for example /dev/ttyUSB0) beside the ones found\n"
+    "  --atem-dc IPV4[:PORT]  the ATEM page's DC link address (port 8898 if left out); remembered\n"
+    "  --screenshots DIR      save every page as DIR/NN-label.png and exit\n";
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -62,13 +64,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine line;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
-    const bool takesValue = argument == "--port" || argument == "--screenshots";
+    const bool takesValue = argument == "--port" || argument == "--screenshots" || argument == "--atem-dc";
     if (takesValue && i + 1 >= arguments.size()) {
       line.error = QString("%1 needs a value").arg(argument);
       return line;
     }
     if (argument == "--port") {
       line.serialDevices << arguments[++i];
+    } else if (argument == "--atem-dc") {
+      line.atemDc = ParseAtemDcAddress(arguments[++i].toStdString());
+      if (!line.atemDc) {
+        line.error = "--atem-dc needs IPV4[:PORT], for example 192.168.1.20 or 192.168.1.20:8898";
+        return line;
+      }
     } else if (argument == "--screenshots") {
       line.screenshotDir = arguments[++i];
     } else if (argument == "--help" || argument == "-h") {
@@ -112,11 +120,21 @@ int CTermApp::Main(int argc, char** argv) {
   g_previousHandler = qInstallMessageHandler(StartupMessageHandler);
   QApplication application(argc, argv);
   ReleaseStartupMessages();
+  QApplication::setOrganizationName("Ondrel");
   QApplication::setApplicationName("Ondrel");
   QApplication::setApplicationVersion("2.5");
   QApplication::setWindowIcon(AppIcon());
 
+  QSettings store;
+  if (line.atemDc) {
+    Settings changed = LoadSettings(store);
+    changed.atemDcIp = line.atemDc->ip;
+    changed.atemDcPort = line.atemDc->port;
+    StoreSettings(store, changed);
+  }
+
   CTermDlg window;
+  window.Dialog().SetAppSettings(LoadSettings(store));
   for (const QString& device : line.serialDevices) window.Dialog().AddSerialDevice(device.toStdString());
   window.OnInitDialog();
 

@@ -3,13 +3,17 @@
 // window on, runs the main window until it closes, or renders every page to files.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <string>
+
+#include "core/settings.h"
 
 namespace ondrel::app {
 
 struct CommandLine {
   QStringList serialDevices;  // --port DEVICE, in the order given
   QString screenshotDir;      // --screenshots DIR
+  std::optional<AtemDcAddress> atemDc;  // --atem-dc IPV4[:PORT], stored in the settings
   bool help = false;
   QString error;              // set when the arguments cannot be used
 };

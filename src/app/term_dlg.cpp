@@ -10,6 +10,7 @@
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
+#include "app/display_text.h"
 #include "app/my_tab_ctrl.h"
 #include "app/window_binder.h"
 
@@ -131,10 +132,10 @@ void CTermDlg::ShowMessageBox(const std::string& text, const std::string& captio
   // What led to the box (a status line, a list line) is on screen while it is up.
   ApplyChanges();
   // Messages end in a line feed, which would only add an empty line under the text.
-  QString shown = QString::fromStdString(text);
+  QString shown = ModelText(text);
   while (shown.endsWith('\n') || shown.endsWith('\r')) shown.chop(1);
   QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::Warning,
-                  QString::fromStdString(caption), shown, QMessageBox::Ok, this);
+                  ModelText(caption), shown, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 class QPushButton;
 

@@ -30,6 +30,8 @@ void WindowBinder::Bind(size_t index) {
 }
 
 size_t WindowBinder::ApplyChanges() {
+  // The page's dialog ended: the whole window hides, not only its controls.
+  if (m_container->isHidden() == m_window.IsWindowVisible()) m_container->setVisible(m_window.IsWindowVisible());
   const std::vector<Change> changes = m_window.TakeChanges();
   if (changes.empty()) return 0;
   std::vector<size_t> touched;

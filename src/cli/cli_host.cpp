@@ -31,13 +31,13 @@ bool ShowsOwnText(ControlKind kind) {
 CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   m_clock.start();
   connect(&m_dialog, &MainDialog::RefreshDue, this, &CliHost::PrintChanges);
-  connect(&m_dialog, &MainDialog::PageChanged, this, [this] { m_captions.clear(); });
+  connect(&m_dialog, &MainDialog::PageChanged, this, [this] { m_pageWindowVisible = true; });
   connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
-    const std::string bytes = text.toStdString();
+    const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
   });
   connect(&m_dialog, &MainDialog::MessageBoxReported, this, [this](const QString& text) {
-    const std::string bytes = text.toStdString();
+    const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"box\":" + JsonString(bytes), "box: " + ReadableString(bytes));
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
@@ -46,6 +46,7 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
 void CliHost::Start() {
   for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
   if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
+  m_dialog.SetAppSettings(m_options.settings);
   m_dialog.OnInitDialog();
   PrintChanges();
 
@@ -146,7 +147,9 @@ bool CliHost::Run(const Command& command, std::string& error) {
     case Command::Kind::Select:
       return Input(id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, command.value); }, error);
     case Command::Kind::Slide:
-      return Input(id, EventKind::SliderReleased, [&](Window& w) { w.InputPos(id, command.value); }, error);
+      // A user's drag to the position, then the release there.
+      return Input(id, EventKind::SliderMoved, [&](Window& w) { w.InputPos(id, command.value); }, error) &&
+             Input(id, EventKind::SliderReleased, [](Window&) {}, error);
     case Command::Kind::Tab: {
       const PageTableEntry* entry = FindPage(command.text);
       if (entry == nullptr) {
@@ -172,44 +175,9 @@ bool CliHost::Run(const Command& command, std::string& error) {
 }
 
 std::string CliHost::CaptionOf(const Window& window, size_t index) {
-  if (auto found = m_captions.find(index); found != m_captions.end()) return found->second;
   const Control& control = window.At(index);
-  std::string caption;
-  if (ShowsOwnText(control.kind)) {
-    caption = control.text;
-  } else {
-    // The nearest caption to the left on the same row, else the nearest above;
-    // for vertical bars the one underneath.
-    long best = std::numeric_limits<long>::max();
-    for (size_t i = 0; i < window.ControlCount(); ++i) {
-      const Control& label = window.At(i);
-      if (label.id != kNoId || label.kind != ControlKind::Label || label.text.empty()) continue;
-      const Rect& r = label.rect;
-      const Rect& c = control.rect;
-      const long dx = static_cast<long>(c.x) - (r.x + r.width);
-      const long dy = static_cast<long>(c.y) - (r.y + r.height);
-      const bool sameRow = r.y < c.y + c.height && c.y < r.y + r.height;
-      const bool below = r.y >= c.y + c.height - 4 && r.x < c.x + c.width && c.x < r.x + r.width;
-      long distance = 0;
-      if ((control.style & kVertical) != 0) {
-        // Tall bars carry their caption underneath.
-        if (!below) continue;
-        distance = r.y - (c.y + c.height);
-      } else if (sameRow && r.x <= c.x) {
-        distance = dx < 0 ? 0 : dx;
-      } else if (dy >= -4 && r.x < c.x + c.width && c.x < r.x + r.width + 40) {
-        distance = 1000 + (dy < 0 ? 0 : dy);  // above: only when nothing sits to the left
-      } else {
-        continue;
-      }
-      if (distance < best) {
-        best = distance;
-        caption = label.text;
-      }
-    }
-  }
-  m_captions.emplace(index, caption);
-  return caption;
+  if (!control.caption.empty()) return control.caption;
+  return ShowsOwnText(control.kind) ? control.text : std::string();
 }
 
 void CliHost::PrintChanges() {
@@ -217,6 +185,11 @@ void CliHost::PrintChanges() {
   Page* page = m_dialog.CurrentPage();
   Window* window = page != nullptr ? page->window() : nullptr;
   if (window == nullptr) return;
+  if (window->IsWindowVisible() != m_pageWindowVisible) {
+    m_pageWindowVisible = window->IsWindowVisible();
+    PrintLine(Format("\"window\":%d,\"visible\":%d", window->TemplateId(), m_pageWindowVisible ? 1 : 0),
+              Format("page window (%d) visible %d", window->TemplateId(), m_pageWindowVisible ? 1 : 0));
+  }
   for (const Change& change : window->TakeChanges()) {
     const Control& control = window->At(change.index);
     std::string field;

@@ -7,10 +7,9 @@
 #include <QSocketNotifier>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "cli/cli_options.h"
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 namespace ondrel::cli {
 
@@ -29,7 +28,7 @@ class CliHost : public QObject {
   bool Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error);
   void PrintChanges();
   void PrintLine(const std::string& body, const std::string& readable);
-  std::string CaptionOf(const Window& window, size_t index);
+  static std::string CaptionOf(const Window& window, size_t index);
   void ReadStandardInput();
   void RunInputLine(const std::string& line);
   void Finish(int code);
@@ -39,7 +38,7 @@ class CliHost : public QObject {
   QElapsedTimer m_clock;
   std::unique_ptr<QSocketNotifier> m_stdin;
   std::string m_pendingInput;
-  std::unordered_map<size_t, std::string> m_captions;  // of the page window on show
+  bool m_pageWindowVisible = true;  // of the page on show, as last printed
   bool m_finished = false;
 };
 

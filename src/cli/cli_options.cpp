@@ -69,7 +69,7 @@ std::string_view FirstWord(std::string_view line, std::string_view& rest) {
 const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
-    "                  [--json] [--seconds S] [--do COMMAND]...\n"
+    "                  [--atem-dc IPV4[:PORT]] [--json] [--seconds S] [--do COMMAND]...\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n";
 
@@ -240,6 +240,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--parity must be no, odd, even, mark or space";
         return std::nullopt;
       }
+    } else if (name == "--atem-dc") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      const auto address = ParseAtemDcAddress(*text);
+      if (!address) {
+        error = "--atem-dc needs IPV4[:PORT], for example 192.168.1.20 or 192.168.1.20:8898";
+        return std::nullopt;
+      }
+      options.settings.atemDcIp = address->ip;
+      options.settings.atemDcPort = address->port;
     } else if (name == "--seconds") {
       const std::string* seconds = value();
       if (seconds == nullptr) return std::nullopt;

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
+
 namespace ondrel::cli {
 
 struct Command {
@@ -30,6 +32,7 @@ struct Options {
   bool json = false;
   std::optional<double> seconds;
   std::vector<Command> commands;
+  Settings settings;                      // --atem-dc IPV4[:PORT]
   bool help = false;
 };
 

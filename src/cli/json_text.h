@@ -4,12 +4,13 @@
 
 namespace ondrel::cli {
 
-// A JSON string literal (quotes included) for any bytes: control characters become
-// \u00XX, and a byte that does not start a well-formed UTF-8 sequence becomes \u00XX
-// (read as Latin-1), so the line is valid JSON whatever a device sent.
+// A JSON string literal (quotes included) for any bytes, each byte its own character
+// (dialog/byte_text.h): control characters and every byte from 0x80 up become \u00XX,
+// so the line is ASCII and valid JSON whatever a device sent.
 std::string JsonString(std::string_view bytes);
 
-// The same for the readable output, with the familiar \n, \r and \t.
+// The same for the readable output, with the familiar \n, \r and \t, and the
+// characters from U+0080 up written as UTF-8.
 std::string ReadableString(std::string_view bytes);
 
 }  // namespace ondrel::cli

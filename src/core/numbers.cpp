@@ -19,6 +19,43 @@ size_t SkipSpace(std::string_view text) {
   return i;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The decimal order of a number that from_chars matched: at least 0 when its magnitude
+// is 1 or more, negative below. Only its sign matters, which tells an overflow from an
+// underflow whatever the mantissa's zeros and the exponent's sign say on their own
+// ("0.000...1" with hundreds of zeros underflows; "1000...0e-10" may overflow).
+long long DecimalOrder(std::string_view number) {
+  size_t i = 0;
+  if (i < number.size() && number[i] == '-') ++i;
+  long long order = -1;  // 1 to 9 is order 0
+  bool significant = false;
+  for (; i < number.size() && IsDigit(number[i]); ++i) {
+    significant = significant || number[i] != '0';
+    if (significant) ++order;
+  }
+  if (i < number.size() && number[i] == '.') {
+    for (++i; i < number.size() && IsDigit(number[i]); ++i) {
+      if (significant) continue;
+      if (number[i] != '0') significant = true;
+      --order;
+    }
+  }
+  if (!significant) return -1;
+  long long exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
+    constexpr long long kCap = 1'000'000'000'000LL;  // far beyond any double, far inside long long
+    for (; i < number.size() && IsDigit(number[i]); ++i) {
+      if (exponent < kCap) exponent = exponent * 10 + (number[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return order + exponent;
+}
+
 }  // namespace
 
 LeadingDigits ScanLeadingDigits(std::string_view text) {
@@ -58,9 +95,7 @@ NumberRead<double> ReadDouble(std::string_view text) {
   if (ec == std::errc::result_out_of_range) {
     // Too large becomes infinity and too small zero, as atof gives.
     const std::string_view matched(first, static_cast<size_t>(end - first));
-    const size_t exponent = matched.find_first_of("eE");
-    const bool tiny =
-        exponent != std::string_view::npos && exponent + 1 < matched.size() && matched[exponent + 1] == '-';
+    const bool tiny = DecimalOrder(matched) < 0;
     const bool negative = !matched.empty() && matched.front() == '-';
     const size_t used = static_cast<size_t>(end - text.data());
     return {tiny ? (negative ? -0.0 : 0.0) : (negative ? -HUGE_VAL : HUGE_VAL), used};

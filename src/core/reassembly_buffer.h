@@ -9,10 +9,12 @@
 // Overflow rule, chosen per buffer:
 //   kDropOldest  the newest bytes are kept; the oldest make room (a stream decoder
 //                that would rather resync on fresh data than stall on stale bytes);
-//   kRejectNew   what fits is taken and Append says how much, so a caller can parse
-//                and append the rest in turns, losing nothing.
+//   kRejectNew   what fits is taken and Append says how much; the rest is lost.
 // Bytes that the rule throws away, and bytes a decoder discards as garbage, are
 // counted in DroppedBytes(); frames a decoder rejects are counted in BadFrames().
+// A decoder that would rather lose nothing parses and appends in turns with
+// AppendWhatFits, which leaves what does not fit with the caller and counts none of it
+// (so the counters do not depend on how the stream was cut into chunks).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +70,14 @@ class ReassemblyBuffer {
     }
     Put(in, length);
     return length;
+  }
+
+  // Takes as many of the given bytes as fit, whatever the rule, and returns how many;
+  // the rest stays the caller's to append after the next frame is taken out.
+  size_t AppendWhatFits(const void* bytes, size_t length) {
+    const size_t taken = length < space() ? length : space();
+    if (taken > 0) Put(static_cast<const uint8_t*>(bytes), taken);
+    return taken;
   }
 
   // The first position at or after from where pattern starts, or npos.

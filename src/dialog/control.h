@@ -35,6 +35,7 @@ struct Control {
   unsigned style = kStyleNone;
   Rect rect;
   std::string text;
+  std::string caption;  // from the template: what names the control beside or beneath it
   bool checked = false;
   int pos = 0;
   int rangeMin = 0, rangeMax = 100;

@@ -32,7 +32,8 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Style bits; combine with |.
+// Style bits; combine with |. A control's text is aligned by kCentred or kRightAligned,
+// else left; push buttons without either bit centre their text, as push buttons do.
 enum Style : unsigned {
   kStyleNone = 0,
   kDisabled = 1u << 0,
@@ -46,6 +47,7 @@ enum Style : unsigned {
   kNoBorder = 1u << 8,
   kValueLabel = 1u << 9,     // a label showing a changing value: fixed size, monospace
   kGroupStart = 1u << 10,    // first radio button of a group
+  kShowsPressed = 1u << 11,  // push buttons: the page sets the pressed look (SetCheck); a click leaves it
 };
 
 struct ControlTemplate {
@@ -57,6 +59,7 @@ struct ControlTemplate {
   int rangeMin = 0, rangeMax = 100;  // progress bars and sliders
   std::vector<std::string> items;    // combos
   int selected = -1;                 // combos: initial selection
+  std::string caption;  // what a host shows beside or beneath a value control; empty for none
 };
 
 struct DialogTemplate {

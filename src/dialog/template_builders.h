@@ -70,6 +70,12 @@ inline ControlTemplate Slider(int id, int rangeMin, int rangeMax, Rect rect, uns
   return control;
 }
 
+// Names a value control for hosts that show it apart from the page's layout.
+inline ControlTemplate Captioned(std::string caption, ControlTemplate control) {
+  control.caption = std::move(caption);
+  return control;
+}
+
 inline DialogTemplate Dialog(int id, std::vector<ControlTemplate> controls, int width = kPageWidth,
                              int height = kPageHeight, std::string caption = {}) {
   DialogTemplate dialog;

@@ -28,6 +28,7 @@ Control FromTemplate(const ControlTemplate& entry) {
   control.style = entry.style;
   control.rect = entry.rect;
   control.text = entry.text;
+  control.caption = entry.caption;
   control.rangeMin = entry.rangeMin;
   control.rangeMax = entry.rangeMax;
   control.items = entry.items;
@@ -114,15 +115,26 @@ std::string Window::Text(int id) const {
   return control ? control->text : std::string();
 }
 
+Control* Window::RequireCheckable(int id) {
+  Control* control = Require(id, kCheckKinds | Bit(ControlKind::Button));
+  if (control != nullptr && control->kind == ControlKind::Button && (control->style & kShowsPressed) == 0) {
+    if (g_strictIds) throw std::logic_error(Format("button %d of window %d shows no state", id, m_templateId));
+    return nullptr;
+  }
+  return control;
+}
+
 void Window::SetCheck(int id, bool checked) {
-  Control* control = Require(id, kCheckKinds);
+  Control* control = RequireCheckable(id);
   if (control == nullptr || control->checked == checked) return;
   control->checked = checked;
   Mark(*control, kChangedCheck);
 }
 
+void Window::SetCheckState(int id, int state) { SetCheck(id, state != 0); }
+
 bool Window::IsChecked(int id) const {
-  const Control* control = Require(id, kCheckKinds);
+  const Control* control = const_cast<Window*>(this)->RequireCheckable(id);
   return control != nullptr && control->checked;
 }
 

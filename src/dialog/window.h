@@ -63,7 +63,10 @@ class Window {
   // own calls do); in strict mode (tests) it throws, so a wrong id cannot hide.
   void SetText(int id, std::string_view text);
   std::string Text(int id) const;
+  // Check boxes, radio buttons, and push buttons with kShowsPressed (their pressed look).
   void SetCheck(int id, bool checked);
+  // The same from an integer state: non-zero is checked.
+  void SetCheckState(int id, int state);
   bool IsChecked(int id) const;
   // Progress bars and sliders clamp the position into their range.
   void SetPos(int id, int pos);
@@ -91,7 +94,13 @@ class Window {
   void InputSelection(int id, int index);
   void InputPos(int id, int pos);
   // A click on a check box flips it; on a radio button checks it and clears its group.
+  // A push button keeps its state: a kShowsPressed button's look is the page's.
   void InputClick(int id);
+
+  // The window as a whole: a page whose dialog ended (its default button) hides all
+  // of it, captions included, while it stays the page on show. Hosts read the state.
+  void SetWindowVisible(bool visible) { m_visible = visible; }
+  bool IsWindowVisible() const { return m_visible; }
 
   // Drains the changes recorded since the last call, in the order controls first changed.
   std::vector<Change> TakeChanges();
@@ -101,6 +110,7 @@ class Window {
 
  private:
   Control* Require(int id, unsigned kindMask);
+  Control* RequireCheckable(int id);
   const Control* Require(int id, unsigned kindMask) const;
   void Mark(Control& control, uint32_t bit);
   size_t Append(const ControlTemplate& entry);
@@ -108,6 +118,7 @@ class Window {
   int m_templateId = 0;
   int m_width = 0;
   int m_height = 0;
+  bool m_visible = true;
   std::deque<Control> m_controls;  // deque keeps references stable as controls are created
   std::vector<size_t> m_dirtyOrder;
   std::unordered_map<int, size_t> m_firstById;  // pages address controls by id on every chunk

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pages/net_state.h"
+#include "core/net_types.h"
 
 namespace ondrel {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/page_host.h"
+#include "core/net_types.h"
 
 namespace ondrel {
 
@@ -24,6 +24,18 @@ struct SerialSettings {
   int parityIndex = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
 };
 
+// What the device holds after the settings were applied, read back from it: drivers
+// may keep other values without failing (a pseudo-terminal keeps 8 data bits and no
+// parity; so do some USB adapters).
+struct SerialReadBack {
+  SerialSettings settings;
+  bool parityChecking = false;  // received parity is checked
+};
+
+// The settings the device did not take, as "data bits 7 (holds 8), parity Even
+// (holds No)"; empty when it took them all.
+std::string SettingsNotHeld(const SerialSettings& wanted, const SerialReadBack& held);
+
 // The ports the platform lists that can be opened now (each tried with an exclusive
 // open), followed by every device the user named, whether or not it opens.
 std::vector<SerialPortEntry> ListSerialPorts(const std::vector<std::string>& namedDevices);
@@ -34,12 +46,14 @@ class SerialLink {
   struct OpenResult {
     OpenStatus status = OpenStatus::Ok;
     int error = 0;  // errno-style code for OpenFailed
+    SerialReadBack held;  // for Ok: what the device holds
   };
 
   SerialLink();
   ~SerialLink();
 
-  // Opens path exclusively and applies the settings; on any failure the port is closed.
+  // Opens path exclusively, applies the settings with parity checking on whenever a
+  // parity is chosen, and reads them back; on any failure the port is closed.
   OpenResult Open(const std::string& path, const SerialSettings& settings);
   void Close();
   bool IsOpen() const;

@@ -3,8 +3,7 @@
 #include <cstddef>
 
 #include "link/socket_fd.h"
-#include "pages/net_state.h"
-#include "pages/page_host.h"
+#include "core/net_types.h"
 
 namespace ondrel {
 

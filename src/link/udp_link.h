@@ -4,8 +4,7 @@
 #include <cstdint>
 
 #include "link/socket_fd.h"
-#include "pages/net_state.h"
-#include "pages/page_host.h"
+#include "core/net_types.h"
 
 namespace ondrel {
 

@@ -3,17 +3,9 @@
 // the OSC and forwarding senders aim, and the remote address the user typed.
 #include <cstdint>
 
+#include "core/net_types.h"
+
 namespace ondrel {
-
-constexpr uint32_t kLoopbackIp = 0x7f000001;  // 127.0.0.1, host byte order
-constexpr uint16_t kDefaultRemotePort = 55535;
-
-// An IPv4 address and port, both in host byte order.
-struct Ipv4Endpoint {
-  uint32_t ip = 0;
-  uint16_t port = 0;
-  bool operator==(const Ipv4Endpoint&) const = default;
-};
 
 struct SharedNetState {
   // Sender of the last datagram received, or where a page last aimed it.

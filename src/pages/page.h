@@ -16,8 +16,10 @@ enum class EventKind {
   Click,             // push button, check box or radio button (already flipped)
   TextChanged,       // an edit's or IP address control's text was changed by the user
   SelectionChanged,  // a combo entry was chosen
-  SliderReleased,    // a slider was let go; its position is in the model
-  MiddleClick,       // reserved for hosts
+  SliderMoved,       // the user drags a slider; its position is in the model. Never
+                     // raised by the page's own SetPos: a redraw sends nothing.
+  SliderReleased,    // a slider was let go, or moved by a key or a click on its groove
+                     // (after a SliderMoved); its position is in the model
 };
 
 struct ControlEvent {
@@ -39,8 +41,6 @@ class Page {
   virtual void OnData(PageHost& host, char* data, int length) = 0;
   // User input, already written into the window.
   virtual void OnEvent(PageHost& /*host*/, const ControlEvent& /*event*/) {}
-  // A key the page consumes (Enter on the OSC output page); true when consumed.
-  virtual bool ConsumesEnter() const { return false; }
   // The stop-all call of the main window's keyboard filter; only the OSC output page acts.
   virtual bool SupportsStopAll() const { return false; }
   virtual void StopAll(PageHost& /*host*/) {}

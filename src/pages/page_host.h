@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/net_types.h"
+#include "core/settings.h"
 #include "pages/net_state.h"
 #include "report/reporter.h"
 
 namespace ondrel {
-
-// The outcome of one write: the bytes written, or the errno captured at the failure.
-struct IoResult {
-  long count = 0;
-  int error = 0;
-  bool ok() const { return error == 0; }
-};
 
 class PageHost {
  public:
@@ -24,6 +19,13 @@ class PageHost {
 
   virtual Reporter& Report() = 0;
   virtual SharedNetState& Net() = 0;
+
+  // Milliseconds from a steady clock (never CPU time): for rates, time-outs and ages.
+  // Only differences mean anything.
+  virtual uint64_t MonotonicMs() const = 0;
+
+  // The program's settings, as the host keeps them.
+  virtual const Settings& AppSettings() const = 0;
 
   // The serial port: a single synchronous, bounded write; fails when the port is closed.
   virtual bool SerialIsOpen() const = 0;

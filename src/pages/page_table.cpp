@@ -14,24 +14,45 @@
 #include "pages/tracking/tracker_view.h"
 
 namespace ondrel {
+namespace {
 
+template <class PageClass>
+std::unique_ptr<Page> Make(const PageContext&) {
+  return std::make_unique<PageClass>();
+}
+
+// A page that shows pan, tilt and roll unwraps them against the set's one history.
+template <class PageClass>
+std::unique_ptr<Page> MakeWithAngles(const PageContext& context) {
+  return std::make_unique<PageClass>(context.angleHistory);
+}
+
+// A page not built yet: an empty page with the row's PageId.
+std::unique_ptr<Page> Placeholder(const PageContext& context) {
+  return std::make_unique<PlaceholderPage>(context.pageId);
+}
+
+}  // namespace
+
+// Tab order; the creation order is the main dialog's, which differs from it.
 const std::array<PageTableEntry, kPageCount> kPageTable = {{
-    {0, "Ascii", kPageAscii, "AsciiView"},
-    {1, "VTR", kPageVtr, "VTRView"},
-    {2, "Wheels", kPageWheels, "WheelView"},
-    {3, "RT Output", kPageRtOutput, "RTOutputView"},
-    {4, "Hexadecimal", kPageHex, "HexView"},
-    {5, "HHB", kPageHhb, "CHHBView"},
-    {6, "Tango", kPageTango, "TangoView"},
-    {7, "Free D", kPageFreed, "FreedView"},
-    {8, "Misc", kPageMisc, "MiscView"},
-    {9, "Tracker", kPageTracker, "TrackerView"},
-    {10, "OSC", kPageOsc, "OscView"},
-    {11, "Doggi", kPageDoggi, "DoggiView"},
-    {12, "Space", kPageSpace, "SpaceballView"},
-    {13, "Atem", kPageAtem, "AtemView"},
-    {14, "Osc Out", kPageOscOut, "OscOutView"},
-    {15, "TC", kPageTimecode, "TimecodeView"},
+    // tab, label, PageId, class, creation, factory
+    {0, "Ascii", kPageAscii, "AsciiView", 0, Make<AsciiView>},
+    {1, "VTR", kPageVtr, "VTRView", 4, Placeholder},
+    {2, "Wheels", kPageWheels, "WheelView", 2, Placeholder},
+    {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Placeholder},
+    {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
+    {5, "HHB", kPageHhb, "CHHBView", 6, Placeholder},
+    {6, "Tango", kPageTango, "TangoView", 5, MakeWithAngles<TangoView>},
+    {7, "Free D", kPageFreed, "FreedView", 7, Make<FreedView>},
+    {8, "Misc", kPageMisc, "MiscView", 8, Make<MiscView>},
+    {9, "Tracker", kPageTracker, "TrackerView", 9, MakeWithAngles<TrackerView>},
+    {10, "OSC", kPageOsc, "OscView", 10, Make<OscView>},
+    {11, "Doggi", kPageDoggi, "DoggiView", 11, Placeholder},
+    {12, "Space", kPageSpace, "SpaceballView", 12, Placeholder},
+    {13, "Atem", kPageAtem, "AtemView", 13, Placeholder},
+    {14, "Osc Out", kPageOscOut, "OscOutView", 14, Make<OscOutView>},
+    {15, "TC", kPageTimecode, "TimecodeView", 15, Placeholder},
 }};
 
 namespace {
@@ -65,37 +86,22 @@ const PageTableEntry* FindPage(std::string_view labelOrId) {
 }
 
 PageSet::PageSet() {
-  // The main dialog's creation order, which differs from the tab order.
-  m_pages = {
-      std::make_unique<AsciiView>(),
-      std::make_unique<HexView>(),
-      std::make_unique<PlaceholderPage>(kPageWheels),
-      std::make_unique<PlaceholderPage>(kPageRtOutput),
-      std::make_unique<PlaceholderPage>(kPageVtr),
-      std::make_unique<TangoView>(m_angleHistory),
-      std::make_unique<PlaceholderPage>(kPageHhb),
-      std::make_unique<FreedView>(),
-      std::make_unique<MiscView>(),
-      std::make_unique<TrackerView>(m_angleHistory),
-      std::make_unique<OscView>(),
-      std::make_unique<PlaceholderPage>(kPageDoggi),
-      std::make_unique<PlaceholderPage>(kPageSpace),
-      std::make_unique<PlaceholderPage>(kPageAtem),
-      std::make_unique<OscOutView>(),
-      std::make_unique<PlaceholderPage>(kPageTimecode),
-  };
+  for (int order = 0; order < static_cast<int>(kPageCount); ++order) {
+    for (const PageTableEntry& entry : kPageTable) {
+      if (entry.creationOrder != order) continue;
+      m_pages[static_cast<size_t>(entry.tab)] = entry.create({entry.pageId, m_angleHistory});
+    }
+  }
 }
 
 Page* PageSet::ById(int pageId) const {
-  for (const auto& page : m_pages) {
-    if (page->Id() == pageId) return page.get();
-  }
-  return nullptr;
+  const PageTableEntry* entry = FindPageById(pageId);
+  return entry == nullptr ? nullptr : ByTab(entry->tab);
 }
 
 Page* PageSet::ByTab(int tab) const {
   if (tab < 0 || tab >= static_cast<int>(kPageCount)) return nullptr;
-  return ById(kPageTable[static_cast<size_t>(tab)].pageId);
+  return m_pages[static_cast<size_t>(tab)].get();
 }
 
 }  // namespace ondrel

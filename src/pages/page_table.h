@@ -1,5 +1,7 @@
 #pragma once
-// The sixteen pages: tab order, labels, PageIds (template numbers) and the objects.
+// The sixteen pages: one table holds each page's tab, label, PageId (its template
+// number), class name, creation order and the factory that makes it. A page is
+// registered by naming its class in its row in place of the placeholder.
 #include <array>
 #include <memory>
 #include <string_view>
@@ -30,11 +32,21 @@ enum PageId : int {
 
 constexpr size_t kPageCount = 16;
 
+// What a factory gets: the row's PageId and the state the pages of one set share.
+struct PageContext {
+  int pageId;
+  AngleHistory& angleHistory;  // previous pan and roll of the pages that show a pose
+};
+
+using PageFactory = std::unique_ptr<Page> (*)(const PageContext& context);
+
 struct PageTableEntry {
   int tab;
   const char* label;
   int pageId;
   const char* className;
+  int creationOrder;  // when the main dialog creates the page at start (0 first)
+  PageFactory create;
 };
 
 // In tab order.
@@ -44,8 +56,8 @@ extern const std::array<PageTableEntry, kPageCount> kPageTable;
 const PageTableEntry* FindPage(std::string_view labelOrId);
 const PageTableEntry* FindPageById(int pageId);
 
-// One object of each page class, created at start-up in the order the main dialog
-// creates them, and kept for the whole run.
+// One object of each page class, created at start-up in the table's creation order,
+// and kept for the whole run.
 class PageSet {
  public:
   PageSet();
@@ -54,8 +66,8 @@ class PageSet {
   Page* ByTab(int tab) const;
 
  private:
-  AngleHistory m_angleHistory;  // the tracking pages' shared previous pan and roll
-  std::array<std::unique_ptr<Page>, kPageCount> m_pages;  // in creation order
+  AngleHistory m_angleHistory;  // made before the pages that hold it
+  std::array<std::unique_ptr<Page>, kPageCount> m_pages;  // in tab order
 };
 
 }  // namespace ondrel

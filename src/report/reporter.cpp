@@ -57,6 +57,16 @@ void Reporter::ReportSocketError(int errnoCode, const char* format, ...) {
   if (m_sink != nullptr) m_sink->ShowStatus(Truncated(std::move(text), kMaxMessageChars));
 }
 
+void Reporter::ReportSerialError(int errnoCode, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatV(format, args);
+  va_end(args);
+  text += errnoCode != 0 ? std::string(std::strerror(errnoCode)) : std::string("Unknown error");
+  text += '\n';
+  if (m_sink != nullptr) m_sink->ShowStatus(Truncated(std::move(text), kMaxMessageChars));
+}
+
 int Reporter::ShowLastError(const char* caption, int errnoCode) {
   std::string text = errnoCode != 0 ? std::string(std::strerror(errnoCode)) : std::string("Unknown error");
   text += Format(" (error %d)", errnoCode);

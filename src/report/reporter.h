@@ -35,6 +35,10 @@ class Reporter {
   int MessageBoxPrintf(const char* format, ...) ONDREL_PRINTF(2, 3);
   // errnoCode is the errno captured right after the failing call.
   void ReportSocketError(int errnoCode, const char* format, ...) ONDREL_PRINTF(3, 4);
+  // A failed serial write: the caller's text followed by the system's text for the
+  // error and a line feed, on the status line. Never a socket description: a full
+  // serial buffer is not a socket "marked as nonblocking".
+  void ReportSerialError(int errnoCode, const char* format, ...) ONDREL_PRINTF(3, 4);
   // Shows the system's text for errnoCode under caption; returns the code.
   int ShowLastError(const char* caption, int errnoCode);
   // Written to the debug log named by ONDREL_TRACE (a path, or "-" for standard

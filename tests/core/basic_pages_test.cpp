@@ -110,7 +110,8 @@ TEST_F(BasicPages, HexOkHidesThePageWhichKeepsReceiving) {
   HexView page;
   Window& win = page.CreateWindow(host);
   page.OnEvent(host, {HexView::kIdOk, EventKind::Click});
-  EXPECT_FALSE(win.Find(HexView::kIdList)->visible);
+  // The whole window goes, its caption with it: not its controls one by one.
+  EXPECT_FALSE(win.IsWindowVisible());
   Feed(page, "A");
   EXPECT_EQ(win.LineCount(HexView::kIdList), 1);
 }

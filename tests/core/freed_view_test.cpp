@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "freed_encoder.h"
 #include "feed_chunk.h"
+#include "protocols/freed/freed_encoder.h"
 #include "recording_host.h"
 
 namespace ondrel {
 namespace {
 
-using test::FreedValues;
 
 // A 29-byte chunk of zeros with the given bytes set, for the cases stated as bytes.
 std::string Bytes(std::vector<std::pair<size_t, uint8_t>> set) {
@@ -35,29 +34,12 @@ class FreedPage : public ::testing::Test {
 
   void FeedTo(FreedView& target, const std::string& bytes) { test::FeedChunk(target, host, bytes); }
   void Feed(const std::string& bytes) { FeedTo(page, bytes); }
-  void Feed(const FreedValues& values) { FeedTo(page, test::FreedChunk(values)); }
+  void Feed(const FreedValues& values) { FeedTo(page, FreedChunk(values)); }
   Window& Win() { return *page.window(); }
 
   test::RecordingHost host;
   FreedView page;
 };
-
-TEST(FreedEncoder, WritesTheBytesOfTheProtocol) {
-  FreedValues values;
-  values.cameraId = 7;
-  values.pan = 1.0;
-  values.tilt = -1.0;
-  values.x = 1.0;
-  values.zoom = -2;
-  values.userByte2 = 0x80;
-  const test::FreedBytes bytes = test::EncodeFreed(values);
-  const test::FreedBytes expected = {0xD1, 7,    0x00, 0x80, 0x00, 0xFF, 0x80, 0x00, 0,    0,
-                                     0,    0x00, 0xFA, 0x00, 0,    0,    0,    0,    0,    0,
-                                     0xFF, 0xFF, 0xFE, 0,    0,    0,    0,    0x80, 0x00};
-  // Bytes 0 to 27 sum to 0x840: the checksum is 0x40 - 0x40 = 0.
-  for (size_t i = 0; i < 28; ++i) EXPECT_EQ(bytes[i], expected[i]) << "byte " << i;
-  EXPECT_EQ(bytes[28], FreedDecoder::Checksum(bytes.data(), 28));
-}
 
 TEST_F(FreedPage, ShowsEveryFieldWithItsFormat) {
   struct Row {
@@ -78,11 +60,11 @@ TEST_F(FreedPage, ShowsEveryFieldWithItsFormat) {
   full.userByte1 = 0x0a;
   full.userByte2 = 0xff;
   std::vector<std::string> count256(255, std::string(5, 'x'));
-  count256.push_back(test::FreedChunk({}));
+  count256.push_back(FreedChunk({}));
 
   const std::vector<Row> rows = {
       {"every field",
-       {test::FreedChunk(full)},
+       {FreedChunk(full)},
        {{FreedView::kIdPan, "-123.456"},
         {FreedView::kIdTilt, " 45.500"},
         {FreedView::kIdRoll, " -0.250"},
@@ -179,7 +161,7 @@ TEST_F(FreedPage, BarsShowMagnitudesTruncatedAndFullAboveTheirRange) {
     SCOPED_TRACE(row.name);
     FreedView fresh;
     Window& win = fresh.CreateWindow(host);
-    for (const FreedValues& values : row.messages) FeedTo(fresh, test::FreedChunk(values));
+    for (const FreedValues& values : row.messages) FeedTo(fresh, FreedChunk(values));
     EXPECT_EQ(win.Pos(row.id), row.pos);
   }
 }
@@ -217,7 +199,7 @@ TEST_F(FreedPage, ShowBoxesChangeNothingOnScreen) {
         fresh.OnEvent(host, {id, EventKind::Click});
       }
     }
-    for (const FreedValues& values : {first, second}) FeedTo(fresh, test::FreedChunk(values));
+    for (const FreedValues& values : {first, second}) FeedTo(fresh, FreedChunk(values));
     std::vector<std::string> shown;
     for (size_t i = 0; i < win.ControlCount(); ++i) {
       const Control& control = win.At(i);

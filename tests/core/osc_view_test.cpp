@@ -96,6 +96,7 @@ struct ShowRow {
 
 TEST_F(OscViewTest, ShowsEachTypeWithItsTextAndFormat) {
   const std::string long300(300, 'a');
+  const std::string long8bit = std::string(46, 'a') + "\xc3\xa9\xc3\xa9";  // a UTF-8 pair across the cut
   const std::vector<ShowRow> rows = {
       {"true", Message("/hog/hardware/go", "T"), "/hog/hardware/go", "Bool", "True"},
       {"false", Message("/x", "F"), "/x", "Bool", "False"},
@@ -118,6 +119,11 @@ TEST_F(OscViewTest, ShowsEachTypeWithItsTextAndFormat) {
        Format("%6.4f", 1e300).substr(0, 47)},
       {"a long string is cut to 47", Message("/x", "s", long300.c_str()), "/x", "String", long300.substr(0, 47)},
       {"a long address is cut to 259", Message(long300.c_str(), "T"), long300.substr(0, 259), "Bool", "True"},
+      // Bytes stay bytes, one character each: never decoded, never cut inside a character.
+      {"8-bit text keeps its bytes", Message("/caf\xe9", "s", "\xe9t\xe9 \xff"), "/caf\xe9", "String",
+       "\xe9t\xe9 \xff"},
+      {"8-bit text is cut after 47 bytes", Message("/x", "s", long8bit.c_str()), "/x", "String",
+       long8bit.substr(0, 47)},
       // Arguments the tags announce but the message does not hold.
       {"missing int", "/x\0\0,i\0\0"s, "/x", "Int", "Missing"},
       {"missing double", "/x\0\0,d\0\0\0\0\0\x01"s, "/x", "Double", "Missing"},

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "freed_encoder.h"
+#include "protocols/freed/freed_encoder.h"
 #include "feed_chunk.h"
 #include "pages/rig/freed_view.h"
 #include "recording_host.h"
@@ -34,9 +34,9 @@ class PageLog : public ::testing::Test {
     page.window()->InputClick(FreedView::kIdFileLog);
     page.OnEvent(host, {FreedView::kIdFileLog, EventKind::Click});
   }
-  void Feed(FreedView& page, const test::FreedValues& values) { test::FeedChunk(page, host, test::FreedChunk(values)); }
-  static test::FreedValues Pan(double degrees) {
-    test::FreedValues values;
+  void Feed(FreedView& page, const FreedValues& values) { test::FeedChunk(page, host, FreedChunk(values)); }
+  static FreedValues Pan(double degrees) {
+    FreedValues values;
     values.pan = degrees;
     return values;
   }
@@ -49,7 +49,7 @@ TEST_F(PageLog, WritesOneLinePerMessageInTheLogFormat) {
   FreedView page;
   page.CreateWindow(host);
   ClickLogBox(page);
-  test::FreedValues values;
+  FreedValues values;
   values.x = 1.0;
   values.y = -0.5;
   values.z = 0.25;

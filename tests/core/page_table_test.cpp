@@ -26,6 +26,23 @@ TEST(PageTable, TabsLabelsAndIdsInOrder) {
   for (int unused : {138, 144, 149, 0, 151}) EXPECT_EQ(pages.ById(unused), nullptr) << unused;
 }
 
+// Every row makes exactly one page, at its own place in the creation order, and the
+// page made from a row answers to that row's PageId.
+TEST(PageTable, OneRowGivesEachPageItsTabIdAndCreationOrder) {
+  std::set<int> orders, ids;
+  AngleHistory history;
+  for (const PageTableEntry& entry : kPageTable) {
+    SCOPED_TRACE(entry.label);
+    EXPECT_TRUE(orders.insert(entry.creationOrder).second);
+    EXPECT_TRUE(ids.insert(entry.pageId).second);
+    EXPECT_GE(entry.creationOrder, 0);
+    EXPECT_LT(entry.creationOrder, static_cast<int>(kPageCount));
+    ASSERT_NE(entry.create, nullptr);
+    EXPECT_EQ(entry.create({entry.pageId, history})->Id(), entry.pageId);
+  }
+  EXPECT_EQ(orders.size(), kPageCount);
+}
+
 TEST(PageTable, FindsPagesByLabelIgnoringCaseOrByPageId) {
   struct Row {
     const char* query;

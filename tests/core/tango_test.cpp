@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <map>
-#include <random>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "chunk_independence.h"
 #include "feed_chunk.h"
 #include "pages/tracking/tracker_view.h"
 #include "recording_host.h"
@@ -31,11 +33,6 @@ std::map<int, std::string> Screen(const Window& win) {
   }
   return screen;
 }
-
-class StreamHost : public test::RecordingHost {
- public:
-  bool TcpIsOpen() const override { return true; }
-};
 
 class TangoPage : public ::testing::Test {
  protected:
@@ -201,8 +198,18 @@ TEST_F(TangoPage, AStreamAtAKnownRateGivesThatRate) {
   }
 }
 
+// A Tango page of its own on a TCP link, where records end at their line feed.
+struct TcpTango {
+  TcpTango() {
+    host.tcpOpen = true;
+    page.CreateWindow(host);
+  }
+  test::RecordingHost host;
+  AngleHistory angles;
+  TangoView page{angles};
+};
+
 TEST_F(TangoPage, StreamRecordsEndAtTheLineFeed) {
-  StreamHost stream;
   std::string bytes;
   TangoPoseRecord r = First();
   for (int i = 0; i < 5; ++i) {
@@ -212,21 +219,18 @@ TEST_F(TangoPage, StreamRecordsEndAtTheLineFeed) {
     Feed(r);
     bytes += EncodeTango(r) + (i % 2 ? "\r\n" : "\n");
   }
-  const auto expected = Screen(*page.window());
-  std::mt19937 random(7);
-  for (int cutting = 0; cutting < 6; ++cutting) {
-    SCOPED_TRACE(cutting);
-    AngleHistory cutAngles;
-    TangoView cutPage(cutAngles);
-    cutPage.CreateWindow(stream);
-    for (size_t at = 0; at < bytes.size();) {
-      size_t size = cutting == 0 ? bytes.size() : cutting == 1 ? 1 : 1 + random() % 40;
-      size = std::min(size, bytes.size() - at);
-      test::FeedChunk(cutPage, stream, bytes.substr(at, size));
-      at += size;
-    }
-    EXPECT_EQ(Screen(*cutPage.window()), expected);
-  }
+  const auto datagrams = Screen(*page.window());
+
+  auto make = [] { return std::make_unique<TcpTango>(); };
+  auto feed = [](std::unique_ptr<TcpTango>& tcp, std::string_view chunk) {
+    std::vector<char> copy(chunk.begin(), chunk.end());  // exactly the chunk, so ASan sees a read past it
+    tcp->page.OnData(tcp->host, copy.data(), static_cast<int>(copy.size()));
+  };
+  auto snapshot = [](const std::unique_ptr<TcpTango>& tcp) { return Screen(*tcp->page.window()); };
+  auto whole = make();
+  feed(whole, bytes);
+  EXPECT_EQ(snapshot(whole), datagrams);
+  test::ExpectChunkIndependent(bytes, make, feed, snapshot);
 }
 
 TEST(TrackingPages, ShareOneAngleHistory) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "chunk_independence.h"
 #include "feed_chunk.h"
 #include "recording_host.h"
 #include "tracking_encoders.h"
@@ -31,12 +34,6 @@ std::map<int, std::string> Screen(const Window& win) {
   }
   return screen;
 }
-
-// A stream link: records end at their line feed.
-class StreamHost : public test::RecordingHost {
- public:
-  bool SerialIsOpen() const override { return true; }
-};
 
 class TrackerPage : public ::testing::Test {
  protected:
@@ -343,12 +340,22 @@ TEST_F(TrackerPage, CartsDeriveTheUpPointFromTheRollInAnyAxes) {
   }
 }
 
-TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
-  StreamHost stream;
-  AngleHistory streamAngles;
-  TrackerView streamPage(streamAngles);
-  streamPage.CreateWindow(stream);
+// A Tracker page of its own on a serial link, where records end at their line feed.
+struct SerialTracker {
+  SerialTracker() {
+    host.serialOpen = true;
+    page.CreateWindow(host);
+  }
+  void Feed(std::string_view chunk) {
+    std::vector<char> copy(chunk.begin(), chunk.end());  // exactly the chunk, so ASan sees a read past it
+    page.OnData(host, copy.data(), static_cast<int>(copy.size()));
+  }
+  test::RecordingHost host;
+  AngleHistory angles;
+  TrackerView page{angles};
+};
 
+TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
   TrackerPose first = RealsensePose();
   TrackerPose second = RealsensePose();
   second.values = {4, 5, 6, 1, 0, 0, 0};
@@ -358,27 +365,23 @@ TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
   // What the datagrams give.
   Feed(EncodeTracker(first));
   Feed(EncodeTracker(second));
-  const auto expected = Screen(Win());
+  const auto datagrams = Screen(Win());
 
-  std::mt19937 random(12);
-  for (int cutting = 0; cutting < 6; ++cutting) {
-    SCOPED_TRACE(cutting);
-    AngleHistory cutAngles;
-    TrackerView cutPage(cutAngles);
-    cutPage.CreateWindow(stream);
-    for (size_t at = 0; at < bytes.size();) {
-      size_t size = cutting == 0 ? bytes.size() : cutting == 1 ? 1 : 1 + random() % 40;
-      size = std::min(size, bytes.size() - at);
-      test::FeedChunk(cutPage, stream, bytes.substr(at, size));
-      at += size;
-    }
-    EXPECT_EQ(Screen(*cutPage.window()), expected);
-    EXPECT_FALSE(cutPage.Lines().HoldsPartialLine());
-  }
+  auto make = [] { return std::make_unique<SerialTracker>(); };
+  auto feed = [](std::unique_ptr<SerialTracker>& serial, std::string_view chunk) { serial->Feed(chunk); };
+  auto snapshot = [](const std::unique_ptr<SerialTracker>& serial) {
+    return std::make_pair(Screen(*serial->page.window()), serial->page.Lines().HoldsPartialLine());
+  };
+  auto whole = make();
+  whole->Feed(bytes);
+  EXPECT_EQ(snapshot(whole), std::make_pair(datagrams, false));
+  test::ExpectChunkIndependent(bytes, make, feed, snapshot);
+
   // An overlong line is dropped up to its line feed; the next is read.
-  test::FeedChunk(streamPage, stream, std::string(1500, '7') + "\n" + EncodeTracker(second) + "\n");
-  EXPECT_EQ(streamPage.Lines().OverlongLines(), 1u);
-  EXPECT_EQ(streamPage.window()->Text(V::kIdFrameCount), "101");
+  SerialTracker serial;
+  serial.Feed(std::string(1500, '7') + "\n" + EncodeTracker(second) + "\n");
+  EXPECT_EQ(serial.page.Lines().OverlongLines(), 1u);
+  EXPECT_EQ(serial.page.window()->Text(V::kIdFrameCount), "101");
 }
 
 }  // namespace

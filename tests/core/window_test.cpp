@@ -93,6 +93,57 @@ TEST(Window, TypingIntoAComboLeavesNoEntryChosen) {
   EXPECT_EQ(win.Text(13), "Two");
 }
 
+TEST(Window, PressedButtonsShowThePagesStateAndClicksLeaveIt) {
+  Window win(tpl::Dialog(
+      901, {tpl::Button(1, "Key", {}, kShowsPressed), tpl::Button(2, "Plain", {}), tpl::CheckBox(3, "Input", {})}));
+  EXPECT_FALSE(win.IsChecked(1));
+  win.InputClick(1);  // the user's click is an event, not a state
+  EXPECT_FALSE(win.IsChecked(1));
+  win.SetCheck(1, true);
+  win.InputClick(1);
+  EXPECT_TRUE(win.IsChecked(1));
+  const auto changes = win.TakeChanges();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, ChangeKind::Check);
+  EXPECT_EQ(changes[0].value, 1);
+  // A state from an integer: non-zero is checked, on pressed buttons and check boxes alike.
+  struct Row {
+    int id;
+    int state;
+    bool checked;
+  };
+  for (const Row& row : std::vector<Row>{{1, 0, false}, {1, -1, true}, {3, 256, true}, {3, 0, false}, {3, 1, true}}) {
+    SCOPED_TRACE(row.state);
+    win.SetCheckState(row.id, row.state);
+    EXPECT_EQ(win.IsChecked(row.id), row.checked);
+  }
+  // A plain push button has no state to set, and the user cannot set a pressed one.
+  Window::SetStrictIds(true);
+  EXPECT_THROW(win.SetCheck(2, true), std::logic_error);
+  EXPECT_THROW(win.IsChecked(2), std::logic_error);
+  EXPECT_THROW(win.InputCheck(1, false), std::logic_error);
+  Window::SetStrictIds(false);
+  EXPECT_FALSE(win.IsChecked(2));
+}
+
+TEST(Window, CaptionsComeFromTheTemplateAndCodeCreatedControls) {
+  Window win(
+      tpl::Dialog(902, {tpl::Captioned("Pan Vel", tpl::Progress(1, 0, 100, {}, kVertical)), tpl::Value(2, "", {})}));
+  EXPECT_EQ(win.Find(1)->caption, "Pan Vel");
+  EXPECT_EQ(win.Find(2)->caption, "");
+  const size_t index = win.CreateControl(tpl::Captioned("Value", tpl::Edit(3, "", {})));
+  EXPECT_EQ(win.At(index).caption, "Value");
+}
+
+TEST(Window, TheWholeWindowHidesWithoutTouchingItsControls) {
+  Window win(SampleTemplate());
+  EXPECT_TRUE(win.IsWindowVisible());
+  win.SetWindowVisible(false);
+  EXPECT_FALSE(win.IsWindowVisible());
+  EXPECT_TRUE(win.Find(10)->visible);
+  EXPECT_FALSE(win.HasChanges());  // hosts read the window's state, not a control change
+}
+
 TEST(Window, StrictModeRejectsUnknownIdsAndWrongKinds) {
   Window win(SampleTemplate());
   win.SetText(999, "ignored");  // a dialog ignores a write to a missing control

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
 
 #include "link_test_support.h"
 
@@ -69,13 +70,17 @@ TEST(Cli, ADatagramShowsUpAsAJsonLine) {
   struct Row {
     const char* name;
     std::string datagram;
-    std::string shown;  // the "add" text as a JSON reader decodes it
+    std::string shown;    // the "add" text as a JSON reader decodes it
+    std::string escaped;  // the "add" text as printed, when it matters
   };
   const std::vector<Row> rows = {
-      {"plain text", "Hello rig", "Hello rig"},
-      {"quotes, backslash and control characters", "a\"b\\c\x01\n\t", "a\"b\\c\x01\n\t"},
-      {"valid UTF-8 passes through", "caf\xc3\xa9", "caf\xc3\xa9"},
-      {"bytes that are not UTF-8 read as Latin-1", "x\xff\xc3(", "x\xc3\xbf\xc3\x83("},
+      {"plain text", "Hello rig", "Hello rig", "Hello rig"},
+      {"quotes, backslash and control characters", "a\"b\\c\x01\n\t", "a\"b\\c\x01\n\t",
+       "a\\\"b\\\\c\\u0001\\u000a\\u0009"},
+      // Each byte its own character: 0xE9 is U+00E9, and a UTF-8 pair is two characters.
+      {"8-bit byte", "caf\xe9", "caf\xc3\xa9", "caf\\u00e9"},
+      {"UTF-8 pair", "caf\xc3\xa9", "caf\xc3\x83\xc2\xa9", "caf\\u00c3\\u00a9"},
+      {"every high byte", "x\x80\xff\xc3(", "x\xc2\x80\xc3\xbf\xc3\x83(", "x\\u0080\\u00ff\\u00c3("},
   };
   LoopbackSocket sender(SOCK_DGRAM);
   for (const Row& row : rows) {
@@ -85,6 +90,11 @@ TEST(Cli, ADatagramShowsUpAsAJsonLine) {
     EXPECT_EQ(line.value("id").toInt(), 1005);
     EXPECT_EQ(line.value("add").toString().toStdString(), row.shown);
     EXPECT_TRUE(line.value("t").isDouble());
+    // The line itself is ASCII: control characters and high bytes are \u00XX escapes.
+    const std::string& raw = cli.lines.back();
+    EXPECT_NE(raw.find("\"add\":\"" + row.escaped + "\""), std::string::npos) << raw;
+    EXPECT_TRUE(std::all_of(raw.begin(), raw.end(), [](char c) { return (c >= 0x20 && c < 0x7f) || c == '\n'; }))
+        << raw;
   }
   cli.Process().write("quit\n");
   ASSERT_TRUE(cli.Process().waitForFinished(10000));
@@ -142,6 +152,10 @@ TEST(Cli, BadArgumentsExitWithCode2AndOneLine) {
       {"--do", "check 1122 2"},
       {"--udp", "--do", "click 4242"},  // parses, but no such control
       {"--serial"},
+      {"--atem-dc", "192.168.1"},
+      {"--atem-dc", "192.168.1.20:0"},
+      {"--atem-dc", "192.168.1.20:70000"},
+      {"--atem-dc"},
   };
   for (const QStringList& args : rows) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -166,10 +180,43 @@ TEST(Cli, SecondsEndTheRunAndReadableOutputNamesTheControl) {
   EXPECT_EQ(process.exitCode(), 0);
   const std::string output = process.readAllStandardOutput().toStdString();
   EXPECT_NE(output.find("box: \"No opened serial or UDP connection\""), std::string::npos) << output;
-  // The list is named by the caption above it.
+  // The list is named by its template caption.
   EXPECT_NE(output.find("Standard Terminal Emulator.  Ascii data is displayed as it arrives (1005) clear 1"),
             std::string::npos)
       << output;
+}
+
+// Runs ondrel-cli to its end and returns what it printed.
+std::string RunCli(const QStringList& args) {
+  QProcess process;
+  process.start(QString::fromUtf8(kCliPath), args);
+  process.closeWriteChannel();
+  EXPECT_TRUE(process.waitForFinished(10000));
+  EXPECT_EQ(process.exitCode(), 0);
+  return process.readAllStandardOutput().toStdString();
+}
+
+size_t Count(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+TEST(Cli, SlideIsADragAndOneReleaseAndLinesCarryTemplateCaptions) {
+  ASSERT_STRNE(kCliPath, "");
+  // The OSC output page acts on the release only: the drag before it sends nothing more.
+  const std::string output = RunCli({"--page", "osc out", "--do", "slide 1333 40", "--do", "quit"});
+  EXPECT_EQ(Count(output, "Integer (1283) text \"40\""), 1u) << output;
+  EXPECT_EQ(Count(output, "String (1190) text \"\""), 1u) << output;
+  EXPECT_EQ(Count(output, "(1333)"), 0u) << output;  // the user's own move is no change to print
+}
+
+TEST(Cli, HexOkHidesTheWholePageWindow) {
+  ASSERT_STRNE(kCliPath, "");
+  const std::string readable = RunCli({"--page", "hexadecimal", "--do", "click 1", "--do", "quit"});
+  EXPECT_EQ(Count(readable, "page window (136) visible 0"), 1u) << readable;
+  const std::string json = RunCli({"--page", "hexadecimal", "--json", "--do", "click 1", "--do", "quit"});
+  EXPECT_EQ(Count(json, "\"window\":136,\"visible\":0}"), 1u) << json;
 }
 
 }  // namespace

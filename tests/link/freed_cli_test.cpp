@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "freed_encoder.h"
+#include "protocols/freed/freed_encoder.h"
 #include "link_test_support.h"
 #include "pages/rig/freed_view.h"
 
@@ -76,7 +76,7 @@ TEST(FreedCli, ShowsEveryFieldOfADatagramAsJson) {
   }
   ASSERT_NE(port, 0) << "the CLI did not open a UDP port";
 
-  test::FreedValues values;
+  FreedValues values;
   values.cameraId = 42;
   values.pan = -12.5;
   values.tilt = 3.0;
@@ -88,8 +88,8 @@ TEST(FreedCli, ShowsEveryFieldOfADatagramAsJson) {
   values.focus = 77;
   values.userByte1 = 0x80;
   values.userByte2 = 0x01;
-  const test::FreedBytes bytes = test::EncodeFreed(values);
-  peer.SendTo(port, test::AsChunk(bytes));
+  const FreedBytes bytes = EncodeFreed(values);
+  peer.SendTo(port, AsChunk(bytes));
 
   std::map<int, std::string> texts;
   ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "freed_encoder.h"
+#include "protocols/freed/freed_encoder.h"
 #include "link_test_support.h"
 #include "pages/rig/freed_view.h"
 #include "temp_dir.h"
@@ -44,7 +44,7 @@ class FreedOverUdp : public ::testing::Test {
 };
 
 TEST_F(FreedOverUdp, OneDatagramShowsEveryField) {
-  test::FreedValues values;
+  FreedValues values;
   values.cameraId = 200;
   values.pan = 30.0;
   values.tilt = -7.5;
@@ -56,8 +56,8 @@ TEST_F(FreedOverUdp, OneDatagramShowsEveryField) {
   values.focus = -4096;
   values.userByte1 = 0x80;
   values.userByte2 = 0x0f;
-  const test::FreedBytes bytes = test::EncodeFreed(values);
-  Send(test::AsChunk(bytes));
+  const FreedBytes bytes = EncodeFreed(values);
+  Send(AsChunk(bytes));
   ASSERT_TRUE(test::WaitUntil([&] { return CountShows("1"); }));
 
   const std::pair<int, std::string> texts[] = {
@@ -76,15 +76,15 @@ TEST_F(FreedOverUdp, LogHoldsALinePerMessageWhileTheLinkRuns) {
   fx.ClickPage(FreedView::kIdFileLog);
   std::string expected;
   for (int i = 1; i <= 3; ++i) {
-    test::FreedValues values;
+    FreedValues values;
     values.pan = i;
     values.zoom = i * 10;
-    Send(test::FreedChunk(values));
+    Send(FreedChunk(values));
     expected += Format("0.000000,0.000000,0.000000,%f,0.000000,0.000000,0,%d\n", static_cast<double>(i), i * 10);
   }
   Send(std::string(28, '\x01'));  // counted, not logged
   ASSERT_TRUE(test::WaitUntil([&] { return ReadFile("Freed.log") == expected; })) << ReadFile("Freed.log");
-  Send(test::FreedChunk({}));
+  Send(FreedChunk({}));
   ASSERT_TRUE(test::WaitUntil([&] { return CountShows("5"); }));
   EXPECT_EQ(ReadFile("Freed.log"), expected + "0.000000,0.000000,0.000000,0.000000,0.000000,0.000000,0,0\n");
   EXPECT_TRUE(fx.ui.boxes.empty());

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 namespace ondrel::test {
 

@@ -2,6 +2,9 @@
 // the texts the user sees, the state each operation leaves, and the edits.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstring>
 
 #include "core/format.h"
 #include "link/icmp_pinger.h"
@@ -283,6 +286,60 @@ TEST(Links, SerialOpenFailuresShowTheirBoxesAndLeaveThePortClosed) {
     EXPECT_EQ(f.dialog.SerialIsOpen(), row.boxes.empty());
   }
   std::remove(notATerminal.c_str());
+}
+
+// A full serial buffer is a serial fault: the status line gives the system's text for
+// it, not the socket table's "marked as nonblocking".
+TEST(Links, FullSerialBufferShowsTheSerialErrorText) {
+  DialogFixture f;
+  PtyPair pty;  // nobody reads the master: the slave's output fills up
+  f.OpenSerial(pty.SlavePath());
+  ASSERT_TRUE(f.dialog.SerialIsOpen()) << f.LastStatus();
+  // The kernel moves a pseudo-terminal's output on in the background, so room can
+  // open up between filling it and the click: fill and click again until a write fails.
+  const std::string block(4096, 'x');
+  IoResult written;
+  const std::string prefix = " Serial write failed: ";
+  for (int round = 0; round < 20 && f.LastStatus().rfind(prefix, 0) != 0; ++round) {
+    written = {};
+    for (int i = 0; i < 4096 && written.ok(); ++i) written = f.dialog.WriteSerial(block.data(), block.size());
+    ASSERT_FALSE(written.ok()) << "the pseudo-terminal never filled";
+    f.ClickPage(AsciiView::kIdSendHello);
+  }
+  EXPECT_EQ(f.LastStatus(), prefix + std::strerror(written.error) + "\n");
+  EXPECT_TRUE(f.dialog.SerialIsOpen());
+}
+
+// A pseudo-terminal keeps 8 data bits and no parity whatever it is asked for, and
+// says nothing: the settings are read back and the ones it did not take are named,
+// with the port left open. Parity checking is on whenever a parity is chosen.
+TEST(Links, SerialSettingsTheDeviceDidNotHoldAreNamedAndThePortStaysOpen) {
+  struct Row {
+    const char* name;
+    int dataBitsIndex, stopBitsIndex, parityIndex;
+    std::string notHeld;  // empty: all held
+  };
+  const std::vector<Row> rows = {
+      {"8N1", 4, 0, 0, ""},
+      {"8N2", 4, 2, 0, ""},
+      {"7 data bits", 3, 0, 0, "data bits 7 (holds 8)"},
+      {"even parity", 4, 0, 2, "parity Even (holds No)"},
+      {"7E1", 3, 0, 2, "data bits 7 (holds 8), parity Even (holds No)"},
+      {"5 data bits, mark parity", 1, 0, 3, "data bits 5 (holds 8), parity Mark (holds No)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DialogFixture f;
+    PtyPair pty;
+    f.OpenSerial(pty.SlavePath(), row.dataBitsIndex, row.stopBitsIndex, row.parityIndex);
+    EXPECT_TRUE(f.ui.boxes.empty()) << f.ui.boxes.front();
+    EXPECT_TRUE(f.dialog.SerialIsOpen());
+    const std::string ok = "Open Serial Port " + pty.SlavePath() + " OK";
+    EXPECT_EQ(f.LastStatus(), row.notHeld.empty() ? ok : ok + ", but the device did not hold: " + row.notHeld);
+    termios attributes{};
+    ASSERT_EQ(::tcgetattr(pty.Master(), &attributes), 0);
+    EXPECT_EQ((attributes.c_iflag & INPCK) != 0, row.parityIndex != 0);
+  }
 }
 
 TEST(Links, OpenSerialUsesTheKeptIndexAndSaysSoWhenItNamesNoPort) {

@@ -1,7 +1,11 @@
 #pragma once
 // A PageHost for page tests that need no link: it records what a page reports and
-// asks for. Pages that send are tested against the real links in the link tests.
+// asks for, and what it writes to the serial port and sends on TCP. A test opens the
+// port or socket (serialOpen, tcpOpen), can cut writes short or fail them with an
+// errno, and sets the clock. The real links are tested in the link tests.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,10 +37,16 @@ class RecordingHost : public PageHost {
 
   Reporter& Report() override { return reporter; }
   SharedNetState& Net() override { return net; }
-  bool SerialIsOpen() const override { return false; }
-  IoResult WriteSerial(const void*, size_t) override { return {-1, EBADF}; }
-  bool TcpIsOpen() const override { return false; }
-  IoResult SendTcp(const void*, size_t) override { return {-1, EBADF}; }
+  uint64_t MonotonicMs() const override { return nowMs; }
+  const Settings& AppSettings() const override { return settings; }
+  bool SerialIsOpen() const override { return serialOpen; }
+  IoResult WriteSerial(const void* data, size_t length) override {
+    return Accept(serialOpen, serialWriteError, serialWriteLimit, data, length, serialWrites);
+  }
+  bool TcpIsOpen() const override { return tcpOpen; }
+  IoResult SendTcp(const void* data, size_t length) override {
+    return Accept(tcpOpen, tcpSendError, tcpSendLimit, data, length, tcpSent);
+  }
   void SendHello() override { ++helloCount; }
   void SendGoodbye() override { ++goodbyeCount; }
   bool UdpSenderIsOpen() const override { return captureUdp && udpSenderOpen; }
@@ -61,6 +71,21 @@ class RecordingHost : public PageHost {
     portShown = port;
   }
 
+  // Every serial write, then every TCP send, joined in order.
+  std::vector<uint8_t> SerialBytes() const { return Joined(serialWrites); }
+  std::vector<uint8_t> TcpBytes() const { return Joined(tcpSent); }
+
+  uint64_t nowMs = 0;  // MonotonicMs() returns it; tests set it
+  Settings settings;   // AppSettings() returns it
+  bool serialOpen = false;
+  std::vector<std::vector<uint8_t>> serialWrites;  // bytes each write accepted
+  size_t serialWriteLimit = SIZE_MAX;              // most bytes one write accepts (short writes)
+  int serialWriteError = 0;                        // errno to fail writes with (0 = none)
+  bool tcpOpen = false;
+  std::vector<std::vector<uint8_t>> tcpSent;
+  size_t tcpSendLimit = SIZE_MAX;
+  int tcpSendError = 0;
+
   RecordingSink sink;
   Reporter reporter;
   SharedNetState net;
@@ -76,6 +101,24 @@ class RecordingHost : public PageHost {
   int udpSenderCreates = 0;
   int udpSenderCloses = 0;
   std::vector<SentDatagram> udpSent;
+
+ private:
+  // A closed port or socket fails with EBADF, as the real links do; an accepted write
+  // takes at most limit bytes and is recorded even when it took none.
+  static IoResult Accept(bool open, int error, size_t limit, const void* data, size_t length,
+                         std::vector<std::vector<uint8_t>>& record) {
+    if (!open) return {-1, EBADF};
+    if (error != 0) return {-1, error};
+    const size_t taken = std::min(length, limit);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    record.emplace_back(bytes, bytes + taken);
+    return {static_cast<long>(taken), 0};
+  }
+  static std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& writes) {
+    std::vector<uint8_t> all;
+    for (const auto& write : writes) all.insert(all.end(), write.begin(), write.end());
+    return all;
+  }
 };
 
 }  // namespace ondrel::test

@@ -1,5 +1,7 @@
 // The widget binder against plain Window models: what the page writes is what the
 // widgets show, and what the user does is in the model before the handler runs.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -9,10 +11,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QImage>
+#include <QKeyEvent>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/my_tab_ctrl.h"
@@ -42,6 +49,7 @@ enum : int {
   kSlider,
   kIp,
   kTab,
+  kPressed,
   kCreated,
 };
 
@@ -53,6 +61,7 @@ DialogTemplate TestTemplate() {
                          Value(kValue, "0.000", {10, 40, 120, 22}),
                          Edit(kEdit, "text", {10, 70, 120, 24}),
                          Button(kButton, "Press", {10, 100, 90, 28}),
+                         Button(kPressed, "Key", {110, 100, 90, 28}, kShowsPressed),
                          CheckBox(kCheck, "Log", {10, 130, 90, 22}),
                          Radio(kRadioA, "A", {10, 160, 50, 22}, kGroupStart),
                          Radio(kRadioB, "B", {60, 160, 50, 22}),
@@ -107,7 +116,12 @@ class BinderTest : public QObject {
   void userInputIsInTheModelBeforeTheHandlerRuns();
   void editableComboTypingChangesTextOnly();
   void radioGroupsFollowTheModel();
-  void sliderReportsItsRelease();
+  void sliderReportsDragsAndItsRelease();
+  void pressedButtonShowsThePagesStateOnly();
+  void buttonTextFollowsTheTemplatesAlignment();
+  void textsShowEachByteAsItsOwnCharacter();
+  void editableComboTypingAnEntryIsNoChoice();
+  void hiddenWindowHidesItsWholeContainer();
   void valueLabelsKeepAFixedSize();
   void noButtonIsDefault();
   void tabHostListsTheSixteenPages();
@@ -381,37 +395,152 @@ void BinderTest::radioGroupsFollowTheModel() {
   QVERIFY(b.window.IsChecked(kRadioB));
 }
 
-void BinderTest::sliderReportsItsRelease() {
+void BinderTest::sliderReportsDragsAndItsRelease() {
   Bound b;
   auto* slider = b.Get<QSlider>(kSlider);
-  int releases = 0;
-  int positionAtRelease = 0;
+  std::vector<std::pair<EventKind, int>> seen;  // kind and the model's position then
   b.onEvent = [&](const ControlEvent& event) {
-    if (event.id != kSlider) return;
-    QCOMPARE(event.kind, EventKind::SliderReleased);
-    ++releases;
-    positionAtRelease = b.window.Pos(kSlider);
+    if (event.id == kSlider) seen.emplace_back(event.kind, b.window.Pos(kSlider));
   };
-  // A drag: the model follows the handle; the handler hears once, on release.
+  using Seen = std::vector<std::pair<EventKind, int>>;
+  // A drag: the handler hears each move with the model already there, then the release.
   slider->setSliderDown(true);
   slider->setSliderPosition(10);
   slider->setSliderPosition(20);
-  QCOMPARE(releases, 0);
-  QCOMPARE(b.window.Pos(kSlider), 20);
+  QCOMPARE(seen, (Seen{{EventKind::SliderMoved, 10}, {EventKind::SliderMoved, 20}}));
   slider->setSliderDown(false);
-  QCOMPARE(releases, 1);
-  QCOMPARE(positionAtRelease, 20);
-  // A key moves it at once.
+  QCOMPARE(seen.back(), std::make_pair(EventKind::SliderReleased, 20));
+  // A key moves it at once: a move and its release.
+  seen.clear();
   slider->setFocus();
   QTest::keyClick(slider, Qt::Key_Right);
-  QCOMPARE(releases, 2);
-  QCOMPARE(positionAtRelease, 21);
+  QCOMPARE(seen, (Seen{{EventKind::SliderMoved, 21}, {EventKind::SliderReleased, 21}}));
+  // The page's own moves and range changes raise nothing: a redraw sends nothing.
+  seen.clear();
+  b.window.SetPos(kSlider, 40);
+  b.window.SetRange(kSlider, 0, 30);
+  b.binder->ApplyChanges();
+  QCOMPARE(slider->value(), 30);
+  QVERIFY(seen.empty());
   // The page does not move a handle the user holds.
   slider->setSliderDown(true);
-  b.window.SetPos(kSlider, -50);
+  b.window.SetPos(kSlider, 0);
   b.binder->ApplyChanges();
-  QCOMPARE(slider->value(), 21);
+  QCOMPARE(slider->value(), 30);
   slider->setSliderDown(false);
+}
+
+void BinderTest::pressedButtonShowsThePagesStateOnly() {
+  Bound b;
+  auto* key = b.Get<QPushButton>(kPressed);
+  QVERIFY(!key->isChecked());
+  b.window.SetCheck(kPressed, true);
+  b.binder->ApplyChanges();
+  QVERIFY(key->isChecked());
+  // A click is reported and changes nothing: the page decides the look.
+  for (bool pressed : {true, false}) {
+    b.window.SetCheckState(kPressed, pressed ? 7 : 0);
+    b.binder->ApplyChanges();
+    b.events.clear();
+    QTest::mouseClick(key, Qt::LeftButton);
+    QCOMPARE(b.events.size(), size_t{1});
+    QCOMPARE(b.events[0].id, static_cast<int>(kPressed));
+    QCOMPARE(b.events[0].kind, EventKind::Click);
+    QCOMPARE(key->isChecked(), pressed);
+    QCOMPARE(b.window.IsChecked(kPressed), pressed);
+  }
+  QVERIFY(!b.Get<QPushButton>(kButton)->isCheckable());  // a plain button shows no state
+}
+
+namespace {
+
+// Columns of a rendered button that hold text: pixels far darker than its face.
+std::pair<int, int> TextColumns(QPushButton* button) {
+  const QImage image = button->grab().toImage();
+  const int faceGray = qGray(image.pixel(image.width() / 2, 3));
+  int first = image.width(), last = -1;
+  for (int y = 4; y < image.height() - 4; ++y) {
+    for (int x = 4; x < image.width() - 4; ++x) {
+      if (faceGray - qGray(image.pixel(x, y)) > 96) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+    }
+  }
+  return {first, image.width() - 1 - last};  // margins left and right of the text
+}
+
+}  // namespace
+
+void BinderTest::buttonTextFollowsTheTemplatesAlignment() {
+  Bound b(tpl::Dialog(903, {tpl::Button(1, "Send Osc", {0, 0, 200, 30}, kRightAligned),
+                            tpl::Button(2, "Send Osc", {0, 40, 200, 30}, kCentred),
+                            tpl::Button(3, "Send Osc", {0, 80, 200, 30})}));
+  const auto right = TextColumns(b.Get<QPushButton>(1));
+  const auto centred = TextColumns(b.Get<QPushButton>(2));
+  const auto plain = TextColumns(b.Get<QPushButton>(3));
+  QVERIFY2(right.second >= 0 && right.first < 200, "no text drawn");
+  QVERIFY2(right.first > right.second + 40, qPrintable(QString("%1 %2").arg(right.first).arg(right.second)));
+  QVERIFY(std::abs(centred.first - centred.second) <= 4);
+  QVERIFY(std::abs(plain.first - plain.second) <= 4);  // push buttons centre by default
+}
+
+void BinderTest::textsShowEachByteAsItsOwnCharacter() {
+  Bound b;
+  const std::string bytes = "caf\xe9 \xc3\xa9 \xff";  // Latin-1, then a UTF-8 pair: two characters
+  const QString shown = QString::fromUtf8("caf\u00e9 \u00c3\u00a9 \u00ff");
+  b.window.SetText(kLabel, bytes);
+  b.window.SetText(kEdit, bytes);
+  b.window.SetText(kButton, bytes);
+  b.binder->ApplyChanges();
+  QCOMPARE(b.Get<QLabel>(kLabel)->text(), shown);
+  QCOMPARE(b.Get<QLineEdit>(kEdit)->text(), shown);
+  QCOMPARE(b.Get<QPushButton>(kButton)->text(), shown);
+  // What the user types goes back byte for byte; a character beyond U+00FF has no byte.
+  auto* edit = b.Get<QLineEdit>(kEdit);
+  edit->clear();
+  QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u00e9\u20ac"));
+  QApplication::sendEvent(edit, &typed);
+  QCOMPARE(b.window.Text(kEdit), std::string("\xe9?"));
+}
+
+void BinderTest::editableComboTypingAnEntryIsNoChoice() {
+  Bound b;
+  auto* combo = b.Get<QComboBox>(kEditCombo);
+  b.window.SetSelection(kEditCombo, 0);
+  b.binder->ApplyChanges();
+  // Typing an entry's text, with Enter, is typing: no choice is reported.
+  combo->setFocus();
+  combo->lineEdit()->selectAll();
+  QTest::keyClicks(combo->lineEdit(), "7");
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Enter);
+  for (const ControlEvent& event : b.events) {
+    QVERIFY2(event.id != kEditCombo || event.kind != EventKind::SelectionChanged, "typing counted as a choice");
+  }
+  QCOMPARE(b.window.Text(kEditCombo), std::string("7"));
+  // A choice from the list still is one.
+  b.events.clear();
+  combo->showPopup();
+  QAbstractItemView* view = combo->view();
+  view->setCurrentIndex(view->model()->index(3, 0));
+  QTest::keyClick(view, Qt::Key_Return);
+  QCOMPARE(b.window.Selection(kEditCombo), 3);
+  QCOMPARE(b.window.Text(kEditCombo), std::string("7"));
+  QCOMPARE(b.events.size(), size_t{1});
+  QCOMPARE(b.events[0].kind, EventKind::SelectionChanged);
+}
+
+void BinderTest::hiddenWindowHidesItsWholeContainer() {
+  Bound b;
+  QVERIFY(b.binder->Container()->isVisible());
+  b.window.SetWindowVisible(false);
+  b.binder->ApplyChanges();  // nothing else changed
+  QVERIFY(!b.binder->Container()->isVisible());
+  QVERIFY(!b.Get<QLabel>(kLabel)->isVisible());
+  b.window.SetWindowVisible(true);
+  b.binder->ApplyChanges();
+  QVERIFY(b.binder->Container()->isVisible());
 }
 
 void BinderTest::valueLabelsKeepAFixedSize() {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/about_dlg.h"
+#include "app/app_settings.h"
 #include "app/my_tab_ctrl.h"
 #include "app/term_app.h"
 #include "app/term_dlg.h"
@@ -159,6 +160,7 @@ class TermDlgTest : public QObject {
   void stopAllOnOscOutPage();
   void withoutADisplayTheProgramSaysHowToRunIt();
   void commandLine();
+  void settingsSurviveTheStore();
   void screenshotsOfEveryTab();
 };
 
@@ -493,6 +495,10 @@ void TermDlgTest::commandLine() {
       {"a port without its device", {"--port"}, {}, {}, false, true},
       {"screenshots without a directory", {"--port", "/dev/a", "--screenshots"}, {"/dev/a"}, {}, false, true},
       {"unknown", {"--udp"}, {}, {}, false, true},
+      {"dc link", {"--atem-dc", "10.0.0.9:9000"}, {}, {}, false, false},
+      {"dc link without its address", {"--atem-dc"}, {}, {}, false, true},
+      {"dc link, bad port", {"--atem-dc", "10.0.0.9:0"}, {}, {}, false, true},
+      {"dc link, three fields", {"--atem-dc", "10.0.9"}, {}, {}, false, true},
   };
   for (const Row& row : rows) {
     const app::CommandLine line = app::ParseCommandLine(QStringList{"ondrel"} + row.arguments);
@@ -501,6 +507,31 @@ void TermDlgTest::commandLine() {
     QVERIFY2(line.help == row.help, row.name);
     QVERIFY2(line.error.isEmpty() != row.error, row.name);
   }
+}
+
+void TermDlgTest::settingsSurviveTheStore() {
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const QString path = directory.filePath("Ondrel.conf");
+  {
+    QSettings store(path, QSettings::IniFormat);
+    const Settings fresh = app::LoadSettings(store);
+    QVERIFY(!fresh.HasAtemDcAddress());
+    QCOMPARE(fresh.atemDcPort, uint16_t{8898});
+    Settings chosen;
+    chosen.atemDcIp = 0x0A000009;
+    chosen.atemDcPort = 9000;
+    app::StoreSettings(store, chosen);
+  }
+  {
+    QSettings store(path, QSettings::IniFormat);
+    const Settings loaded = app::LoadSettings(store);
+    QCOMPARE(loaded.atemDcIp, uint32_t{0x0A000009});
+    QCOMPARE(loaded.atemDcPort, uint16_t{9000});
+    store.setValue("atem/dcLink", "10.0.0");  // edited by hand into something unusable
+  }
+  QSettings store(path, QSettings::IniFormat);
+  QVERIFY(!app::LoadSettings(store).HasAtemDcAddress());
 }
 
 void TermDlgTest::screenshotsOfEveryTab() {

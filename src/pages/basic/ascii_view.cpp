@@ -10,7 +10,8 @@ const DialogTemplate& AsciiView::Template() const {
   static const DialogTemplate kTemplate = tpl::Dialog(
       134, {
                tpl::Caption("Standard Terminal Emulator.  Ascii data is displayed as it arrives", {12, 10, 700, 20}),
-               tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled),
+               tpl::Captioned("Standard Terminal Emulator.  Ascii data is displayed as it arrives",
+                              tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),
                tpl::Button(kIdClear, "Clear", {12, 478, 110, 30}),
                tpl::Button(kIdSendHello, "Send Hello", {134, 478, 110, 30}),
                tpl::Button(kIdSend, "Send", {256, 478, 110, 30}),

@@ -10,7 +10,8 @@ const DialogTemplate& HexView::Template() const {
   static const DialogTemplate kTemplate =
       tpl::Dialog(136, {
                            tpl::Caption("Hexadecimal display of incoming bytes", {12, 10, 500, 20}),
-                           tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled),
+                           tpl::Captioned("Hexadecimal display of incoming bytes",
+                                          tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),
                            tpl::Button(kIdOk, "OK", {12, 478, 110, 30}, kDefaultButton),
                        });
   return kTemplate;
@@ -41,14 +42,10 @@ void HexView::OnData(PageHost& /*host*/, char* data, int length) {
 }
 
 void HexView::OnEvent(PageHost& /*host*/, const ControlEvent& event) {
-  // "OK" ends the page's dialog the default way: the page hides but stays the
-  // receiver, adding lines to its hidden list until the next tab switch.
-  if (event.id == kIdOk && event.kind == EventKind::Click && window() != nullptr) {
-    for (size_t i = 0; i < window()->ControlCount(); ++i) {
-      const int id = window()->At(i).id;
-      if (id != kNoId) window()->Show(id, false);
-    }
-  }
+  // "OK" ends the page's dialog the default way: the whole page window hides (its
+  // caption too) but stays the receiver, adding lines to its hidden list until the
+  // next tab switch.
+  if (event.id == kIdOk && event.kind == EventKind::Click && window() != nullptr) window()->SetWindowVisible(false);
 }
 
 }  // namespace ondrel

@@ -74,24 +74,28 @@ const DialogTemplate& OscOutView::Template() const {
     std::vector<ControlTemplate> c;
     c.push_back(tpl::Caption("Osc Output", {12, 12, 200, 20}));
     c.push_back(tpl::Caption("Command", LabelAt(0)));
-    c.push_back(tpl::Edit(kIdCommand, "/hog/hardware/go", {kFieldX, Line(0), 270, 24}));
+    c.push_back(tpl::Captioned("Command", tpl::Edit(kIdCommand, "/hog/hardware/go", {kFieldX, Line(0), 270, 24})));
     c.push_back(tpl::Caption("Data Type", LabelAt(1)));
-    c.push_back(tpl::Combo(kIdDataType, {"Boolean", "Integer", "Floating Point", "Double Float", "String"}, 0,
-                           {kFieldX, Line(1), 150, 24}, kEditableCombo));
+    c.push_back(tpl::Captioned(
+        "Data Type", tpl::Combo(kIdDataType, {"Boolean", "Integer", "Floating Point", "Double Float", "String"}, 0,
+                                {kFieldX, Line(1), 150, 24}, kEditableCombo)));
     c.push_back(tpl::Caption("Boolean", LabelAt(2)));
-    c.push_back(tpl::Combo(kIdBoolean, {"True", "False"}, 0, {kFieldX, Line(2), 100, 24}, kEditableCombo));
+    c.push_back(tpl::Captioned(
+        "Boolean", tpl::Combo(kIdBoolean, {"True", "False"}, 0, {kFieldX, Line(2), 100, 24}, kEditableCombo)));
     c.push_back(tpl::CheckBox(kIdToggle, "Toggle", {kFieldX + 116, Line(2), 90, 24}));
     c.push_back(tpl::Caption("Integer", LabelAt(3)));
-    c.push_back(tpl::Edit(kIdInteger, "10", {kFieldX, Line(3), 150, 24}));
+    c.push_back(tpl::Captioned("Integer", tpl::Edit(kIdInteger, "10", {kFieldX, Line(3), 150, 24})));
     c.push_back(tpl::Caption("Float", LabelAt(4)));
-    c.push_back(tpl::Edit(kIdFloat, "3.1415", {kFieldX, Line(4), 150, 24}));
+    c.push_back(tpl::Captioned("Float", tpl::Edit(kIdFloat, "3.1415", {kFieldX, Line(4), 150, 24})));
     c.push_back(tpl::Caption("String", LabelAt(5)));
-    c.push_back(tpl::Edit(kIdString, "Hello World", {kFieldX, Line(5), 270, 24}));
+    c.push_back(tpl::Captioned("String", tpl::Edit(kIdString, "Hello World", {kFieldX, Line(5), 270, 24})));
     c.push_back(tpl::Caption("To Port", LabelAt(6)));
-    c.push_back(tpl::Edit(kIdToPort, "7002", {kFieldX, Line(6), 80, 24}));
+    c.push_back(tpl::Captioned("To Port", tpl::Edit(kIdToPort, "7002", {kFieldX, Line(6), 80, 24})));
     c.push_back(tpl::Caption("Examples", LabelAt(7)));
-    c.push_back(tpl::Combo(kIdExamples, {"Hog Lighting Desk", "Mokra Run Control", "Mokra Goto Control", "Mokra Estop"},
-                           0, {kFieldX, Line(7), 200, 24}, kEditableCombo));
+    c.push_back(tpl::Captioned(
+        "Examples",
+        tpl::Combo(kIdExamples, {"Hog Lighting Desk", "Mokra Run Control", "Mokra Goto Control", "Mokra Estop"}, 0,
+                   {kFieldX, Line(7), 200, 24}, kEditableCombo)));
     c.push_back(tpl::Button(kIdSend, "Send", kSendRect));
     c.push_back(tpl::Value(kIdResult, "", {12, kSendRect.y + kSendRect.height + 10, 350, 20}));
 
@@ -110,9 +114,12 @@ const DialogTemplate& OscOutView::Template() const {
     c.push_back(tpl::Button(kIdAddLine, "Add Line", CommandAt(kCommandsX2, 5)));
     c.push_back(tpl::Button(kIdDeleteLine, "Delete Line", CommandAt(kCommandsX, 6)));
     c.push_back(tpl::Caption("Cart Control Modes", {kCommandsX, Line(7) + 4, kCommandWidth, 20}));
-    c.push_back(tpl::Combo(kIdCartModes, kCartModes, 0, {kCommandsX2, Line(7), kCommandWidth, 24}, kEditableCombo));
+    c.push_back(tpl::Captioned(
+        "Cart Control Modes",
+        tpl::Combo(kIdCartModes, kCartModes, 0, {kCommandsX2, Line(7), kCommandWidth, 24}, kEditableCombo)));
     c.push_back(tpl::Caption("HHB Speed", {kCommandsX, Line(8) + 4, kCommandWidth, 20}));
-    c.push_back(tpl::Slider(kIdHhbSpeed, 0, 100, {kCommandsX2, Line(8), kCommandWidth, kButtonHeight}));
+    c.push_back(tpl::Captioned("HHB Speed",
+                               tpl::Slider(kIdHhbSpeed, 0, 100, {kCommandsX2, Line(8), kCommandWidth, kButtonHeight})));
     c.push_back(tpl::Edit(kIdSectionNumber, "", {kCommandsX, Line(9), kCommandWidth, 24}));
     c.push_back(tpl::Button(kIdPartSection, "Part Section", CommandAt(kCommandsX2, 9)));
     c.push_back(tpl::Button(kIdRunPartSection, "Run Part Section", CommandAt(kCommandsX, 10)));

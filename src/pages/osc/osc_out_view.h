@@ -58,7 +58,6 @@ class OscOutView : public Page {
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost&, char*, int) override {}
   void OnEvent(PageHost& host, const ControlEvent& event) override;
-  bool ConsumesEnter() const override { return true; }
   bool SupportsStopAll() const override { return true; }
   void StopAll(PageHost& host) override { SendMove(host, "all", 0.0); }
 

@@ -17,6 +17,8 @@ constexpr Rect kAddressCell{8, kTop, 236, kRowHeight};
 constexpr Rect kTypeCell{248, kTop, 70, kRowHeight};
 constexpr Rect kValueCell{322, kTop, 190, kRowHeight};
 constexpr int kHeadingTop = 12;
+// The column headings, which name each row's cells.
+constexpr const char* kCellCaptions[3] = {"OSC Address", "Field Type", "Value"};
 
 std::string FloatOrMissing(const std::optional<float>& value) {
   return value ? Format("%4.2f", static_cast<double>(*value)) : std::string(OscView::kMissingText);
@@ -27,17 +29,18 @@ std::string FloatOrMissing(const std::optional<float>& value) {
 const DialogTemplate& OscView::Template() const {
   auto headings = [](int dx) {
     return std::vector<ControlTemplate>{
-        tpl::Caption("OSC Address", {kAddressCell.x + dx, kHeadingTop, kAddressCell.width, kRowHeight}, kCentred),
-        tpl::Caption("Field Type", {kTypeCell.x + dx, kHeadingTop, kTypeCell.width, kRowHeight}, kCentred),
-        tpl::Caption("Value", {kValueCell.x + dx, kHeadingTop, kValueCell.width, kRowHeight}, kCentred),
+        tpl::Caption(kCellCaptions[0], {kAddressCell.x + dx, kHeadingTop, kAddressCell.width, kRowHeight}, kCentred),
+        tpl::Caption(kCellCaptions[1], {kTypeCell.x + dx, kHeadingTop, kTypeCell.width, kRowHeight}, kCentred),
+        tpl::Caption(kCellCaptions[2], {kValueCell.x + dx, kHeadingTop, kValueCell.width, kRowHeight}, kCentred),
     };
   };
   static const DialogTemplate kTemplate = [&] {
     std::vector<ControlTemplate> controls = headings(0);
     for (ControlTemplate& entry : headings(kPageWidth / 2)) controls.push_back(std::move(entry));
-    controls.push_back(tpl::Label(kIdAddressTemplate, "Not Set", kAddressCell, kCentred));
-    controls.push_back(tpl::Label(kIdTypeTemplate, "Not Set", kTypeCell, kCentred));
-    controls.push_back(tpl::Label(kIdValueTemplate, "Not Set", kValueCell, kCentred));
+    controls.push_back(
+        tpl::Captioned(kCellCaptions[0], tpl::Label(kIdAddressTemplate, "Not Set", kAddressCell, kCentred)));
+    controls.push_back(tpl::Captioned(kCellCaptions[1], tpl::Label(kIdTypeTemplate, "Not Set", kTypeCell, kCentred)));
+    controls.push_back(tpl::Captioned(kCellCaptions[2], tpl::Label(kIdValueTemplate, "Not Set", kValueCell, kCentred)));
     controls.push_back(tpl::Button(kIdClear, "Clear", {8, kPageHeight - 38, 110, 30}));
     return tpl::Dialog(143, std::move(controls));
   }();
@@ -57,7 +60,8 @@ void OscView::OnInitDialog(PageHost& /*host*/) {
   for (int row = 0; row < kRows; ++row) {
     const int ids[3] = {row, row + kFirstTypeId, row + kFirstValueId};
     for (int cell = 0; cell < 3; ++cell) {
-      win->CreateControl(tpl::Edit(ids[cell], "", cells[cell], kCentred | kNoBorder));
+      win->CreateControl(
+          tpl::Captioned(kCellCaptions[cell], tpl::Edit(ids[cell], "", cells[cell], kCentred | kNoBorder)));
     }
     if (row == kRowsPerColumn - 1) {
       // The right column starts level with the first row.

@@ -3,15 +3,15 @@
 #include <cmath>
 
 #include "core/format.h"
+#include "core/saturate.h"
 #include "dialog/template_builders.h"
 
 namespace ondrel {
 namespace {
 
 // A bar shows the magnitude, truncated toward zero; the model clamps it into the bar's
-// range, so a value above the range shows as a full bar. The products stay far inside
-// int: 24-bit fields give at most 512 degrees of change times 300.
-int BarPosition(float product) { return static_cast<int>(std::fabs(product)); }
+// range, so a value above the range shows as a full bar.
+int BarPosition(float product) { return SaturatingInt(std::fabs(product)); }
 
 constexpr int kRowHeight = 30;
 constexpr int kCaptionWidth = 120;
@@ -21,7 +21,8 @@ constexpr int kValueWidth = 150;
 void AddValueRow(std::vector<ControlTemplate>& controls, int x, int y, const char* caption, int id,
                  const char* templateText) {
   controls.push_back(tpl::Caption(caption, {x, y, kCaptionWidth, 22}));
-  controls.push_back(tpl::Value(id, templateText, {x + kCaptionWidth + 12, y, kValueWidth, 22}, kRightAligned));
+  controls.push_back(
+      tpl::Captioned(caption, tpl::Value(id, templateText, {x + kCaptionWidth + 12, y, kValueWidth, 22}, kRightAligned)));
 }
 
 DialogTemplate BuildTemplate() {
@@ -48,9 +49,10 @@ DialogTemplate BuildTemplate() {
   AddValueRow(c, 360, 38 + 4 * kRowHeight, "Count", FreedView::kIdCount, "0");
   c.push_back(tpl::Group("Position", {344, 204, 320, 100}));
   c.push_back(tpl::Caption("Pan", {360, 234, 50, 22}));
-  c.push_back(tpl::Progress(FreedView::kIdPanBar, 0, FreedView::kPositionRange, {416, 232, 232, 24}));
+  c.push_back(tpl::Captioned("Pan", tpl::Progress(FreedView::kIdPanBar, 0, FreedView::kPositionRange, {416, 232, 232, 24})));
   c.push_back(tpl::Caption("Tilt", {360, 266, 50, 22}));
-  c.push_back(tpl::Progress(FreedView::kIdTiltBar, 0, FreedView::kPositionRange, {416, 264, 232, 24}));
+  c.push_back(
+      tpl::Captioned("Tilt", tpl::Progress(FreedView::kIdTiltBar, 0, FreedView::kPositionRange, {416, 264, 232, 24})));
 
   // Right: six velocity bars side by side, named underneath.
   c.push_back(tpl::Group("Velocity", {676, 10, 352, 362}));
@@ -59,7 +61,8 @@ DialogTemplate BuildTemplate() {
   const char* velocityLabels[] = {"Pan Vel", "Tilt Vel", "Roll Vel", "X Vel", "Y Vel", "Z Vel"};
   for (int i = 0; i < 6; ++i) {
     const int x = 692 + i * 56;
-    c.push_back(tpl::Progress(velocityIds[i], 0, FreedView::kVelocityRange, {x, 40, 40, 286}, kVertical));
+    c.push_back(tpl::Captioned(velocityLabels[i],
+                               tpl::Progress(velocityIds[i], 0, FreedView::kVelocityRange, {x, 40, 40, 286}, kVertical)));
     c.push_back(tpl::Caption(velocityLabels[i], {x - 7, 334, 54, 22}, kCentred));
   }
 

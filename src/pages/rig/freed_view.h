@@ -6,7 +6,7 @@
 
 #include "pages/page.h"
 #include "pages/rig/page_log_file.h"
-#include "protocols/freed_message.h"
+#include "protocols/freed/freed_decoder.h"
 
 namespace ondrel {
 

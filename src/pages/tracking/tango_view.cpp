@@ -20,7 +20,8 @@ void AddGroup(std::vector<ControlTemplate>& c, const char* title, int x, int y, 
   int rowY = y + 26;
   for (const Row& row : rows) {
     c.push_back(tpl::Caption(row.caption, {x + 14, rowY, kCaptionWidth, 22}));
-    c.push_back(tpl::Value(row.id, "0.0", {x + 22 + kCaptionWidth, rowY, kValueWidth, 22}, kRightAligned));
+    c.push_back(tpl::Captioned(row.caption,
+                               tpl::Value(row.id, "0.0", {x + 22 + kCaptionWidth, rowY, kValueWidth, 22}, kRightAligned)));
     rowY += kRowHeight;
   }
 }

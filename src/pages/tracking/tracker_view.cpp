@@ -13,7 +13,8 @@ constexpr int kValueWidth = 150;
 void AddValueRow(std::vector<ControlTemplate>& controls, int x, int y, const char* caption, int id,
                  const char* templateText) {
   controls.push_back(tpl::Caption(caption, {x, y, kCaptionWidth, 22}));
-  controls.push_back(tpl::Value(id, templateText, {x + kCaptionWidth + 8, y, kValueWidth, 22}, kRightAligned));
+  controls.push_back(
+      tpl::Captioned(caption, tpl::Value(id, templateText, {x + kCaptionWidth + 8, y, kValueWidth, 22}, kRightAligned)));
 }
 
 struct Row {
@@ -79,7 +80,7 @@ void TrackerView::OnInitDialog(PageHost& /*host*/) {
   // The window is new: the buttons show the values last displayed.
   Window* win = window();
   if (win == nullptr) return;
-  for (int i = 0; i < 4; ++i) win->SetCheck(kIdButton1 + i, m_state.previousExtra[static_cast<size_t>(i)] != 0);
+  for (int i = 0; i < 4; ++i) win->SetCheckState(kIdButton1 + i, m_state.previousExtra[static_cast<size_t>(i)]);
 }
 
 void TrackerView::OnData(PageHost& host, char* data, int length) {
@@ -141,7 +142,7 @@ void TrackerView::Show(Window& win, const TrackerRecord& record, const TrackerUp
   win.SetText(kIdRoll, Fixed(update.angles.roll * kRadToDeg));
 
   for (size_t i = 0; i < update.buttonChanged.size(); ++i) {
-    if (update.buttonChanged[i]) win.SetCheck(kIdButton1 + static_cast<int>(i), s.extra[i] != 0);
+    if (update.buttonChanged[i]) win.SetCheckState(kIdButton1 + static_cast<int>(i), s.extra[i]);
   }
 }
 

@@ -125,9 +125,14 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   using ChunkObserver = std::function<void(int pageId, const char* data, int length, unsigned round)>;
   void SetChunkObserver(ChunkObserver observer);
 
+  // The settings pages read; the host loads or takes them before OnInitDialog.
+  void SetAppSettings(const Settings& settings) { m_settings = settings; }
+
   // PageHost.
   Reporter& Report() override { return m_reporter; }
   SharedNetState& Net() override { return m_net; }
+  uint64_t MonotonicMs() const override;
+  const Settings& AppSettings() const override { return m_settings; }
   bool SerialIsOpen() const override;
   IoResult WriteSerial(const void* data, size_t length) override;
   bool TcpIsOpen() const override;
@@ -167,6 +172,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   PageSet m_pages;
   Reporter m_reporter;
   SharedNetState m_net;
+  Settings m_settings;
   DialogUi* m_ui = nullptr;
   Page* m_currentPage = nullptr;
   int m_currentPageId = kPageAscii;
@@ -176,6 +182,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   bool m_receivePaused = false;
   SerialChoice m_serialChoice;
   std::string m_serialName;
+  std::string m_serialNotHeld;  // the settings the last opened port did not take
 };
 
 }  // namespace ondrel

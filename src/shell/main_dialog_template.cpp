@@ -2,7 +2,7 @@
 // 1366x768 screen with a title bar and a panel: link settings on top, the page host
 // in the middle, status below (the window adds its About button left of Cancel).
 #include "dialog/template_builders.h"
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 namespace ondrel {
 

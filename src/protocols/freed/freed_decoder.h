@@ -12,6 +12,10 @@
 // The checksum of a message is 0x40 minus the sum of bytes 0 to 27, modulo 256. The
 // decoder computes it for display and does not compare it with byte 28: the user
 // compares it with the sender's.
+//
+// Framing is the datagram's: each chunk of exactly 29 bytes is one message. Nothing in
+// a message marks its start, so a stream split or joined by a serial link is not
+// reassembled. The encoder beside this decoder (freed_encoder.h) builds messages.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +36,16 @@ struct FreedMessage {
   // Converted in single precision: degrees and metres.
   float pan = 0, tilt = 0, roll = 0;
   float x = 0, y = 0, z = 0;
+
+  bool operator==(const FreedMessage&) const = default;
 };
 
 // Decodes one chunk as one message. A chunk is a message only when it is exactly
-// kSize bytes long; anything else (a stream split or joined by a serial link) is
-// counted and dropped, never reassembled, since nothing in the message marks its start.
+// kSize bytes long; anything else is counted and dropped.
 class FreedDecoder {
  public:
   static constexpr size_t kSize = 29;
+  static constexpr size_t kChecksumOffset = 28;
 
   // True when the chunk was a message; Last() then holds it. Other chunks leave Last() alone.
   bool Decode(const uint8_t* data, size_t length);
@@ -49,8 +55,11 @@ class FreedDecoder {
 
   // The parse of exactly kSize bytes, without state.
   static FreedMessage Parse(const std::array<uint8_t, kSize>& bytes);
-  // 0x40 minus the sum of bytes 0 to 27, modulo 256.
+  // 0x40 minus the sum of the first count bytes, modulo 256 (count is 28 for a message).
   static uint8_t Checksum(const uint8_t* bytes, size_t count);
+  // A sign-extended 24-bit field in degrees (angles) or metres (positions).
+  static float AngleFromRaw(int32_t raw);
+  static float PositionFromRaw(int32_t raw);
 
  private:
   FreedMessage m_last;

@@ -1,10 +1,11 @@
-#include "link/main_dialog.h"
+#include "shell/main_dialog.h"
 
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include "link/file_viewer.h"
@@ -75,6 +76,11 @@ int MainDialog::SerialPortIndex(const std::string& device) const {
 }
 
 void MainDialog::SetChunkObserver(ChunkObserver observer) { m_impl->observer = std::move(observer); }
+
+uint64_t MainDialog::MonotonicMs() const {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 uint16_t MainDialog::PingSequence() const { return m_impl->pinger.NextSequence(); }
 
@@ -149,8 +155,8 @@ void MainDialog::OnMainEvent(const ControlEvent& event) {
         default: break;
       }
       return;
+    case EventKind::SliderMoved:
     case EventKind::SliderReleased:
-    case EventKind::MiddleClick:
       return;
   }
 }
@@ -197,7 +203,13 @@ void MainDialog::OpenSerial() {
     if (read.count > 0) Dispatch(static_cast<int>(read.count));
     return impl->serial.BytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting : ReceivePoll::RoundEnd::Drained;
   });
-  m_reporter.StatusPrintf("Open Serial Port %s OK", m_serialName.c_str());
+  // Settings the device kept otherwise are named; the port stays open.
+  if (m_serialNotHeld.empty()) {
+    m_reporter.StatusPrintf("Open Serial Port %s OK", m_serialName.c_str());
+  } else {
+    m_reporter.StatusPrintf("Open Serial Port %s OK, but the device did not hold: %s", m_serialName.c_str(),
+                            m_serialNotHeld.c_str());
+  }
 }
 
 bool MainDialog::OpenComPort() {
@@ -223,6 +235,7 @@ bool MainDialog::OpenComPort() {
   const SerialLink::OpenResult result = m_impl->serial.Open(entry.path, settings);
   switch (result.status) {
     case SerialLink::OpenStatus::Ok:
+      m_serialNotHeld = SettingsNotHeld(settings, result.held);
       return true;
     case SerialLink::OpenStatus::OpenFailed:
       m_reporter.MessageBoxPrintf("Error Opening port %s\n", m_serialName.c_str());
@@ -396,7 +409,7 @@ void MainDialog::SendHello() {
     if (!sent.ok()) m_reporter.ReportSocketError(sent.error, " UDP Send to() failed: ");
   } else if (m_impl->serial.IsOpen()) {
     const IoResult written = m_impl->serial.Write(kHello, sizeof kHello - 1);
-    if (!written.ok()) m_reporter.ReportSocketError(written.error, " Serial write failed: ");
+    if (!written.ok()) m_reporter.ReportSerialError(written.error, " Serial write failed: ");
   } else {
     m_reporter.MessageBoxPrintf("No opened serial or UDP connection");
   }
@@ -442,7 +455,7 @@ void MainDialog::Dispatch(int length) {
 
 void MainDialog::ShowStatus(const std::string& text) {
   m_window.SetText(kIdStatus, text);
-  emit StatusReported(QString::fromStdString(text));
+  emit StatusReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void MainDialog::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
@@ -453,7 +466,7 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
     m_receivePaused = true;
     m_impl->poll.Pause();
   }
-  emit MessageBoxReported(QString::fromStdString(text));
+  emit MessageBoxReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   if (m_ui != nullptr) m_ui->ShowMessageBox(text, caption, icon);
   if (fromReceive) {
     m_receivePaused = false;

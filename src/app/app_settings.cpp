@@ -1,0 +1,30 @@
+#include "app/app_settings.h"
+
+namespace ondrel::app {
+namespace {
+
+// The DC link as "IPV4:PORT", the form --atem-dc takes; no key means not set.
+constexpr char kAtemDcKey[] = "atem/dcLink";
+
+}  // namespace
+
+Settings LoadSettings(QSettings& store) {
+  Settings settings;
+  const QString text = store.value(kAtemDcKey).toString();
+  if (const auto address = ParseAtemDcAddress(text.toStdString())) {
+    settings.atemDcIp = address->ip;
+    settings.atemDcPort = address->port;
+  }
+  return settings;
+}
+
+void StoreSettings(QSettings& store, const Settings& settings) {
+  if (settings.HasAtemDcAddress()) {
+    store.setValue(kAtemDcKey, QString::fromStdString(AtemDcAddressText(settings)));
+  } else {
+    store.remove(kAtemDcKey);
+  }
+  store.sync();
+}
+
+}  // namespace ondrel::app

@@ -1,0 +1,14 @@
+#pragma once
+// Where the window keeps the program's settings: QSettings under the organisation and
+// application name "Ondrel" (on Linux ~/.config/Ondrel/Ondrel.conf).
+#include <QSettings>
+
+#include "core/settings.h"
+
+namespace ondrel::app {
+
+// Reads the settings; a missing or unreadable value leaves its default.
+Settings LoadSettings(QSettings& store);
+void StoreSettings(QSettings& store, const Settings& settings);
+
+}  // namespace ondrel::app

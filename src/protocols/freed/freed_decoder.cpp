@@ -1,0 +1,66 @@
+#include "protocols/freed/freed_decoder.h"
+
+#include "core/byte_reader.h"
+
+namespace ondrel {
+namespace {
+
+int32_t Signed24At(const std::array<uint8_t, FreedDecoder::kSize>& bytes, size_t offset) {
+  return SignExtend24(LoadU24Be(bytes.data() + offset));
+}
+
+// Single precision throughout. A 24-bit field converts to float exactly, and 1/32768 is a
+// power of two, so these give the same floats as the protocol's usual form (the field in
+// the top of a 32-bit word, times 2^-23 or divided by 16384000).
+constexpr float kDegreesPerUnit = 1.0f / 32768.0f;
+constexpr float kUnitsPerMetre = 64000.0f;
+
+}  // namespace
+
+float FreedDecoder::AngleFromRaw(int32_t raw) { return static_cast<float>(raw) * kDegreesPerUnit; }
+float FreedDecoder::PositionFromRaw(int32_t raw) { return static_cast<float>(raw) / kUnitsPerMetre; }
+
+uint8_t FreedDecoder::Checksum(const uint8_t* bytes, size_t count) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < count; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+  return static_cast<uint8_t>(0x40 - sum);
+}
+
+FreedMessage FreedDecoder::Parse(const std::array<uint8_t, kSize>& bytes) {
+  FreedMessage message;
+  message.type = bytes[0];
+  message.cameraId = bytes[1];
+  message.rawPan = Signed24At(bytes, 2);
+  message.rawTilt = Signed24At(bytes, 5);
+  message.rawRoll = Signed24At(bytes, 8);
+  message.rawX = Signed24At(bytes, 11);
+  message.rawY = Signed24At(bytes, 14);
+  message.rawZ = Signed24At(bytes, 17);
+  message.zoom = Signed24At(bytes, 20);
+  message.focus = Signed24At(bytes, 23);
+  message.pan = AngleFromRaw(message.rawPan);
+  message.tilt = AngleFromRaw(message.rawTilt);
+  message.roll = AngleFromRaw(message.rawRoll);
+  message.x = PositionFromRaw(message.rawX);
+  message.y = PositionFromRaw(message.rawY);
+  message.z = PositionFromRaw(message.rawZ);
+  message.userByte1 = bytes[26];
+  message.userByte2 = bytes[27];
+  message.checksumByte = bytes[kChecksumOffset];
+  message.computedChecksum = Checksum(bytes.data(), kChecksumOffset);
+  return message;
+}
+
+bool FreedDecoder::Decode(const uint8_t* data, size_t length) {
+  if (data == nullptr || length != kSize) {
+    ++m_ignored;
+    return false;
+  }
+  std::array<uint8_t, kSize> bytes;
+  for (size_t i = 0; i < kSize; ++i) bytes[i] = data[i];
+  m_last = Parse(bytes);
+  ++m_decoded;
+  return true;
+}
+
+}  // namespace ondrel
