@@ -10,25 +10,29 @@
 #include "pages/broadcast/vtr_view.h"
 #include "pages/osc/osc_out_view.h"
 #include "pages/osc/osc_view.h"
-#include "pages/placeholder_page.h"
 #include "pages/rig/doggi_view.h"
 #include "pages/rig/freed_view.h"
 #include "pages/rig/hhb_view.h"
 #include "pages/rig/misc_view.h"
 #include "pages/rig/rt_output_view.h"
 #include "pages/tracking/spaceball_view.h"
+#include "pages/tracking/tango_view.h"
+#include "pages/tracking/tracker_view.h"
 #include "pages/tracking/wheel_view.h"
 
 namespace ondrel {
 namespace {
 
 template <class PageClass>
-std::unique_ptr<Page> Make(int) {
+std::unique_ptr<Page> Make(const PageContext&) {
   return std::make_unique<PageClass>();
 }
 
-// A page not built yet: an empty page with the row's PageId.
-std::unique_ptr<Page> Placeholder(int pageId) { return std::make_unique<PlaceholderPage>(pageId); }
+// A page that shows pan, tilt and roll unwraps them against the set's one history.
+template <class PageClass>
+std::unique_ptr<Page> MakeWithAngles(const PageContext& context) {
+  return std::make_unique<PageClass>(context.angleHistory);
+}
 
 }  // namespace
 
@@ -41,10 +45,10 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Make<RTOutputView>},
     {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
     {5, "HHB", kPageHhb, "CHHBView", 6, Make<CHHBView>},
-    {6, "Tango", kPageTango, "TangoView", 5, Placeholder},
+    {6, "Tango", kPageTango, "TangoView", 5, MakeWithAngles<TangoView>},
     {7, "Free D", kPageFreed, "FreedView", 7, Make<FreedView>},
     {8, "Misc", kPageMisc, "MiscView", 8, Make<MiscView>},
-    {9, "Tracker", kPageTracker, "TrackerView", 9, Placeholder},
+    {9, "Tracker", kPageTracker, "TrackerView", 9, MakeWithAngles<TrackerView>},
     {10, "OSC", kPageOsc, "OscView", 10, Make<OscView>},
     {11, "Doggi", kPageDoggi, "DoggiView", 11, Make<DoggiView>},
     {12, "Space", kPageSpace, "SpaceballView", 12, Make<SpaceballView>},
@@ -86,7 +90,8 @@ const PageTableEntry* FindPage(std::string_view labelOrId) {
 PageSet::PageSet() {
   for (int order = 0; order < static_cast<int>(kPageCount); ++order) {
     for (const PageTableEntry& entry : kPageTable) {
-      if (entry.creationOrder == order) m_pages[static_cast<size_t>(entry.tab)] = entry.create(entry.pageId);
+      if (entry.creationOrder != order) continue;
+      m_pages[static_cast<size_t>(entry.tab)] = entry.create({entry.pageId, m_angleHistory});
     }
   }
 }

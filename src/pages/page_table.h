@@ -1,11 +1,12 @@
 #pragma once
 // The sixteen pages: one table holds each page's tab, label, PageId (its template
 // number), class name, creation order and the factory that makes it. A page is
-// registered by naming its class in its row in place of the placeholder.
+// registered by its row alone.
 #include <array>
 #include <memory>
 #include <string_view>
 
+#include "geometry/angles.h"
 #include "pages/page.h"
 
 namespace ondrel {
@@ -31,7 +32,13 @@ enum PageId : int {
 
 constexpr size_t kPageCount = 16;
 
-using PageFactory = std::unique_ptr<Page> (*)(int pageId);
+// What a factory gets: the row's PageId and the state the pages of one set share.
+struct PageContext {
+  int pageId;
+  AngleHistory& angleHistory;  // previous pan and roll of the pages that show a pose
+};
+
+using PageFactory = std::unique_ptr<Page> (*)(const PageContext& context);
 
 struct PageTableEntry {
   int tab;
@@ -59,6 +66,7 @@ class PageSet {
   Page* ByTab(int tab) const;
 
  private:
+  AngleHistory m_angleHistory;  // made before the pages that hold it
   std::array<std::unique_ptr<Page>, kPageCount> m_pages;  // in tab order
 };
 

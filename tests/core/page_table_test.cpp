@@ -30,6 +30,7 @@ TEST(PageTable, TabsLabelsAndIdsInOrder) {
 // page made from a row answers to that row's PageId.
 TEST(PageTable, OneRowGivesEachPageItsTabIdAndCreationOrder) {
   std::set<int> orders, ids;
+  AngleHistory history;
   for (const PageTableEntry& entry : kPageTable) {
     SCOPED_TRACE(entry.label);
     EXPECT_TRUE(orders.insert(entry.creationOrder).second);
@@ -37,7 +38,7 @@ TEST(PageTable, OneRowGivesEachPageItsTabIdAndCreationOrder) {
     EXPECT_GE(entry.creationOrder, 0);
     EXPECT_LT(entry.creationOrder, static_cast<int>(kPageCount));
     ASSERT_NE(entry.create, nullptr);
-    EXPECT_EQ(entry.create(entry.pageId)->Id(), entry.pageId);
+    EXPECT_EQ(entry.create({entry.pageId, history})->Id(), entry.pageId);
   }
   EXPECT_EQ(orders.size(), kPageCount);
 }

@@ -1,0 +1,52 @@
+#pragma once
+// The "Tango" page: a Tango device's pose records (one per datagram, one per line on
+// a serial or TCP link) as the record rate, position, target and up point in the
+// program's axes, the orientation and pan, tilt and roll in degrees.
+#include "geometry/angles.h"
+#include "pages/page.h"
+#include "protocols/tango/tango_record.h"
+#include "protocols/tracker/record_lines.h"
+
+namespace ondrel {
+
+class TangoView : public Page {
+ public:
+  static constexpr int kIdX = 1138;
+  static constexpr int kIdY = 1139;
+  static constexpr int kIdZ = 1140;
+  static constexpr int kIdQw = 1141;
+  static constexpr int kIdQx = 1142;
+  static constexpr int kIdQy = 1143;
+  static constexpr int kIdQz = 1144;
+  static constexpr int kIdTimeStamp = 1145;
+  static constexpr int kIdPan = 1146;
+  static constexpr int kIdTilt = 1147;
+  static constexpr int kIdRoll = 1148;
+  static constexpr int kIdTargetX = 1149;
+  static constexpr int kIdTargetY = 1150;
+  static constexpr int kIdTargetZ = 1151;
+  static constexpr int kIdUpX = 1152;
+  static constexpr int kIdUpY = 1153;
+  static constexpr int kIdUpZ = 1154;
+  static constexpr int kIdRelative = 1155;
+  static constexpr int kIdFrequency = 1163;
+  static constexpr int kIdTimer = 1180;
+
+  // The angle history is the program's one, shared with the Tracker page.
+  explicit TangoView(AngleHistory& angles) : m_angles(angles) {}
+
+  int Id() const override { return 139; }
+  const DialogTemplate& Template() const override;
+  void OnData(PageHost& host, char* data, int length) override;
+
+  const TangoState& State() const { return m_state; }
+
+ private:
+  void OnRecord(PageHost& host, std::string_view text);
+
+  AngleHistory& m_angles;
+  TangoState m_state;
+  RecordLines<1024> m_lines;  // stream links only
+};
+
+}  // namespace ondrel
