@@ -52,13 +52,13 @@ DialogTemplate BuildTemplate() {
     }
   }
 
-  c.push_back(tpl::Group("Pots", {314, 184, 312, 80}));
+  c.push_back(tpl::Group("Pots", {314, 184, 200, 80}));
   c.push_back(tpl::Caption("Pot 1", {330, 208, 50, 22}));
-  c.push_back(Captioned(tpl::Progress(CHHBView::kIdPot1, 0, kBarMax, {384, 206, 226, 22}), "Pot 1"));
+  c.push_back(Captioned(tpl::Progress(CHHBView::kIdPot1, 0, kBarMax, {384, 206, 116, 22}), "Pot 1"));
   c.push_back(tpl::Caption("Pot 2", {330, 236, 50, 22}));
-  c.push_back(Captioned(tpl::Progress(CHHBView::kIdPot2, 0, kBarMax, {384, 234, 226, 22}), "Pot 2"));
-  c.push_back(tpl::Group("Encoder Wheel", {314, 274, 312, 50}));
-  c.push_back(Captioned(tpl::Progress(CHHBView::kIdEncoder, 0, kEncoderMax, {330, 296, 280, 20}), "Encoder"));
+  c.push_back(Captioned(tpl::Progress(CHHBView::kIdPot2, 0, kBarMax, {384, 234, 116, 22}), "Pot 2"));
+  c.push_back(tpl::Group("Encoder Wheel", {314, 274, 200, 50}));
+  c.push_back(Captioned(tpl::Progress(CHHBView::kIdEncoder, 0, kEncoderMax, {330, 296, 170, 20}), "Encoder"));
 
   const char* joyNames[] = {"Joystick 1", "Joystick 2"};
   const int joyVertical[] = {CHHBView::kIdJoy1Vertical, CHHBView::kIdJoy2Vertical};
