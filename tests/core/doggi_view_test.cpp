@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "feed_chunk.h"
+#include "page_fixture.h"
 #include "protocols/doggicam/doggicam_encoder.h"
 #include "recording_host.h"
 #include "temp_dir.h"
@@ -24,24 +24,7 @@ std::string PacketWith(std::vector<std::pair<size_t, uint8_t>> set) {
   return StuffDoggiPacket(payload.data(), payload.size());
 }
 
-class DoggiPage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
-  }
-  void TearDown() override { Window::SetStrictIds(false); }
-
-  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
-  void Click(int id) {
-    Win().InputClick(id);
-    page.OnEvent(host, {id, EventKind::Click});
-  }
-  Window& Win() { return *page.window(); }
-
-  test::RecordingHost host;
-  DoggiView page;
-};
+using DoggiPage = test::PageTest<DoggiView>;
 
 TEST_F(DoggiPage, ShowsEveryFieldWithItsFormat) {
   struct Row {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "feed_chunk.h"
+#include "page_fixture.h"
 #include "protocols/freed/freed_encoder.h"
 #include "recording_host.h"
 
@@ -24,21 +24,11 @@ std::string Bytes(std::vector<std::pair<size_t, uint8_t>> set) {
   return chunk;
 }
 
-class FreedPage : public ::testing::Test {
+class FreedPage : public test::PageTest<FreedView> {
  protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
-  }
-  void TearDown() override { Window::SetStrictIds(false); }
-
+  using PageTest::Feed;
   void FeedTo(FreedView& target, const std::string& bytes) { test::FeedChunk(target, host, bytes); }
-  void Feed(const std::string& bytes) { FeedTo(page, bytes); }
-  void Feed(const FreedValues& values) { FeedTo(page, FreedChunk(values)); }
-  Window& Win() { return *page.window(); }
-
-  test::RecordingHost host;
-  FreedView page;
+  void Feed(const FreedValues& values) { Feed(FreedChunk(values)); }
 };
 
 TEST_F(FreedPage, ShowsEveryFieldWithItsFormat) {

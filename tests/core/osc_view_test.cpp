@@ -10,7 +10,7 @@
 #include "core/format.h"
 #include "osc/osc_codec.h"
 #include "recording_host.h"
-#include "feed_chunk.h"
+#include "page_fixture.h"
 
 namespace ondrel {
 namespace {
@@ -36,23 +36,12 @@ std::string Bundle(const std::vector<std::string>& elements) {
   return bytes;
 }
 
-class OscViewTest : public ::testing::Test {
+class OscViewTest : public test::PageTest<OscView> {
  protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
-  }
-  void TearDown() override { Window::SetStrictIds(false); }
-
-  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
   std::array<std::string, 3> Row(int row) const {
     const Window& win = *page.window();
     return {win.Text(row), win.Text(row + OscView::kFirstTypeId), win.Text(row + OscView::kFirstValueId)};
   }
-  Window& Win() { return *page.window(); }
-
-  test::RecordingHost host;
-  OscView page;
 };
 
 TEST_F(OscViewTest, CreatesTwoColumnsOfFifteenRowsFromTheTemplateCells) {

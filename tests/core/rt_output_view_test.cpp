@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "feed_chunk.h"
+#include "page_fixture.h"
 #include "protocols/rt_output/rt_output_decoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
 #include "recording_host.h"
@@ -33,31 +33,20 @@ class FailingSendHost : public test::RecordingHost {
   IoResult SendFromUdpSender(const Ipv4Endpoint&, const void*, size_t) override { return {-1, ENETUNREACH}; }
 };
 
-class RtOutputPage : public ::testing::Test {
+class RtOutputPage : public test::PageTest<RTOutputView> {
  protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
-  }
-  void TearDown() override { Window::SetStrictIds(false); }
-
-  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
   // Frames of a continuous stream: each chunk ends with the next frame's sync word, so
   // every frame it holds is decoded; the next chunk leaves its first sync word out.
   void FeedFrames(const std::string& frames) {
     Feed((m_synced ? frames.substr(4) : frames) + kSync);
     m_synced = true;
   }
-  Window& Win() { return *page.window(); }
   void OpenSender() {
     host.captureUdp = true;
     ASSERT_EQ(host.CreateUdpSender(), 0);
     host.net.g_udpSendEnabled = true;
     host.net.g_udpSendAddress = {0x7f000001, 9000};
   }
-
-  test::RecordingHost host;
-  RTOutputView page;
   bool m_synced = false;
 };
 

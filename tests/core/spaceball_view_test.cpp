@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "feed_chunk.h"
+#include "page_fixture.h"
 #include "recording_host.h"
 
 namespace ondrel {
@@ -16,20 +16,7 @@ namespace {
 
 std::string Chunk(std::vector<uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-class SpaceballPage : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
-  }
-  void TearDown() override { Window::SetStrictIds(false); }
-
-  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
-  Window& Win() { return *page.window(); }
-
-  test::RecordingHost host;
-  SpaceballView page;
-};
+using SpaceballPage = test::PageTest<SpaceballView>;
 
 TEST_F(SpaceballPage, ShowsTheQueuedBytesAndTheChunkSize) {
   struct Row {

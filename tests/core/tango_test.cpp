@@ -14,6 +14,7 @@
 #include "chunk_independence.h"
 #include "feed_chunk.h"
 #include "pages/tracking/tracker_view.h"
+#include "page_fixture.h"
 #include "recording_host.h"
 #include "tracking_encoders.h"
 
@@ -24,15 +25,6 @@ using test::EncodeTango;
 using test::TangoPoseRecord;
 using Texts = std::map<int, std::string>;
 using V = TangoView;
-
-std::map<int, std::string> Screen(const Window& win) {
-  std::map<int, std::string> screen;
-  for (size_t i = 0; i < win.ControlCount(); ++i) {
-    const Control& control = win.At(i);
-    if (control.id != kNoId) screen[control.id] = control.text + (control.checked ? " [x]" : "");
-  }
-  return screen;
-}
 
 class TangoPage : public ::testing::Test {
  protected:
@@ -148,10 +140,10 @@ TEST_F(TangoPage, RelativeDropsThePosition) {
 }
 
 TEST_F(TangoPage, RecordsWithoutTheirPoseChangeNothing) {
-  const auto blank = Screen(*page.window());
+  const auto blank = test::Screen(*page.window());
   Feed("abc");
   Feed("1,2,0,0,0,1,1,2");  // eight fields
-  EXPECT_EQ(Screen(*page.window()), blank);
+  EXPECT_EQ(test::Screen(*page.window()), blank);
   EXPECT_FALSE(page.State().firstStamp.has_value());
   // The first record with a pose fixes the first stamp, not the broken ones before it.
   Feed(First());
@@ -219,14 +211,14 @@ TEST_F(TangoPage, StreamRecordsEndAtTheLineFeed) {
     Feed(r);
     bytes += EncodeTango(r) + (i % 2 ? "\r\n" : "\n");
   }
-  const auto datagrams = Screen(*page.window());
+  const auto datagrams = test::Screen(*page.window());
 
   auto make = [] { return std::make_unique<TcpTango>(); };
   auto feed = [](std::unique_ptr<TcpTango>& tcp, std::string_view chunk) {
     std::vector<char> copy(chunk.begin(), chunk.end());  // exactly the chunk, so ASan sees a read past it
     tcp->page.OnData(tcp->host, copy.data(), static_cast<int>(copy.size()));
   };
-  auto snapshot = [](const std::unique_ptr<TcpTango>& tcp) { return Screen(*tcp->page.window()); };
+  auto snapshot = [](const std::unique_ptr<TcpTango>& tcp) { return test::Screen(*tcp->page.window()); };
   auto whole = make();
   feed(whole, bytes);
   EXPECT_EQ(snapshot(whole), datagrams);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "feed_chunk.h"
+#include "page_fixture.h"
 #include "recording_host.h"
 
 namespace ondrel {
@@ -21,19 +21,12 @@ std::string FromHex(const std::string& hex) {
 
 const std::string kArtV14 = "4172742d4e6574000097000e00000504030201";
 
-class TimecodePage : public ::testing::Test {
+class TimecodePage : public test::PageTest<TimecodeView> {
  protected:
   void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
+    PageTest::SetUp();
     page.OnInitDialog(host);
   }
-  void TearDown() override { Window::SetStrictIds(false); }
-  void Feed(const std::string& bytes) { test::FeedChunk(page, host, bytes); }
-  Window& Win() { return *page.window(); }
-
-  test::RecordingHost host;
-  TimecodeView page;
 };
 
 TEST_F(TimecodePage, ShowsDatagramsByTheTable) {

@@ -13,6 +13,7 @@
 
 #include "chunk_independence.h"
 #include "feed_chunk.h"
+#include "page_fixture.h"
 #include "recording_host.h"
 #include "tracking_encoders.h"
 
@@ -23,17 +24,6 @@ using test::EncodeTracker;
 using test::TrackerPose;
 using Texts = std::map<int, std::string>;
 using V = TrackerView;
-
-// Every labelled control's text and every box's state, for comparing whole screens.
-std::map<int, std::string> Screen(const Window& win) {
-  std::map<int, std::string> screen;
-  for (size_t i = 0; i < win.ControlCount(); ++i) {
-    const Control& control = win.At(i);
-    if (control.id == kNoId) continue;
-    screen[control.id] = control.text + (control.checked ? " [x]" : "");
-  }
-  return screen;
-}
 
 class TrackerPage : public ::testing::Test {
  protected:
@@ -165,13 +155,13 @@ TEST_F(TrackerPage, ButtonsShowStoredValuesWhenThePageIsShownAgain) {
 
 TEST_F(TrackerPage, ChunksWithoutAVersionChangeNothing) {
   Feed(EncodeTracker(RealsensePose()));
-  const auto before = Screen(Win());
+  const auto before = test::Screen(Win());
   const TrackerState state = page.State();
   const AngleHistory history = angles;
   for (const std::string chunk : {"\n", " ,;:", "TRK", "TRK\n", "\"\t"}) {
     SCOPED_TRACE(chunk);
     Feed(chunk);
-    EXPECT_EQ(Screen(Win()), before);
+    EXPECT_EQ(test::Screen(Win()), before);
     EXPECT_EQ(page.State().position, state.position);
     EXPECT_EQ(page.State().dataType, state.dataType);
     EXPECT_EQ(angles.lastPan, history.lastPan);
@@ -193,12 +183,12 @@ TEST_F(TrackerPage, VersionsCompareAsFloats) {
     AngleHistory fresh;
     TrackerView fresh_page(fresh);
     fresh_page.CreateWindow(host);
-    const auto before = Screen(*fresh_page.window());
+    const auto before = test::Screen(*fresh_page.window());
     // In a 1.2 record the count 1 is a section with one entry (mode 5), then no data;
     // below 1.2 it is a data count with one value.
     test::FeedChunk(fresh_page, host, std::string("TRK ") + row.version + " Vive Carts Metres XYZ PTR 7 1 2 1 5");
     if (!row.shown) {
-      EXPECT_EQ(Screen(*fresh_page.window()), before);
+      EXPECT_EQ(test::Screen(*fresh_page.window()), before);
       continue;
     }
     EXPECT_EQ(fresh_page.window()->Text(V::kIdVersion), row.version);
@@ -296,11 +286,11 @@ TEST_F(TrackerPage, NegativeExtraCountReadsTheRestAsExtraValues) {
 
 TEST_F(TrackerPage, ResetRecordKeepsThePose) {
   Feed(RealsensePose());
-  const auto before = Screen(Win());
+  const auto before = test::Screen(Win());
   TrackerPose reset = RealsensePose();
   reset.values = {0, 5, 5, 1, 0, 0, 0};
   Feed(reset);
-  EXPECT_EQ(Screen(Win()), before);
+  EXPECT_EQ(test::Screen(Win()), before);
   // Value 1 not 0: a pose.
   reset.values = {0.5, 5, 5, 1, 0, 0, 0};
   Feed(reset);
@@ -365,12 +355,12 @@ TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
   // What the datagrams give.
   Feed(EncodeTracker(first));
   Feed(EncodeTracker(second));
-  const auto datagrams = Screen(Win());
+  const auto datagrams = test::Screen(Win());
 
   auto make = [] { return std::make_unique<SerialTracker>(); };
   auto feed = [](std::unique_ptr<SerialTracker>& serial, std::string_view chunk) { serial->Feed(chunk); };
   auto snapshot = [](const std::unique_ptr<SerialTracker>& serial) {
-    return std::make_pair(Screen(*serial->page.window()), serial->page.Lines().HoldsPartialLine());
+    return std::make_pair(test::Screen(*serial->page.window()), serial->page.Lines().HoldsPartialLine());
   };
   auto whole = make();
   whole->Feed(bytes);

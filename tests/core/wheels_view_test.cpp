@@ -7,22 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "feed_chunk.h"
+#include "page_fixture.h"
 #include "recording_host.h"
 
 namespace ondrel {
 namespace {
 
-class WheelsPage : public ::testing::Test {
+class WheelsPage : public test::PageTest<WheelView> {
  protected:
-  void SetUp() override {
-    Window::SetStrictIds(true);
-    page.CreateWindow(host);
-  }
-  void TearDown() override { Window::SetStrictIds(false); }
-
-  void Feed(const std::string& text) { test::FeedChunk(page, host, text); }
-  Window& Win() { return *page.window(); }
   std::vector<std::string> Texts(const std::array<int, WheelView::kAxes>& ids) {
     std::vector<std::string> texts;
     for (int id : ids) texts.push_back(Win().Text(id));
@@ -33,9 +25,6 @@ class WheelsPage : public ::testing::Test {
     for (int id : WheelView::kIdBars) bars.push_back(Win().Pos(id));
     return bars;
   }
-
-  test::RecordingHost host;
-  WheelView page;
 };
 
 TEST_F(WheelsPage, ShowsTheNewestRecord) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "cli_process.h"
 #include "link_test_support.h"
 #include "pages/page_table.h"
 #include "pages/tracking/spaceball_view.h"
@@ -19,47 +20,21 @@
 namespace ondrel::test {
 namespace {
 
-class Cli {
+// The CLI on a serial device; texts keeps the latest text of each control since the start.
+class Cli : public CliProcess {
  public:
   Cli(const std::string& page, const std::string& device) {
-    m_process.start(ONDREL_CLI_PATH, {"--page", QString::fromStdString(page), "--serial",
-                                      QString::fromStdString(device), "--json", "--seconds", "60"});
+    Start({"--page", QString::fromStdString(page), "--serial", QString::fromStdString(device)}, 60);
   }
-  ~Cli() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.kill();
-    m_process.waitForFinished(5000);
-  }
-  QProcess& Process() { return m_process; }
-  void Do(const std::string& command) {
-    m_process.write((command + "\n").c_str());
-    m_process.waitForBytesWritten(3000);
-  }
-  // Reads JSON lines until done holds, for at most timeoutMs; false on time-out or exit.
   template <typename Done>
   bool ReadUntil(Done done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (int round = 0; round < 100000 && !deadline.hasExpired(); ++round) {
-      while (m_process.canReadLine()) {
-        const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
-        if (line.contains("id") && line.contains("text")) {
-          texts[line.value("id").toInt()] = line.value("text").toString().toStdString();
-        }
-        if (done(line)) return true;
-      }
-      if (m_process.state() == QProcess::NotRunning) return false;
-      m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    }
-    return false;
+    return ReadTexts(texts, done, timeoutMs);
   }
   bool Opened() {
     return ReadUntil([](const QJsonObject& line) { return line.value("status").toString().startsWith("Open Serial"); });
   }
 
-  std::map<int, std::string> texts;  // the latest text of each control
-
- private:
-  QProcess m_process;
+  Texts texts;
 };
 
 TEST(SpaceballWheelsCli, SpaceShowsEveryChunkAndSendsInit) {

@@ -13,74 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "cli_process.h"
 #include "feed_chunk.h"
 #include "link_test_support.h"
 #include "pages/tracking/tango_view.h"
 #include "pages/tracking/tracker_view.h"
+#include "page_fixture.h"
 #include "recording_host.h"
 #include "tracking_encoders.h"
 
 namespace ondrel {
 namespace {
 
-using Texts = std::map<int, std::string>;
-
-// ondrel-cli on one page and a UDP port, its JSON lines read with a bounded wait.
-class CliProcess {
- public:
-  bool Start(const QString& page, uint16_t port) {
-    m_process.start(ONDREL_CLI_PATH,
-                    {"--page", page, "--udp", "--port", QString::number(port), "--json", "--seconds", "30"});
-    return m_process.waitForStarted(10000);
-  }
-  ~CliProcess() {
-    if (m_process.state() == QProcess::NotRunning) return;
-    m_process.write("quit\n");
-    m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(5000)) {
-      m_process.kill();
-      m_process.waitForFinished(5000);
-    }
-  }
-  template <typename Done>
-  bool ReadUntil(Done done, int timeoutMs = 10000) {
-    QDeadlineTimer deadline(timeoutMs);
-    for (int round = 0; round < 100000 && !deadline.hasExpired(); ++round) {
-      while (m_process.canReadLine()) {
-        const QJsonObject line = QJsonDocument::fromJson(m_process.readLine()).object();
-        if (done(line)) return true;
-      }
-      if (m_process.state() == QProcess::NotRunning) return false;
-      m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    }
-    return false;
-  }
-
- private:
-  QProcess m_process;
-};
-
-// Starts the CLI on a free port; another test may take the port first, so a failed
-// open moves on to a new pick.
-std::unique_ptr<CliProcess> StartCli(const QString& page, uint16_t& port) {
-  port = 0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const uint16_t candidate = test::LoopbackSocket(SOCK_DGRAM).Port();
-    auto cli = std::make_unique<CliProcess>();
-    if (!cli->Start(page, candidate)) return nullptr;
-    bool opened = false;
-    const bool answered = cli->ReadUntil([&](const QJsonObject& line) {
-      const QString status = line.value("status").toString();
-      opened = status.startsWith("Open UDP Port");
-      return opened || status.contains("failed");
-    });
-    if (answered && opened) {
-      port = candidate;
-      return cli;
-    }
-  }
-  return nullptr;
-}
+using test::Texts;
 
 TEST(TrackingCli, DatagramsShowTheirPoseAsJson) {
   if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
@@ -114,28 +59,15 @@ TEST(TrackingCli, DatagramsShowTheirPoseAsJson) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.page.toStdString());
     uint16_t port = 0;
-    std::unique_ptr<CliProcess> cli = StartCli(row.page, port);
+    std::unique_ptr<test::CliProcess> cli = test::StartUdpCli(row.page, port);
     ASSERT_NE(cli, nullptr) << "the CLI did not open a UDP port";
     test::LoopbackSocket peer(SOCK_DGRAM);
     peer.SendTo(port, row.record);
     Texts texts;
-    ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
-      if (line.contains("id") && line.contains("text")) {
-        texts[line.value("id").toInt()] = line.value("text").toString().toStdString();
-      }
-      return texts.count(row.lastId) != 0;
-    })) << "no line for control " << row.lastId;
+    ASSERT_TRUE(cli->ReadTexts(texts, [&](const QJsonObject&) { return texts.count(row.lastId) != 0; }))
+        << "no line for control " << row.lastId;
     for (const auto& [id, text] : row.expected) EXPECT_EQ(texts[id], text) << "control " << id;
   }
-}
-
-std::map<int, std::string> Screen(const Window& win) {
-  std::map<int, std::string> screen;
-  for (size_t i = 0; i < win.ControlCount(); ++i) {
-    const Control& control = win.At(i);
-    if (control.id != kNoId) screen[control.id] = control.text + (control.checked ? " [x]" : "");
-  }
-  return screen;
 }
 
 TEST(TrackingSerial, RecordsInRandomCutsDecodeAsDatagrams) {
@@ -194,7 +126,7 @@ TEST(TrackingSerial, RecordsInRandomCutsDecodeAsDatagrams) {
     }
     ASSERT_TRUE(test::WaitUntil([&] { return f.Received().size() >= stream.size(); }));
     EXPECT_EQ(f.Received(), stream);
-    EXPECT_EQ(Screen(*f.dialog.CurrentPage()->window()), Screen(*reference.window()));
+    EXPECT_EQ(test::Screen(*f.dialog.CurrentPage()->window()), test::Screen(*reference.window()));
   }
 }
 

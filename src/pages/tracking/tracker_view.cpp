@@ -2,6 +2,7 @@
 
 #include "core/format.h"
 #include "dialog/template_builders.h"
+#include "pages/tracking/record_input.h"
 
 namespace ondrel {
 namespace {
@@ -85,13 +86,8 @@ void TrackerView::OnInitDialog(PageHost& /*host*/) {
 
 void TrackerView::OnData(PageHost& host, char* data, int length) {
   if (length < 1) return;
-  const std::string_view bytes(data, static_cast<size_t>(length));
-  if (host.SerialIsOpen() || host.TcpIsOpen()) {
-    m_lines.Feed(bytes, [&](std::string_view line) { OnRecord(host, line); });
-  } else {
-    m_lines.Clear();  // a datagram is a record as it stands
-    OnRecord(host, bytes);
-  }
+  FeedRecords(m_lines, host, std::string_view(data, static_cast<size_t>(length)),
+              [&](std::string_view record) { OnRecord(host, record); });
 }
 
 void TrackerView::OnRecord(PageHost& host, std::string_view text) {
