@@ -69,7 +69,8 @@ std::string_view FirstWord(std::string_view line, std::string_view& rest) {
 const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
-    "                  [--atem-dc IPV4[:PORT]] [--json] [--seconds S] [--do COMMAND]...\n"
+    "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
+    "                  [--do COMMAND]...\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n";
 
@@ -250,6 +251,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       }
       options.settings.atemDcIp = address->ip;
       options.settings.atemDcPort = address->port;
+    } else if (name == "--serial-reconnect") {
+      const std::string* state = value();
+      if (state == nullptr) return std::nullopt;
+      if (*state != "on" && *state != "off") {
+        error = "--serial-reconnect must be on or off";
+        return std::nullopt;
+      }
+      options.settings.serialReconnect = *state == "on";
     } else if (name == "--seconds") {
       const std::string* seconds = value();
       if (seconds == nullptr) return std::nullopt;

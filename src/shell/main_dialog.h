@@ -163,6 +163,9 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
 
   struct Impl;
   bool OpenComPort();
+  void StartSerialReceive();
+  void OnSerialDeviceGone();
+  void TryReopenSerial();
   void Dispatch(int length);
   void StartLinkTimer(int periodMs);
 
