@@ -457,6 +457,8 @@ bool MainDialog::LinkOpen() const {
   return m_impl->serial.IsOpen() || m_impl->tcp.IsOpen() || m_impl->udp.IsOpen();
 }
 
+bool MainDialog::LinkReceiving() const { return m_impl->poll.Watching(); }
+
 uint16_t MainDialog::BoundUdpPort() const { return m_impl->udp.LocalPort(); }
 
 bool MainDialog::TcpIsOpen() const { return m_impl->tcp.IsOpen(); }
