@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_counter.h"
 #include "osc/osc_codec.h"
 
 namespace {
@@ -37,6 +38,8 @@ void operator delete(void* p) noexcept { Release(p); }
 void operator delete[](void* p) noexcept { Release(p); }
 void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+long ondrel::bench::Allocations() { return g_allocations.load(); }
 
 namespace {
 

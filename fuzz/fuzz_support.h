@@ -33,3 +33,23 @@ inline std::vector<std::string> Chunks(FuzzedDataProvider& in, size_t maxChunk) 
 }
 
 }  // namespace ondrel::fuzz
+
+namespace ondrel::fuzz {
+
+// Feeds the same bytes whole and in the chunks the input asks for, each into a fresh
+// decoder, and compares what the two saw: a decoder's results may not depend on how
+// the stream was cut. feed(decoder, bytes, length) feeds one chunk; summary(decoder)
+// returns what must match (counters, the last values, replies).
+template <typename Decoder, typename Make, typename Feed, typename Summary>
+void WholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Feed feed, Summary summary) {
+  const std::vector<std::string> chunks = Chunks(in, maxChunk);
+  std::string whole;
+  for (const std::string& chunk : chunks) whole += chunk;
+  Decoder cut = make();
+  Decoder once = make();
+  for (const std::string& chunk : chunks) feed(cut, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+  if (!whole.empty()) feed(once, reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
+  if (summary(cut) != summary(once)) Finding("results depend on how the stream was cut");
+}
+
+}  // namespace ondrel::fuzz

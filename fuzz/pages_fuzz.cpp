@@ -1,6 +1,6 @@
 // Every page with fresh state per input: receive chunks (stream reads of up to 90
 // bytes or datagrams of up to 1024) interleaved with the user's control events,
-// written into the page's window first as the hosts do, and tab switches.
+// written into the page's window first as the hosts do, wake-ups and tab switches.
 #include <cstring>
 #include <memory>
 
@@ -72,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 2:
         host.nowMs += in.ConsumeIntegralInRange<uint64_t>(0, 5000);
         if (page->SupportsStopAll() && in.ConsumeBool()) page->StopAll(host);
+        break;
+      case 3:  // a wake-up the page asked for comes due
+        if (!host.wakeUps.empty()) {
+          host.nowMs += host.wakeUps.back();
+          host.wakeUps.clear();
+          page->OnTimer(host);
+        }
         break;
       default: {
         const std::string chunk =

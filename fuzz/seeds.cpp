@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "osc/osc_codec.h"
+#include "protocols/doggicam/doggicam_encoder.h"
 #include "protocols/freed/freed_encoder.h"
+#include "protocols/rt_output/rt_output_encoder.h"
+#include "protocols/spaceball/spaceball_encoder.h"
+#include "protocols/timecode/timecode_record.h"
+#include "protocols/wheels/wheel_encoder.h"
 
 namespace {
 
@@ -15,8 +21,8 @@ namespace fs = std::filesystem;
 
 void Put(const fs::path& dir, const std::string& target, const std::vector<std::string>& seeds) {
   fs::create_directories(dir / target);
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    std::ofstream(dir / target / ("seed-" + std::to_string(i)), std::ios::binary) << seeds[i];
+  for (const std::string& seed : seeds) {
+    std::ofstream(dir / target / ("seed-" + std::to_string(std::hash<std::string>{}(seed))), std::ios::binary) << seed;
   }
 }
 
@@ -60,5 +66,39 @@ int main(int argc, char** argv) {
                         std::string("tab free d\0--remote\0" "1.2.3.4\0--page\0" "7", 33)});
   Put(dir, "escape_fuzz", {"a\"b\\c\x01\n\t", "caf\xe9 caf\xc3\xa9", std::string("\0\x7f\x80\xff", 4)});
   Put(dir, "pages_fuzz", {freed, osc + freed, bundle, text, freed + text + osc});
+
+  // The decoders the pages own. Stream targets take their chunk sizes from the input's
+  // end, so the seed's bytes come first.
+  ondrel::DoggiFields doggi;
+  doggi.pan = 2500;
+  doggi.zoom = 300;
+  const std::string doggiPacket = ondrel::EncodeDoggiPacket(doggi);
+  ondrel::RtFrameWords rt;
+  rt.SetFloat(0, 1.5f).SetFloat(1, -90.0f);
+  const std::string rtFrame = ondrel::EncodeRtFrame(rt);
+  const std::vector<uint8_t> ball = ondrel::EncodeSpaceballPacket('D', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  const std::string ballPacket(ball.begin(), ball.end());
+  ondrel::WheelRecord wheel;
+  wheel.sequence = 7;
+  wheel.values[0] = 1.25f;
+  wheel.valueCount = 2;
+  const std::string wheelRecord = ondrel::EncodeWheelRecord(wheel) + ondrel::EncodeWheelRecord(wheel, 'R');
+  ondrel::Timecode time;
+  time.hours = 1;
+  time.minutes = 2;
+  time.seconds = 3;
+  time.frames = 4;
+  const auto art = ondrel::EncodeArtTimecode(time, 1);
+  const auto reader = ondrel::EncodeReaderRecord(time);
+  const std::string artBytes(art.begin(), art.end());
+  const std::string readerBytes(reader.begin(), reader.end());
+  Put(dir, "doggicam_fuzz", {doggiPacket + doggiPacket, "noise" + doggiPacket});
+  Put(dir, "rt_output_fuzz", {std::string(1, '\x09') + rtFrame + rtFrame + rtFrame, rtFrame + rtFrame});
+  Put(dir, "spaceball_fuzz", {ballPacket + "\r" + ballPacket, ballPacket});
+  Put(dir, "wheels_fuzz", {wheelRecord + wheelRecord, "X1,2,3\r\n"});
+  Put(dir, "timecode_fuzz", {artBytes + readerBytes + readerBytes, readerBytes});
+  Put(dir, "hhb_fuzz", {std::string("line one\0line two\0", 18) + std::string(40, '\x55')});
+  Put(dir, "vtr_fuzz", {std::string("\x61\x0c\x03\x70", 4) + std::string("\x20\x01\x21", 3) + std::string("\x00\x11\x11", 3)});
+  Put(dir, "pages_fuzz", {doggiPacket, rtFrame + rtFrame, ballPacket, wheelRecord, artBytes, readerBytes});
   return 0;
 }

@@ -134,9 +134,11 @@ void CliHost::Start() {
   connect(m_stdin.get(), &QSocketNotifier::activated, this, &CliHost::ReadStandardInput);
 }
 
-bool CliHost::Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error) {
-  // A control of the page on show first, then one of the main dialog.
-  Page* page = m_dialog.CurrentPage();
+bool CliHost::Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error,
+                    bool mainDialog) {
+  // A control of the page on show first (the Space page has its own Cancel, 2), then
+  // one of the main dialog; mainDialog passes over the page.
+  Page* page = mainDialog ? nullptr : m_dialog.CurrentPage();
   Window* pageWindow = page != nullptr ? page->window() : nullptr;
   if (pageWindow != nullptr && pageWindow->Has(id)) {
     write(*pageWindow);
@@ -148,23 +150,26 @@ bool CliHost::Input(int id, EventKind kind, const std::function<void(Window&)>& 
     m_dialog.OnMainEvent(ControlEvent{id, kind});
     return true;
   }
-  error = Format("no control %d on the page on show or the main dialog", id);
+  error = mainDialog ? Format("no control %d on the main dialog", id)
+                     : Format("no control %d on the page on show or the main dialog", id);
   return false;
 }
 
 bool CliHost::Run(const Command& command, std::string& error) {
   const int id = command.id;
+  const bool toMain = command.mainDialog;
   switch (command.kind) {
     case Command::Kind::Click:
-      return Input(id, EventKind::Click, [id](Window& w) { w.InputClick(id); }, error);
+      return Input(id, EventKind::Click, [id](Window& w) { w.InputClick(id); }, error, toMain);
     case Command::Kind::Set:
-      return Input(id, EventKind::TextChanged, [&](Window& w) { w.InputText(id, command.text); }, error);
+      return Input(id, EventKind::TextChanged, [&](Window& w) { w.InputText(id, command.text); }, error, toMain);
     case Command::Kind::Check:
-      return Input(id, EventKind::Click, [&](Window& w) { w.InputCheck(id, command.value != 0); }, error);
+      return Input(id, EventKind::Click, [&](Window& w) { w.InputCheck(id, command.value != 0); }, error, toMain);
     case Command::Kind::Select: {
       // An entry the control does not have is refused, not dropped without a word.
       const Window* target = nullptr;
-      if (Page* page = m_dialog.CurrentPage(); page != nullptr && page->window() != nullptr && page->window()->Has(id)) {
+      Page* page = m_dialog.CurrentPage();
+      if (!toMain && page != nullptr && page->window() != nullptr && page->window()->Has(id)) {
         target = page->window();
       } else if (m_dialog.MainWindow().Has(id)) {
         target = &m_dialog.MainWindow();
@@ -177,12 +182,13 @@ bool CliHost::Run(const Command& command, std::string& error) {
           return false;
         }
       }
+      return Input(
+          id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, command.value); }, error, toMain);
     }
-      return Input(id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, command.value); }, error);
     case Command::Kind::Slide:
       // A user's drag to the position, then the release there.
-      return Input(id, EventKind::SliderMoved, [&](Window& w) { w.InputPos(id, command.value); }, error) &&
-             Input(id, EventKind::SliderReleased, [](Window&) {}, error);
+      return Input(id, EventKind::SliderMoved, [&](Window& w) { w.InputPos(id, command.value); }, error, toMain) &&
+             Input(id, EventKind::SliderReleased, [](Window&) {}, error, toMain);
     case Command::Kind::Tab: {
       const PageTableEntry* entry = FindPage(command.text);
       if (entry == nullptr) {

@@ -26,7 +26,8 @@ class CliHost : public QObject {
  private:
   // Runs one command; returns false (with a reason) when it cannot.
   bool Run(const Command& command, std::string& error);
-  bool Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error);
+  bool Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error,
+             bool mainDialog = false);
   void PrintChanges();
   void PrintLine(const std::string& body, const std::string& readable);
   static std::string CaptionOf(const Window& window, size_t index);

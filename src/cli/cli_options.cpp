@@ -80,7 +80,8 @@ const char* const kUsage =
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
     "                  [--do COMMAND]...\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
-    "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n";
+    "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
+    "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n";
 
 std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
@@ -121,7 +122,13 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   for (const Verb& candidate : kVerbs) {
     if (verb != candidate.name) continue;
     std::string_view argument;
-    const auto id = ParseInt(FirstWord(rest, argument));
+    std::string_view idWord = FirstWord(rest, argument);
+    constexpr std::string_view kMainPrefix = "main:";
+    if (idWord.substr(0, kMainPrefix.size()) == kMainPrefix) {
+      command.mainDialog = true;
+      idWord.remove_prefix(kMainPrefix.size());
+    }
+    const auto id = ParseInt(idWord);
     if (!id || *id < 0) {
       error = std::string(verb) + ": ID must be a control number";
       return std::nullopt;

@@ -15,6 +15,7 @@ struct Command {
   int id = 0;
   int value = 0;     // check, select, slide
   std::string text;  // set: the text; tab: the label or PageId
+  bool mainDialog = false;  // "main:ID": the main dialog's control even when the page has one
 };
 
 // Parses one command line; on failure returns nullopt and a one-line reason.

@@ -39,6 +39,8 @@ class Page {
   // One received chunk: 1 <= length <= 1024, and data[length] may be written (the
   // receive buffer has room for a terminating byte). data is valid during the call only.
   virtual void OnData(PageHost& host, char* data, int length) = 0;
+  // A wake-up the page asked for with PageHost::RequestWakeUp.
+  virtual void OnTimer(PageHost& /*host*/) {}
   // User input, already written into the window.
   virtual void OnEvent(PageHost& /*host*/, const ControlEvent& /*event*/) {}
   // The stop-all call of the main window's keyboard filter; only the OSC output page acts.

@@ -24,6 +24,12 @@ class PageHost {
   // Only differences mean anything.
   virtual uint64_t MonotonicMs() const = 0;
 
+  // Asks for one call of the page's OnTimer at least delayMs from now, while that page
+  // stays on show: for work paced in time (a byte a millisecond) that must not wait
+  // inside a handler. A pending request that is due sooner stands; a page switch
+  // cancels it.
+  virtual void RequestWakeUp(uint32_t delayMs) = 0;
+
   // The program's settings, as the host keeps them.
   virtual const Settings& AppSettings() const = 0;
 

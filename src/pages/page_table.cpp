@@ -5,11 +5,19 @@
 
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
+#include "pages/broadcast/atem_view.h"
+#include "pages/broadcast/timecode_view.h"
+#include "pages/broadcast/vtr_view.h"
 #include "pages/osc/osc_out_view.h"
 #include "pages/osc/osc_view.h"
 #include "pages/placeholder_page.h"
+#include "pages/rig/doggi_view.h"
 #include "pages/rig/freed_view.h"
+#include "pages/rig/hhb_view.h"
 #include "pages/rig/misc_view.h"
+#include "pages/rig/rt_output_view.h"
+#include "pages/tracking/spaceball_view.h"
+#include "pages/tracking/wheel_view.h"
 
 namespace ondrel {
 namespace {
@@ -28,21 +36,21 @@ std::unique_ptr<Page> Placeholder(int pageId) { return std::make_unique<Placehol
 const std::array<PageTableEntry, kPageCount> kPageTable = {{
     // tab, label, PageId, class, creation, factory
     {0, "Ascii", kPageAscii, "AsciiView", 0, Make<AsciiView>},
-    {1, "VTR", kPageVtr, "VTRView", 4, Placeholder},
-    {2, "Wheels", kPageWheels, "WheelView", 2, Placeholder},
-    {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Placeholder},
+    {1, "VTR", kPageVtr, "VTRView", 4, Make<VTRView>},
+    {2, "Wheels", kPageWheels, "WheelView", 2, Make<WheelView>},
+    {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Make<RTOutputView>},
     {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
-    {5, "HHB", kPageHhb, "CHHBView", 6, Placeholder},
+    {5, "HHB", kPageHhb, "CHHBView", 6, Make<CHHBView>},
     {6, "Tango", kPageTango, "TangoView", 5, Placeholder},
     {7, "Free D", kPageFreed, "FreedView", 7, Make<FreedView>},
     {8, "Misc", kPageMisc, "MiscView", 8, Make<MiscView>},
     {9, "Tracker", kPageTracker, "TrackerView", 9, Placeholder},
     {10, "OSC", kPageOsc, "OscView", 10, Make<OscView>},
-    {11, "Doggi", kPageDoggi, "DoggiView", 11, Placeholder},
-    {12, "Space", kPageSpace, "SpaceballView", 12, Placeholder},
-    {13, "Atem", kPageAtem, "AtemView", 13, Placeholder},
+    {11, "Doggi", kPageDoggi, "DoggiView", 11, Make<DoggiView>},
+    {12, "Space", kPageSpace, "SpaceballView", 12, Make<SpaceballView>},
+    {13, "Atem", kPageAtem, "AtemView", 13, Make<AtemView>},
     {14, "Osc Out", kPageOscOut, "OscOutView", 14, Make<OscOutView>},
-    {15, "TC", kPageTimecode, "TimecodeView", 15, Placeholder},
+    {15, "TC", kPageTimecode, "TimecodeView", 15, Make<TimecodeView>},
 }};
 
 namespace {

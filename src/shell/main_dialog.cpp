@@ -49,6 +49,7 @@ struct MainDialog::Impl {
   std::string serialPath;
   SerialSettings serialSettings;
   QTimer reconnect;
+  QTimer wakeUp;  // single shot: the page on show's OnTimer
   std::vector<std::string> namedDevices;
   std::vector<SerialPortEntry> ports;
   // The one receive buffer; the extra byte is room for the terminating byte pages
@@ -61,6 +62,9 @@ struct MainDialog::Impl {
 MainDialog::MainDialog(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>()), m_window(Template()) {
   connect(&m_impl->refresh, &QTimer::timeout, this, &MainDialog::RefreshDue);
   connect(&m_impl->reconnect, &QTimer::timeout, this, &MainDialog::TryReopenSerial);
+  m_impl->wakeUp.setSingleShot(true);
+  m_impl->wakeUp.setTimerType(Qt::PreciseTimer);  // pages pace bytes a millisecond apart
+  connect(&m_impl->wakeUp, &QTimer::timeout, this, &MainDialog::WakeUpPage);
 }
 
 MainDialog::~MainDialog() {
@@ -86,6 +90,22 @@ int MainDialog::SerialPortIndex(const std::string& device) const {
 }
 
 void MainDialog::SetChunkObserver(ChunkObserver observer) { m_impl->observer = std::move(observer); }
+
+void MainDialog::RequestWakeUp(uint32_t delayMs) {
+  QTimer& timer = m_impl->wakeUp;
+  if (timer.isActive() && timer.remainingTime() <= static_cast<int64_t>(delayMs)) return;
+  timer.start(static_cast<int>(std::min<uint32_t>(delayMs, 24u * 3600u * 1000u)));
+}
+
+void MainDialog::WakeUpPage() {
+  if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
+  if (m_receivePaused) {
+    // A box opened from a page handler is up: the page is not entered meanwhile.
+    m_impl->wakeUp.start(kSerialTickMs);
+    return;
+  }
+  m_currentPage->OnTimer(*this);
+}
 
 uint64_t MainDialog::MonotonicMs() const {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -117,6 +137,7 @@ void MainDialog::ShowSelectedPage(int tab) {
   if (entry == nullptr) return;
   m_currentTab = tab;
   m_currentPageId = entry->pageId;  // the next chunk goes to the new page
+  m_impl->wakeUp.stop();             // asked for by the page that goes
   if (m_currentPage != nullptr) m_currentPage->DestroyWindow();
   m_currentPage = m_pages.ById(m_currentPageId);
   if (m_currentPage != nullptr) m_currentPage->CreateWindow(*this);

@@ -135,6 +135,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   SharedNetState& Net() override { return m_net; }
   uint64_t MonotonicMs() const override;
   const Settings& AppSettings() const override { return m_settings; }
+  void RequestWakeUp(uint32_t delayMs) override;
   bool SerialIsOpen() const override;
   IoResult WriteSerial(const void* data, size_t length) override;
   bool TcpIsOpen() const override;
@@ -170,6 +171,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void TryReopenSerial();
   void Dispatch(int length);
   void StartLinkTimer(int periodMs);
+  void WakeUpPage();
 
   std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
 

@@ -39,6 +39,7 @@ class RecordingHost : public PageHost {
   SharedNetState& Net() override { return net; }
   uint64_t MonotonicMs() const override { return nowMs; }
   const Settings& AppSettings() const override { return settings; }
+  void RequestWakeUp(uint32_t delayMs) override { wakeUps.push_back(delayMs); }
   bool SerialIsOpen() const override { return serialOpen; }
   IoResult WriteSerial(const void* data, size_t length) override {
     return Accept(serialOpen, serialWriteError, serialWriteLimit, data, length, serialWrites);
@@ -77,6 +78,7 @@ class RecordingHost : public PageHost {
 
   uint64_t nowMs = 0;  // MonotonicMs() returns it; tests set it
   Settings settings;   // AppSettings() returns it
+  std::vector<uint32_t> wakeUps;  // every RequestWakeUp delay; tests call OnTimer themselves
   bool serialOpen = false;
   std::vector<std::vector<uint8_t>> serialWrites;  // bytes each write accepted
   size_t serialWriteLimit = SIZE_MAX;              // most bytes one write accepts (short writes)

@@ -1,0 +1,104 @@
+#include "pages/broadcast/timecode_view.h"
+
+#include "core/format.h"
+#include "dialog/template_builders.h"
+
+namespace ondrel {
+namespace {
+
+DialogTemplate BuildTemplate() {
+  std::vector<ControlTemplate> c;
+  c.push_back(tpl::Group("Time Code", {12, 10, 420, 150}));
+  c.push_back(tpl::Caption("Timecode", {28, 42, 90, 22}));
+  ControlTemplate time = tpl::Edit(TimecodeView::kIdTimecode, "", {124, 38, 180, 26}, kDisabled);
+  time.caption = "Timecode";
+  c.push_back(time);
+  c.push_back(tpl::Radio(TimecodeView::kIdArtNet, "ArtNet", {316, 36, 100, 24}, kDisabled | kGroupStart));
+  c.push_back(tpl::Radio(TimecodeView::kIdReader, "TC Reader", {316, 64, 110, 24}, kDisabled));
+  c.push_back(tpl::Caption("Speed", {28, 104, 90, 22}));
+  ControlTemplate type = tpl::Edit(TimecodeView::kIdType, "", {124, 100, 180, 26}, kDisabled);
+  type.caption = "Speed";
+  c.push_back(type);
+  return tpl::Dialog(150, std::move(c));
+}
+
+}  // namespace
+
+const DialogTemplate& TimecodeView::Template() const {
+  static const DialogTemplate kTemplate = BuildTemplate();
+  return kTemplate;
+}
+
+void TimecodeView::OnInitDialog(PageHost& /*host*/) {
+  Window* win = window();
+  if (win == nullptr) return;
+  win->SetCheck(kIdArtNet, g_tcSource == 0);
+  win->SetCheck(kIdReader, g_tcSource == 1);
+  // A record half read before the page was left is stale.
+  m_serialReader.Reset();
+}
+
+void TimecodeView::SetSource(int source) {
+  if (g_tcSource == source) return;
+  g_tcSource = source;
+  if (Window* win = window()) {
+    win->SetCheck(kIdArtNet, source == 0);
+    win->SetCheck(kIdReader, source == 1);
+  }
+}
+
+void TimecodeView::ShowReader(const Timecode& time) {
+  if (Window* win = window()) {
+    win->SetText(kIdTimecode, Format("%02u:%02u:%02u:%02u\n", time.hours, time.minutes, time.seconds, time.frames));
+  }
+}
+
+void TimecodeView::OnArtNet(PageHost& host, const uint8_t* bytes, size_t length) {
+  const ArtTimecode packet = ParseArtTimecode(bytes, length);
+  switch (packet.status) {
+    case ArtTimecodeStatus::kTooShort: return;
+    case ArtTimecodeStatus::kBadId: host.Report().TracePrintf("Error: Invalid Art-Net ID\n"); return;
+    case ArtTimecodeStatus::kBadOpcode:
+      host.Report().TracePrintf("Error: Invalid opcode (expected 0x9700, got 0x%04X)\n", packet.opcode);
+      return;
+    case ArtTimecodeStatus::kOldVersion:
+      SetSource(0);
+      host.Report().TracePrintf("Error: Unsupported protocol version %d\n", packet.version);
+      return;
+    case ArtTimecodeStatus::kOk: break;
+  }
+  SetSource(0);
+  if (Window* win = window()) {
+    win->SetText(kIdType, ArtTimecodeTypeText(packet.type));
+    const Timecode& t = packet.time;
+    win->SetText(kIdTimecode, Format("%02d:%02u:%02u:%02u", t.hours, t.minutes, t.seconds, t.frames));
+  }
+}
+
+void TimecodeView::OnData(PageHost& host, char* data, int length) {
+  if (data == nullptr || length <= 0) return;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  const auto size = static_cast<size_t>(length);
+  if (host.SerialIsOpen()) {
+    // A serial line is a stream: records run on and are cut anywhere by the reads.
+    if (size >= kArtTimecodeSize && ParseArtTimecode(bytes, size).status != ArtTimecodeStatus::kBadId) {
+      OnArtNet(host, bytes, size);
+      return;
+    }
+    if (const auto time = m_serialReader.Feed(bytes, size)) {
+      SetSource(1);
+      ShowReader(*time);
+    }
+    return;
+  }
+  // A datagram is one packet or one record, told apart by its length.
+  if (size >= kArtTimecodeSize) {
+    OnArtNet(host, bytes, size);
+    return;
+  }
+  if (size < kReaderRecordSize) return;
+  SetSource(1);
+  if (const auto time = ParseReaderRecord(bytes, size)) ShowReader(*time);
+}
+
+}  // namespace ondrel

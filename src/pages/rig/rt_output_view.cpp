@@ -1,0 +1,133 @@
+#include "pages/rig/rt_output_view.h"
+
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "dialog/template_builders.h"
+
+namespace ondrel {
+namespace {
+
+constexpr int kMargin = 12;
+
+DialogTemplate BuildTemplate() {
+  std::vector<ControlTemplate> c;
+  c.push_back(tpl::Caption("Real Time Data Output from Mokra. Each section is one floating point value",
+                           {kMargin, 8, 1000, 20}));
+  c.push_back(tpl::Group("Real Time Data Output", {kMargin, 32, 1016, 136}));
+  c.push_back(tpl::Label(RTOutputView::kIdHeading,
+                         " XV      YV      ZV      XT      YT      ZT      Roll    Focus    Zoom",
+                         {24, 54, 990, 20}, kValueLabel));
+  c.push_back(tpl::Captioned("Values", tpl::Value(RTOutputView::kIdValueRow, "NO DATA", {24, 76, 990, 22})));
+  c.push_back(tpl::Label(RTOutputView::kIdAxisHeading, "Ax1, Ax2, Ax3, Ax4, Ax5, Ax5, Ax7, Ax8, Ax9, Ax10, Ax11, Ax12",
+                         {24, 108, 990, 20}, kValueLabel));
+  c.push_back(tpl::Captioned("Velocities", tpl::Value(RTOutputView::kIdVelocityRow, "NO DATA", {24, 130, 990, 22})));
+
+  c.push_back(tpl::Caption("Axes", {kMargin, 186, 90, 22}));
+  std::vector<std::string> axes;
+  for (int n = RtOutputDecoder::kMinAxes; n <= RtOutputDecoder::kMaxAxes; ++n) axes.push_back(std::to_string(n));
+  c.push_back(tpl::Combo(RTOutputView::kIdAxes, std::move(axes), 0, {110, 184, 80, 24}));
+  c.push_back(tpl::Caption("Frame Count", {kMargin, 220, 90, 22}));
+  c.push_back(tpl::Captioned("Frame Count", tpl::Edit(RTOutputView::kIdFrameCount, "", {110, 218, 120, 24}, kReadOnly)));
+  c.push_back(tpl::Caption("Runstate", {kMargin, 254, 90, 22}));
+  c.push_back(tpl::Captioned("Runstate", tpl::Edit(RTOutputView::kIdRunstate, "", {110, 252, 120, 24}, kReadOnly)));
+  c.push_back(tpl::Radio(RTOutputView::kIdChecksumFailure, "Checksum Failure", {kMargin, 288, 200, 24}, kGroupStart));
+  c.push_back(tpl::Button(RTOutputView::kIdClear, "Clear", {kMargin, 322, 100, 30}));
+  c.push_back(tpl::List(RTOutputView::kIdList, {250, 184, 240, 168}, kDisabled));
+  c.push_back(tpl::Captioned("Status", tpl::Value(RTOutputView::kIdStatus, "Static", {kMargin, 470, 1000, 22})));
+
+  // Twelve velocity bars side by side, named underneath.
+  for (int i = 0; i < 12; ++i) {
+    const int x = 510 + i * 42;
+    c.push_back(tpl::Captioned(Format("Vel%d", i + 1),
+                               tpl::Progress(RTOutputView::kIdVel1 + i, 0, 100, {x, 184, 28, 240}, kVertical)));
+    c.push_back(tpl::Caption(Format("Vel%d", i + 1), {x - 6, 430, 40, 20}, kCentred));
+  }
+  return tpl::Dialog(133, std::move(c));
+}
+
+}  // namespace
+
+const DialogTemplate& RTOutputView::Template() const {
+  static const DialogTemplate kTemplate = BuildTemplate();
+  return kTemplate;
+}
+
+void RTOutputView::OnInitDialog(PageHost& /*host*/) {
+  Window* win = window();
+  if (win == nullptr) return;
+  std::vector<std::string> items;
+  for (int n = RtOutputDecoder::kMinAxes; n <= RtOutputDecoder::kMaxAxes; ++n) items.push_back(std::to_string(n));
+  win->SetItems(kIdAxes, std::move(items));
+  win->SetSelection(kIdAxes, m_decoder.Axes() - RtOutputDecoder::kMinAxes);
+  // A failure shown before a tab switch is shown again: the state outlived the window.
+  win->SetCheck(kIdChecksumFailure, m_checksumFailure);
+}
+
+void RTOutputView::OnData(PageHost& host, char* data, int length) {
+  if (data == nullptr || length <= 0) return;
+  Window* win = window();
+  const uint64_t before = m_decoder.Frames();
+  m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), m_frame,
+                 [&](const RtFrame& frame) { OnFrame(host, win, frame); });
+  if (m_decoder.Frames() == before) return;
+  // Only the chunk's last frame stays on screen, so only its rows are built.
+  BuildRows(m_frame);
+  if (win == nullptr) return;
+  win->SetText(kIdFrameCount, Format(" %d ", m_frame.frameCount));
+  win->SetCheck(kIdChecksumFailure, m_checksumFailure);
+  win->SetText(kIdValueRow, m_valueRow);
+  win->SetText(kIdVelocityRow, m_velocityRow);
+}
+
+void RTOutputView::OnFrame(PageHost& host, Window* win, const RtFrame& frame) {
+  m_checksumFailure = !frame.checksumOk;
+  if (frame.checksumOk) ++m_goodFrames;
+
+  SharedNetState& net = host.Net();
+  if (net.g_udpSendEnabled && host.UdpSenderIsOpen()) {
+    const IoResult sent = host.SendFromUdpSender(net.g_udpSendAddress, frame.forward.data(), frame.forwardLength);
+    if (win != nullptr) {
+      if (!sent.ok()) {
+        win->SetText(kIdStatus, "Error Sending UDP packet ");
+      } else if (m_goodFrames == kReportAt) {
+        win->SetText(kIdStatus, Format("Send UDP packet %d %d", static_cast<int>(frame.forwardLength),
+                                       static_cast<int>(m_decoder.Frames())));
+      }
+    }
+  }
+  if (m_goodFrames >= kGoodPeriod) m_goodFrames = 0;
+}
+
+void RTOutputView::BuildRows(const RtFrame& frame) {
+  m_valueRow.clear();
+  m_velocityRow.clear();
+  const int last = frame.axes - 1;
+  for (int k = 0; k <= last; ++k) {
+    const size_t i = static_cast<size_t>(k);
+    if (k < last) {
+      m_valueRow += Format(" %+05.3f ", frame.values[i]);
+    } else {
+      // The plus flag does nothing on a hexadecimal conversion: the word prints as eight
+      // digits without a sign, as the page always showed it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+      m_valueRow += Format(" %+08x ", frame.intWord);
+#pragma GCC diagnostic pop
+    }
+    m_velocityRow += Format(" %+05.3f ", frame.velocities[i]);
+  }
+}
+
+void RTOutputView::OnEvent(PageHost& /*host*/, const ControlEvent& event) {
+  if (event.id != kIdAxes || event.kind != EventKind::SelectionChanged) return;
+  const Window* win = window();
+  if (win == nullptr) return;
+  const int index = win->Selection(kIdAxes);
+  if (index < 0) return;
+  // Takes effect from the next chunk; the buffered bytes are kept.
+  m_decoder.SetAxes(index + RtOutputDecoder::kMinAxes);
+}
+
+}  // namespace ondrel

@@ -1,0 +1,81 @@
+#include "pages/tracking/wheel_view.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "core/format.h"
+#include "core/saturate.h"
+#include "dialog/template_builders.h"
+
+namespace ondrel {
+namespace {
+
+DialogTemplate BuildTemplate() {
+  std::vector<ControlTemplate> c;
+  c.push_back(tpl::Group("Wheels", {12, 10, 1016, 420}));
+  for (int axis = 0; axis < WheelView::kAxes; ++axis) {
+    const int x = 130 + axis * 126;
+    const size_t i = static_cast<size_t>(axis);
+    const std::string name = Format("Ax %d", axis + 1);
+    c.push_back(tpl::Captioned(
+        name, tpl::Progress(WheelView::kIdBars[i], 0, WheelView::kBarRange, {x + 40, 36, 30, 220}, kVertical)));
+    c.push_back(tpl::Caption(name, {x + 20, 262, 70, 22}, kCentred));
+    c.push_back(tpl::Captioned(name + " Position",
+                               tpl::Edit(WheelView::kIdPositions[i], "", {x, 296, 110, 26}, kDisabled | kRightAligned)));
+    c.push_back(tpl::Captioned(name + " Velocity",
+                               tpl::Edit(WheelView::kIdVelocities[i], "", {x, 336, 110, 26}, kDisabled | kRightAligned)));
+  }
+  c.push_back(tpl::Caption("Position", {28, 298, 90, 22}));
+  c.push_back(tpl::Caption("Velocity", {28, 338, 90, 22}));
+  c.push_back(tpl::Captioned("Elapsed", tpl::Edit(WheelView::kIdElapsed, "", {130, 380, 110, 26}, kDisabled | kRightAligned)));
+  c.push_back(tpl::Caption("Raw Data", {28, 452, 90, 22}));
+  c.push_back(tpl::Captioned("Raw Data", tpl::Edit(WheelView::kIdRawData, "", {130, 450, 600, 26}, kDisabled)));
+  c.push_back(tpl::Edit(WheelView::kIdSpare, "", {750, 450, 110, 26}, kDisabled));
+  return tpl::Dialog(132, std::move(c));
+}
+
+}  // namespace
+
+const DialogTemplate& WheelView::Template() const {
+  static const DialogTemplate kTemplate = BuildTemplate();
+  return kTemplate;
+}
+
+void WheelView::OnInitDialog(PageHost& /*host*/) {
+  if (Window* win = window()) {
+    for (int id : kIdBars) win->SetRange(id, 0, kBarRange);
+  }
+}
+
+void WheelView::OnData(PageHost& /*host*/, char* data, int length) {
+  // The bars of the window on show, never of an earlier one.
+  if (Window* win = window()) {
+    for (int id : kIdBars) win->SetRange(id, 0, kBarRange);
+  }
+  WheelRecord record;
+  if (length <= 0 || !m_decoder.ParseWheelRecord(data, static_cast<size_t>(length), record)) return;
+  Show(record);
+}
+
+void WheelView::Show(const WheelRecord& record) {
+  // A 16-bit count, as the wheel box counts; in C++20 the narrowing wraps.
+  int elapsed = static_cast<int16_t>(static_cast<int64_t>(record.sequence) - m_previousSequence);
+  if (elapsed < 0) elapsed += kSequenceModulus;
+  m_previousSequence = record.sequence;
+  Window* win = window();
+  for (size_t axis = 0; axis < static_cast<size_t>(kAxes); ++axis) {
+    const float value = record.values[axis];
+    // Previous minus new, as the wheel box's operators read it: turning up shows negative.
+    // No time counted between two records gives no velocity rather than a division by 0.
+    m_velocity[axis] = elapsed == 0 ? 0.0f : (m_position[axis] - value) * 60.0f / static_cast<float>(elapsed);
+    m_position[axis] = value;
+    if (win == nullptr) continue;
+    win->SetText(kIdPositions[axis], Format("%4.3f", static_cast<double>(m_position[axis])));
+    win->SetText(kIdVelocities[axis], Format("%7.3f", static_cast<double>(m_velocity[axis])));
+    win->SetPos(kIdBars[axis], SaturatingInt(std::fabs(m_velocity[axis])));
+  }
+  if (win != nullptr) win->SetText(kIdElapsed, Format("%d", elapsed));
+}
+
+}  // namespace ondrel

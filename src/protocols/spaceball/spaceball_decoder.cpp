@@ -1,0 +1,34 @@
+#include "protocols/spaceball/spaceball_decoder.h"
+
+namespace ondrel {
+
+SpaceballChunk SpaceballDecoder::Feed(const uint8_t* data, size_t length, std::vector<SpaceballPacket>* packets) {
+  SpaceballChunk chunk;
+  size_t taken = m_queue.AppendWhatFits(data, length);
+  chunk.headCount = m_queue.size() < SpaceballChunk::kHeadSize ? m_queue.size() : SpaceballChunk::kHeadSize;
+  for (size_t i = 0; i < chunk.headCount; ++i) chunk.head[i] = m_queue[i];
+  chunk.packets = TakePackets(packets);
+  // After the packets are out at most 16 bytes remain, so each turn queues at least 84.
+  while (taken < length) {
+    taken += m_queue.AppendWhatFits(data + taken, length - taken);
+    chunk.packets += TakePackets(packets);
+  }
+  return chunk;
+}
+
+size_t SpaceballDecoder::TakePackets(std::vector<SpaceballPacket>* packets) {
+  size_t count = 0;
+  while (!m_queue.empty()) {
+    const size_t size = PacketLength(m_queue[0]);
+    if (m_queue.size() < size) break;
+    SpaceballPacket packet;
+    packet.length = static_cast<uint8_t>(size);
+    m_queue.TakeFrame(packet.bytes.data(), size);
+    if (packets != nullptr) packets->push_back(packet);
+    ++count;
+  }
+  m_packetCount += count;
+  return count;
+}
+
+}  // namespace ondrel
