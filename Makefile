@@ -10,9 +10,13 @@ DEPS := cmake g++ make pkg-config \
         qt6-base-dev qt6-serialport-dev libgl-dev \
         libgtest-dev libgmock-dev libbenchmark-dev \
         liblo-dev liboscpack-dev \
-        xdg-utils fonts-dejavu-core
+        xdg-utils fonts-dejavu-core \
+        clang libclang-rt-14-dev
 
-.PHONY: deps build test run cli screenshots bench clean
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 600
+
+.PHONY: deps build test run cli screenshots bench clean fuzz fuzz-build fuzz-smoke
 
 deps:
 	@missing=""; \
@@ -37,6 +41,31 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz-smoke; \
+	 else echo "clang++ not found: fuzz smoke skipped (make deps installs it)"; fi
+
+# The fuzz targets: clang, coverage in every library they link, ASan and UBSan.
+$(FUZZ_DIR)/CMakeCache.txt:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DONDREL_FUZZ=ON -DBUILD_TESTING=OFF -DONDREL_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target ondrel_fuzz_all
+
+# A few seconds of every target (two minutes at most in all).
+fuzz-smoke: fuzz-build
+	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 60 --stop-time $$(date -d '+2 minutes' +%H:%M:%S)
+
+# Every target for FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=3600), one after the other;
+# findings land in $(FUZZ_DIR)/fuzz-work/<target>/.
+fuzz: fuzz-build
+	cd $(FUZZ_DIR) && ./fuzz/ondrel_fuzz_seeds fuzz-corpus && \
+	for t in fuzz/ondrel_*_fuzz; do n=$$(basename $$t .cpp); n=$${n#ondrel_}; \
+	  mkdir -p fuzz-work/$$n/corpus; echo "== $$n"; \
+	  $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=fuzz-work/$$n/finding- fuzz-work/$$n/corpus fuzz-corpus/$$n 2>&1 | \
+	    grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)|cov:" | tail -3 || exit 1; \
+	done
 
 run: build
 	@if [ -x $(BUILD_DIR)/ondrel ]; then $(BUILD_DIR)/ondrel; else $(BUILD_DIR)/ondrel-cli --udp; fi
@@ -51,4 +80,4 @@ bench: build
 	$(BUILD_DIR)/bench/ondrel_bench
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -5,6 +5,8 @@ namespace {
 
 // The DC link as "IPV4:PORT", the form --atem-dc takes; no key means not set.
 constexpr char kAtemDcKey[] = "atem/dcLink";
+// Whether a serial device that went away is reopened when it is back; no key means on.
+constexpr char kSerialReconnectKey[] = "serial/reconnect";
 
 }  // namespace
 
@@ -15,6 +17,7 @@ Settings LoadSettings(QSettings& store) {
     settings.atemDcIp = address->ip;
     settings.atemDcPort = address->port;
   }
+  settings.serialReconnect = store.value(kSerialReconnectKey, true).toBool();
   return settings;
 }
 
@@ -24,6 +27,7 @@ void StoreSettings(QSettings& store, const Settings& settings) {
   } else {
     store.remove(kAtemDcKey);
   }
+  store.setValue(kSerialReconnectKey, settings.serialReconnect);
   store.sync();
 }
 

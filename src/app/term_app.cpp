@@ -14,9 +14,10 @@ namespace ondrel::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ondrel [--port DEVICE]... [--atem-dc IPV4[:PORT]] [--screenshots DIR]\n"
+    "usage: ondrel [--port DEVICE]... [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--screenshots DIR]\n"
     "  --port DEVICE          list a serial device (for example /dev/ttyUSB0) beside the ones found\n"
     "  --atem-dc IPV4[:PORT]  the ATEM page's DC link address (port 8898 if left out); remembered\n"
+    "  --serial-reconnect on|off  reopen a serial device that went away when it is back (on); remembered\n"
     "  --screenshots DIR      save every page as DIR/NN-label.png and exit\n";
 
 bool IsSet(const char* name) {
@@ -64,7 +65,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine line;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
-    const bool takesValue = argument == "--port" || argument == "--screenshots" || argument == "--atem-dc";
+    const bool takesValue = argument == "--port" || argument == "--screenshots" || argument == "--atem-dc" ||
+                            argument == "--serial-reconnect";
     if (takesValue && i + 1 >= arguments.size()) {
       line.error = QString("%1 needs a value").arg(argument);
       return line;
@@ -77,6 +79,13 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         line.error = "--atem-dc needs IPV4[:PORT], for example 192.168.1.20 or 192.168.1.20:8898";
         return line;
       }
+    } else if (argument == "--serial-reconnect") {
+      const QString state = arguments[++i];
+      if (state != "on" && state != "off") {
+        line.error = "--serial-reconnect must be on or off";
+        return line;
+      }
+      line.serialReconnect = state == "on";
     } else if (argument == "--screenshots") {
       line.screenshotDir = arguments[++i];
     } else if (argument == "--help" || argument == "-h") {
@@ -126,10 +135,13 @@ int CTermApp::Main(int argc, char** argv) {
   QApplication::setWindowIcon(AppIcon());
 
   QSettings store;
-  if (line.atemDc) {
+  if (line.atemDc || line.serialReconnect) {
     Settings changed = LoadSettings(store);
-    changed.atemDcIp = line.atemDc->ip;
-    changed.atemDcPort = line.atemDc->port;
+    if (line.atemDc) {
+      changed.atemDcIp = line.atemDc->ip;
+      changed.atemDcPort = line.atemDc->port;
+    }
+    if (line.serialReconnect) changed.serialReconnect = *line.serialReconnect;
     StoreSettings(store, changed);
   }
 

@@ -14,6 +14,7 @@ struct CommandLine {
   QStringList serialDevices;  // --port DEVICE, in the order given
   QString screenshotDir;      // --screenshots DIR
   std::optional<AtemDcAddress> atemDc;  // --atem-dc IPV4[:PORT], stored in the settings
+  std::optional<bool> serialReconnect;  // --serial-reconnect on|off, stored in the settings
   bool help = false;
   QString error;              // set when the arguments cannot be used
 };

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QShortcut>
 
 #include "app/about_dlg.h"
@@ -195,7 +196,10 @@ int CTermDlg::RenderScreenshots(const QString& directory, QString* error) {
     QApplication::processEvents();
     const QString path =
         QDir(directory).filePath(QString::asprintf("%02d-", entry.tab + 1) + FileLabel(entry.label) + ".png");
-    if (!grab().save(path)) {
+    // Written beside the target and renamed into place only when whole: a full disk
+    // leaves no empty or cut-off picture behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !grab().save(&file, "PNG") || !file.commit()) {
       if (error != nullptr && error->isEmpty()) *error = tr("cannot write %1").arg(path);
       continue;
     }

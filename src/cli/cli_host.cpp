@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "cli/json_text.h"
 #include "core/format.h"
@@ -17,7 +19,7 @@ namespace {
 constexpr size_t kMaxInputLine = 4096;  // longer lines are refused, not buffered without end
 
 void WriteError(const std::string& text) {
-  std::fprintf(stderr, "ondrel-cli: %s\n", text.c_str());
+  std::fprintf(stderr, "ondrel-cli: %s\n", EscapeControls(text).c_str());
   std::fflush(stderr);
 }
 
@@ -35,10 +37,12 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
   connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
+    m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::MessageBoxReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"box\":" + JsonString(bytes), "box: " + ReadableString(bytes));
+    m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
 }
@@ -97,7 +101,20 @@ void CliHost::Start() {
     Command click;
     click.kind = Command::Kind::Click;
     click.id = linkButton;
+    m_reported.clear();
     if (!apply(Run(click, error))) return;
+    // A link asked for and not opened is a failed run, with the reason the open gave.
+    if (!m_dialog.LinkReceiving()) {
+      std::string reason;
+      for (std::string text : m_reported) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+        if (!text.empty()) reason += (reason.empty() ? "" : "; ") + text;
+      }
+      WriteError("the link did not open: " + reason);
+      Finish(1);
+      return;
+    }
   }
   PrintChanges();
 
@@ -148,9 +165,26 @@ bool CliHost::Run(const Command& command, std::string& error) {
       return Input(id, EventKind::TextChanged, [&](Window& w) { w.InputText(id, command.text); }, error, toMain);
     case Command::Kind::Check:
       return Input(id, EventKind::Click, [&](Window& w) { w.InputCheck(id, command.value != 0); }, error, toMain);
-    case Command::Kind::Select:
+    case Command::Kind::Select: {
+      // An entry the control does not have is refused, not dropped without a word.
+      const Window* target = nullptr;
+      Page* page = m_dialog.CurrentPage();
+      if (!toMain && page != nullptr && page->window() != nullptr && page->window()->Has(id)) {
+        target = page->window();
+      } else if (m_dialog.MainWindow().Has(id)) {
+        target = &m_dialog.MainWindow();
+      }
+      if (const Control* control = target != nullptr ? target->Find(id) : nullptr) {
+        const int count = static_cast<int>(control->items.size());
+        if (command.value < 0 || command.value >= count) {
+          error = count == 0 ? Format("select: control %d has no entries", id)
+                             : Format("select: control %d has entries 0 to %d, not %d", id, count - 1, command.value);
+          return false;
+        }
+      }
       return Input(
           id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, command.value); }, error, toMain);
+    }
     case Command::Kind::Slide:
       // A user's drag to the position, then the release there.
       return Input(id, EventKind::SliderMoved, [&](Window& w) { w.InputPos(id, command.value); }, error, toMain) &&
@@ -249,15 +283,27 @@ void CliHost::ReadStandardInput() {
     if (!m_options.seconds) Finish(0);
     return;
   }
-  m_pendingInput.append(buffer, static_cast<size_t>(n));
-  size_t start = 0;
-  for (size_t end; !m_finished && (end = m_pendingInput.find('\n', start)) != std::string::npos; start = end + 1) {
-    RunInputLine(m_pendingInput.substr(start, end - start));
-  }
-  m_pendingInput.erase(0, start);
-  if (m_pendingInput.size() > kMaxInputLine) {
-    WriteError("command line too long");
-    m_pendingInput.clear();
+  // Lines longer than the limit are refused whole: what is left of one after the
+  // limit is dropped up to its end, never run as a command of its own.
+  std::string_view data(buffer, static_cast<size_t>(n));
+  while (!data.empty() && !m_finished) {
+    const size_t newline = data.find('\n');
+    const std::string_view piece = data.substr(0, newline);
+    if (!m_discardingLine) {
+      m_pendingInput.append(piece);
+      if (m_pendingInput.size() > kMaxInputLine) {
+        WriteError("command line too long");
+        m_pendingInput.clear();
+        m_discardingLine = true;
+      }
+    }
+    if (newline == std::string_view::npos) break;
+    data.remove_prefix(newline + 1);
+    if (m_discardingLine) {
+      m_discardingLine = false;
+    } else {
+      RunInputLine(std::exchange(m_pendingInput, {}));
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "shell/main_dialog.h"
@@ -39,6 +40,8 @@ class CliHost : public QObject {
   QElapsedTimer m_clock;
   std::unique_ptr<QSocketNotifier> m_stdin;
   std::string m_pendingInput;
+  bool m_discardingLine = false;        // the rest of a line that was too long
+  std::vector<std::string> m_reported;  // status and box texts since the link was asked for
   bool m_pageWindowVisible = true;  // of the page on show, as last printed
   bool m_finished = false;
 };

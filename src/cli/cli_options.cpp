@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "core/format.h"
 #include "pages/page_table.h"
 
 namespace ondrel::cli {
@@ -37,20 +38,27 @@ std::optional<int> IndexIn(const char* const (&names)[N], std::string_view text)
   return std::nullopt;
 }
 
+// Exactly four decimal fields 0 to 255 and nothing after the fourth.
 bool IsDottedIpv4(std::string_view text) {
-  int fields = 0;
-  size_t pos = 0;
-  while (fields < 4) {
-    size_t end = text.find('.', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view field = text.substr(pos, end - pos);
-    const auto value = ParseInt(field);
-    if (field.empty() || field.size() > 3 || !value || *value < 0 || *value > 255) return false;
-    ++fields;
-    if (end == text.size()) break;
-    pos = end + 1;
+  for (int field = 0; field < 4; ++field) {
+    const size_t dot = text.find('.');
+    const bool last = field == 3;
+    if (last != (dot == std::string_view::npos)) return false;
+    const std::string_view part = last ? text : text.substr(0, dot);
+    if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (*ParseInt(part) > 255) return false;
+    if (!last) text.remove_prefix(dot + 1);
   }
-  return fields == 4 && pos <= text.size() && text.find('.', pos) == std::string_view::npos;
+  return true;
+}
+
+// The pages, as "Ascii (134), VTR (135), ...", for a refused page name.
+std::string PageNames() {
+  std::string names;
+  for (const PageTableEntry& entry : kPageTable) {
+    names += (names.empty() ? "" : ", ") + std::string(entry.label) + " (" + std::to_string(entry.pageId) + ")";
+  }
+  return names;
 }
 
 // Splits off the first word; rest gets what follows its one separating space.
@@ -69,7 +77,8 @@ std::string_view FirstWord(std::string_view line, std::string_view& rest) {
 const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
-    "                  [--atem-dc IPV4[:PORT]] [--json] [--seconds S] [--do COMMAND]...\n"
+    "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
+    "                  [--do COMMAND]...\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
     "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n";
@@ -92,7 +101,7 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   }
   if (verb == "tab") {
     if (FindPage(rest) == nullptr) {
-      error = "tab: no page \"" + std::string(rest) + "\"";
+      error = "tab: no page \"" + std::string(rest) + "\"; the pages are " + PageNames();
       return std::nullopt;
     }
     command.kind = Command::Kind::Tab;
@@ -146,6 +155,20 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   return std::nullopt;
 }
 
+std::string EscapeControls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      out += Format("\\x%02x", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -185,7 +208,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       const std::string* page = value();
       if (page == nullptr) return std::nullopt;
       if (FindPage(*page) == nullptr) {
-        error = "--page: no page \"" + *page + "\"";
+        error = "--page: no page \"" + *page + "\"; the pages are " + PageNames();
         return std::nullopt;
       }
       options.page = *page;
@@ -200,8 +223,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (name == "--port") {
       const std::string* port = value();
       if (port == nullptr) return std::nullopt;
-      const bool numeric = !port->empty() && port->find_first_not_of("0123456789") == std::string::npos;
-      if (numeric) {
+      // A number, signed or not, is a port; a device is a name or a path.
+      const bool numeric = !port->empty() && port->find_first_not_of("+-0123456789") == std::string::npos;
+      if (numeric || port->front() == '-') {
         const auto number = ParseInt(*port);
         if (!number || *number < 1 || *number > 65535) {
           error = "--port needs a port from 1 to 65535 or a serial device";
@@ -257,6 +281,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       }
       options.settings.atemDcIp = address->ip;
       options.settings.atemDcPort = address->port;
+    } else if (name == "--serial-reconnect") {
+      const std::string* state = value();
+      if (state == nullptr) return std::nullopt;
+      if (*state != "on" && *state != "off") {
+        error = "--serial-reconnect must be on or off";
+        return std::nullopt;
+      }
+      options.settings.serialReconnect = *state == "on";
     } else if (name == "--seconds") {
       const std::string* seconds = value();
       if (seconds == nullptr) return std::nullopt;

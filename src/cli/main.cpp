@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = ondrel::cli::ParseOptions(args, error);
   if (!options) {
-    std::fprintf(stderr, "ondrel-cli: %s\n", error.c_str());
+    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
     return 2;
   }
   if (options->help) {

@@ -13,6 +13,8 @@ constexpr uint16_t kDefaultAtemDcPort = 8898;
 struct Settings {
   uint32_t atemDcIp = 0;  // host byte order; 0 = not set
   uint16_t atemDcPort = kDefaultAtemDcPort;
+  // An open serial port whose device goes away is reopened when the same path is back.
+  bool serialReconnect = true;
   bool HasAtemDcAddress() const { return atemDcIp != 0; }
 };
 

@@ -30,6 +30,8 @@ class ReceivePoll : public QObject {
   // Runs round when Wake is called (the serial port's readyRead), and at once.
   void WatchSignalled(Round round);
   void Stop();
+  // A link is being watched (from a Watch call until Stop).
+  bool Watching() const { return static_cast<bool>(m_round); }
 
   // While paused no round runs; Resume reads what queued meanwhile.
   void Pause();

@@ -1,5 +1,6 @@
 #include "link/serial_link.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +12,11 @@
 
 namespace ondrel {
 namespace {
+
+// What the port may hold that the program has not read yet. When it is full the port
+// stops reading the device, so the kernel's buffer fills and a pseudo-terminal or a
+// flow-controlled line holds the writer back: a flood costs waiting, not memory.
+constexpr qint64 kReadBufferBytes = 4096;
 
 int ErrnoFor(QSerialPort::SerialPortError error) {
   switch (error) {
@@ -164,6 +170,7 @@ SerialLink::OpenResult SerialLink::Open(const std::string& path, const SerialSet
     port->close();
     return {OpenStatus::GetFailed, errno, {}};
   }
+  port->setReadBufferSize(kReadBufferBytes);
   m_port = std::move(port);
   return {OpenStatus::Ok, 0, *held};
 }
@@ -195,6 +202,13 @@ IoResult SerialLink::Write(const void* data, size_t length) {
   const ssize_t n = ::write(static_cast<int>(m_port->handle()), data, length);
   if (n < 0) return {-1, errno};
   return {static_cast<long>(n), 0};
+}
+
+bool SerialLink::DeviceGone() const {
+  if (!IsOpen()) return false;
+  pollfd entry{static_cast<int>(m_port->handle()), 0, 0};
+  if (::poll(&entry, 1, 0) < 0) return false;
+  return (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void SerialLink::ClearError() {

@@ -66,6 +66,9 @@ class SerialLink {
   IoResult Write(const void* data, size_t length);
   // Clears the port's error state after a failed read.
   void ClearError();
+  // The device has gone away (unplugged, or a pseudo-terminal's other end closed):
+  // the open descriptor is hung up and will never read again.
+  bool DeviceGone() const;
 
   // readyRead comes from here.
   QSerialPort* Port() { return m_port.get(); }

@@ -1,5 +1,7 @@
 #include "shell/main_dialog.h"
 
+#include <unistd.h>
+
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 #include "link/file_viewer.h"
 #include "link/icmp_pinger.h"
@@ -25,6 +28,7 @@ constexpr size_t kDatagramBytes = 1024;     // one datagram read
 constexpr int kDatagramsPerRound = 6;
 constexpr int kTcpConnectTimeoutMs = 3000;  // the window may not freeze for longer
 constexpr int kPingWaitMs = 100;
+constexpr int kReconnectEveryMs = 250;      // how often a gone serial device is looked for
 constexpr size_t kShownLocalAddresses = 5;
 
 constexpr char kHello[] = "Hello World\n";
@@ -40,6 +44,11 @@ struct MainDialog::Impl {
   IcmpPinger pinger;
   ReceivePoll poll;
   QTimer refresh;
+  // The serial port last opened, kept so that a device that went away can be
+  // reopened with the same settings when its path is back.
+  std::string serialPath;
+  SerialSettings serialSettings;
+  QTimer reconnect;
   QTimer wakeUp;  // single shot: the page on show's OnTimer
   std::vector<std::string> namedDevices;
   std::vector<SerialPortEntry> ports;
@@ -52,6 +61,7 @@ struct MainDialog::Impl {
 
 MainDialog::MainDialog(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>()), m_window(Template()) {
   connect(&m_impl->refresh, &QTimer::timeout, this, &MainDialog::RefreshDue);
+  connect(&m_impl->reconnect, &QTimer::timeout, this, &MainDialog::TryReopenSerial);
   m_impl->wakeUp.setSingleShot(true);
   m_impl->wakeUp.setTimerType(Qt::PreciseTimer);  // pages pace bytes a millisecond apart
   connect(&m_impl->wakeUp, &QTimer::timeout, this, &MainDialog::WakeUpPage);
@@ -211,19 +221,7 @@ void MainDialog::OpenSerial() {
     m_reporter.MessageBoxPrintf("Open Serial Port failed");
     return;
   }
-  StartLinkTimer(kSerialTickMs);
-  Impl* impl = m_impl.get();
-  connect(impl->serial.Port(), &QSerialPort::readyRead, &impl->poll, [impl] { impl->poll.Wake(); });
-  impl->poll.WatchSignalled([this, impl] {
-    ++impl->round;
-    const IoResult read = impl->serial.Read(impl->m_rxBuffer.data(), kStreamReadBytes);
-    if (!read.ok()) {
-      impl->serial.ClearError();
-      return ReceivePoll::RoundEnd::Drained;
-    }
-    if (read.count > 0) Dispatch(static_cast<int>(read.count));
-    return impl->serial.BytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting : ReceivePoll::RoundEnd::Drained;
-  });
+  StartSerialReceive();
   // Settings the device kept otherwise are named; the port stays open.
   if (m_serialNotHeld.empty()) {
     m_reporter.StatusPrintf("Open Serial Port %s OK", m_serialName.c_str());
@@ -231,6 +229,57 @@ void MainDialog::OpenSerial() {
     m_reporter.StatusPrintf("Open Serial Port %s OK, but the device did not hold: %s", m_serialName.c_str(),
                             m_serialNotHeld.c_str());
   }
+}
+
+void MainDialog::StartSerialReceive() {
+  StartLinkTimer(kSerialTickMs);
+  Impl* impl = m_impl.get();
+  connect(impl->serial.Port(), &QSerialPort::readyRead, &impl->poll, [impl] { impl->poll.Wake(); });
+  // A device that goes away shows as an error of the port (a hung-up read returns
+  // nothing, again and again): close it instead of reading on.
+  connect(impl->serial.Port(), &QSerialPort::errorOccurred, this, [this, impl](QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && impl->serial.DeviceGone()) {
+      OnSerialDeviceGone();
+    }
+  });
+  impl->poll.WatchSignalled([this, impl] {
+    ++impl->round;
+    const IoResult read = impl->serial.Read(impl->m_rxBuffer.data(), kStreamReadBytes);
+    if (!read.ok()) {
+      if (impl->serial.DeviceGone()) {
+        OnSerialDeviceGone();
+        return ReceivePoll::RoundEnd::Quiet;
+      }
+      impl->serial.ClearError();
+      return ReceivePoll::RoundEnd::Drained;
+    }
+    if (read.count > 0) Dispatch(static_cast<int>(read.count));
+    return impl->serial.BytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting : ReceivePoll::RoundEnd::Drained;
+  });
+}
+
+void MainDialog::OnSerialDeviceGone() {
+  m_impl->poll.Stop();
+  m_impl->serial.Close();  // releases the descriptor and the lock
+  m_impl->refresh.stop();
+  if (m_settings.serialReconnect) {
+    m_impl->reconnect.start(kReconnectEveryMs);
+    m_reporter.StatusPrintf("Serial port %s is gone (unplugged?); it reopens when it is back", m_serialName.c_str());
+  } else {
+    m_reporter.StatusPrintf("Serial port %s is gone (unplugged?)", m_serialName.c_str());
+  }
+}
+
+void MainDialog::TryReopenSerial() {
+  Impl* impl = m_impl.get();
+  // Until the path exists again there is nothing to try; an open that fails (the
+  // device node is still being set up) is tried again at the next tick, silently.
+  if (::access(impl->serialPath.c_str(), F_OK) != 0) return;
+  const SerialLink::OpenResult result = impl->serial.Open(impl->serialPath, impl->serialSettings);
+  if (result.status != SerialLink::OpenStatus::Ok) return;
+  impl->reconnect.stop();
+  StartSerialReceive();
+  m_reporter.StatusPrintf("Serial port %s is back and open again", m_serialName.c_str());
 }
 
 bool MainDialog::OpenComPort() {
@@ -253,6 +302,8 @@ bool MainDialog::OpenComPort() {
   settings.stopBitsIndex = m_serialChoice.stopBitsIndex;
   settings.parityIndex = m_serialChoice.parityIndex;
 
+  m_impl->serialPath = entry.path;
+  m_impl->serialSettings = settings;
   const SerialLink::OpenResult result = m_impl->serial.Open(entry.path, settings);
   switch (result.status) {
     case SerialLink::OpenStatus::Ok:
@@ -281,6 +332,7 @@ IoResult MainDialog::WriteSerial(const void* data, size_t length) { return m_imp
 // ---- Network ----
 
 void MainDialog::CloseLinks() {
+  m_impl->reconnect.stop();
   m_impl->poll.Stop();
   m_impl->serial.Close();
   m_impl->tcp.Close();
@@ -312,11 +364,22 @@ void MainDialog::OpenTcp() {
   impl->poll.WatchSocket(impl->tcp.Fd(), [this, impl] {
     ++impl->round;
     const IoResult read = impl->tcp.Receive(impl->m_rxBuffer.data(), kStreamReadBytes);
+    // A peer that has gone leaves the link open and quiet until the user opens
+    // another, as before; the status line says how it went.
     if (!read.ok()) {
       const bool nothingWaiting = read.error == EAGAIN || read.error == EWOULDBLOCK || read.error == EINTR;
-      return nothingWaiting ? ReceivePoll::RoundEnd::Drained : ReceivePoll::RoundEnd::Quiet;
+      if (nothingWaiting) return ReceivePoll::RoundEnd::Drained;
+      if (read.error == ECONNRESET) {
+        m_reporter.StatusPrintf("The TCP peer reset the connection");
+      } else {
+        m_reporter.StatusPrintf("The TCP connection failed: %s", std::strerror(read.error));
+      }
+      return ReceivePoll::RoundEnd::Quiet;
     }
-    if (read.count == 0) return ReceivePoll::RoundEnd::Quiet;  // the peer has closed; the link stays open
+    if (read.count == 0) {
+      m_reporter.StatusPrintf("The TCP peer closed the connection");
+      return ReceivePoll::RoundEnd::Quiet;
+    }
     Dispatch(static_cast<int>(read.count));
     return read.count == static_cast<long>(kStreamReadBytes) ? ReceivePoll::RoundEnd::MoreWaiting
                                                              : ReceivePoll::RoundEnd::Drained;
@@ -414,6 +477,8 @@ void MainDialog::SetRemoteAddress(uint32_t ip, uint16_t port) {
 bool MainDialog::LinkOpen() const {
   return m_impl->serial.IsOpen() || m_impl->tcp.IsOpen() || m_impl->udp.IsOpen();
 }
+
+bool MainDialog::LinkReceiving() const { return m_impl->poll.Watching(); }
 
 uint16_t MainDialog::BoundUdpPort() const { return m_impl->udp.LocalPort(); }
 

@@ -95,6 +95,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void CloseLinks();
 
   bool LinkOpen() const;
+  // A link is open and read (a TCP socket whose connect failed is open, not read).
+  bool LinkReceiving() const;
   uint32_t RemoteIp() const { return m_remoteIp; }      // m_remoteIp
   uint16_t RemotePort() const { return m_remotePort; }  // m_remotePort
   // Local port of the open UDP link (tests bind port 0), 0 when none.
@@ -164,6 +166,9 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
 
   struct Impl;
   bool OpenComPort();
+  void StartSerialReceive();
+  void OnSerialDeviceGone();
+  void TryReopenSerial();
   void Dispatch(int length);
   void StartLinkTimer(int periodMs);
   void WakeUpPage();

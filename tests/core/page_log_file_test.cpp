@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,25 +110,67 @@ TEST_F(PageLog, ARecreatedWindowPausesTheLogUntilTheBoxIsCheckedAgain) {
   EXPECT_EQ(ReadFile("Freed.log"), "0.000000,0.000000,0.000000,4.000000,0.000000,0.000000,0,0\n");
 }
 
-TEST_F(PageLog, FilesThatCannotBeOpenedOrWrittenAreIgnoredWithoutAMessage) {
-  // A directory in the file's place cannot be opened for writing, even by root.
-  ASSERT_TRUE(std::filesystem::create_directory("Freed.log"));
-  FreedView page;
-  page.CreateWindow(host);
-  ClickLogBox(page);
-  EXPECT_FALSE(page.LogFile().IsOpen());
-  Feed(page, Pan(1.0));
-  EXPECT_EQ(page.window()->Text(FreedView::kIdPan), "  1.000");  // the page goes on
+// A folder the log cannot be created in: read-only for the user; for root, who may
+// write anywhere, the process file system, where no file can be created.
+std::string UnwritableFolder() {
+  std::filesystem::create_directory("readonly");
+  ::chmod("readonly", 0555);
+  if (std::FILE* probe = std::fopen("readonly/probe", "w")) {
+    std::fclose(probe);
+    return "/proc";
+  }
+  return std::filesystem::absolute("readonly").string();
+}
 
+TEST_F(PageLog, ALogThatCannotBeOpenedSaysSoOnceAndThePageGoesOn) {
+  struct Row {
+    const char* name;
+    std::function<std::string()> prepare;  // makes the failure; returns the folder to work in
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
+      {"a folder in the file's place", [] {
+         std::filesystem::create_directory("Freed.log");
+         return std::filesystem::current_path().string();
+       }, "Is a directory"},
+      {"a read-only folder", [] { return UnwritableFolder(); }, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::ScopedWorkingDirectory scratch;
+    const std::filesystem::path folder = row.prepare();
+    const std::filesystem::path back = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    test::RecordingHost local;
+    FreedView page;
+    page.CreateWindow(local);
+    page.window()->InputClick(FreedView::kIdFileLog);
+    page.OnEvent(local, {FreedView::kIdFileLog, EventKind::Click});
+    std::filesystem::current_path(back);
+    EXPECT_FALSE(page.LogFile().IsOpen());
+    for (double pan : {1.0, 2.0}) test::FeedChunk(page, local, FreedChunk(Pan(pan)));
+    EXPECT_EQ(page.window()->Text(FreedView::kIdPan), "  2.000");  // decoding goes on
+    ASSERT_EQ(local.sink.statuses.size(), 1u);
+    EXPECT_EQ(local.sink.statuses[0].rfind("Log file Freed.log cannot be written: ", 0), 0u) << local.sink.statuses[0];
+    EXPECT_NE(local.sink.statuses[0].find(row.reason), std::string::npos) << local.sink.statuses[0];
+    EXPECT_TRUE(local.sink.boxes.empty());
+  }
+}
+
+TEST_F(PageLog, AFullFileSystemSaysSoOncePerOpening) {
   // A device that is always full takes the open and fails every write.
   PageLogFile full("/dev/full");
-  full.OnCheck(true, host.Report());
-  ASSERT_TRUE(full.IsOpen());
-  for (int i = 0; i < 3; ++i) full.Printf(host.Report(), "%d\n", i);
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    full.OnCheck(true, host.Report());
+    ASSERT_TRUE(full.IsOpen());
+    for (int i = 0; i < 3; ++i) full.Printf(host.Report(), "%d\n", i);
+    ASSERT_EQ(host.sink.statuses.size(), static_cast<size_t>(opening));
+    EXPECT_EQ(host.sink.statuses.back(),
+              "Log file /dev/full: a line could not be written (No space left on device); later lines may be lost");
+  }
   full.OnCheck(false, host.Report());
   EXPECT_FALSE(full.IsOpen());
-
-  EXPECT_TRUE(host.sink.statuses.empty());
   EXPECT_TRUE(host.sink.boxes.empty());
 }
 

@@ -219,5 +219,71 @@ TEST(Cli, HexOkHidesTheWholePageWindow) {
   EXPECT_EQ(Count(json, "\"window\":136,\"visible\":0}"), 1u) << json;
 }
 
+TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
+  ASSERT_STRNE(kCliPath, "");
+  LoopbackSocket taken(SOCK_DGRAM);     // a UDP port in use
+  const uint16_t closed = FreeUdpPort();  // nothing listens for TCP there either, most likely
+  struct Row {
+    QStringList args;
+    int exitCode;
+    std::vector<std::string> said;  // each must be in the one line on standard error
+  };
+  const std::vector<Row> rows = {
+      {{"--remote", "1.2.3.4.5"}, 2, {"--remote needs a dotted IPv4 address"}},
+      {{"--remote", "1.2.3."}, 2, {"--remote needs a dotted IPv4 address"}},
+      {{"--port", "-1"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", "+80"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--page", "7"}, 2, {"no page \"7\"", "Ascii (134)", "Osc Out (148)", "TC (150)"}},
+      {{"--serial-reconnect", "maybe"}, 2, {"--serial-reconnect must be on or off"}},
+      {{"--do", "bogus\x1b[2J\x07"}, 2, {"unknown command \"bogus\\x1b[2J\\x07\""}},
+      {{"--udp", "--port", QString::number(taken.Port())}, 1, {"the link did not open", "bind() failed"}},
+      {{"--tcp", "--port", QString::number(closed)}, 1, {"the link did not open", "could not be connected"}},
+      {{"--serial", "/dev/no-such-serial-device"}, 1, {"the link did not open", "Open Serial Port failed"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args.join(' ').toStdString());
+    QProcess process;
+    process.start(QString::fromUtf8(kCliPath), row.args);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(15000));
+    EXPECT_EQ(process.exitCode(), row.exitCode);
+    const std::string errors = process.readAllStandardError().toStdString();
+    EXPECT_EQ(Count(errors, "\n"), 1u) << errors;
+    for (const std::string& part : row.said) EXPECT_NE(errors.find(part), std::string::npos) << errors;
+    EXPECT_EQ(errors.find('\x1b'), std::string::npos) << "a control character reached the terminal";
+  }
+}
+
+TEST(Cli, BadStandardInputLinesAreRefusedWholeAndTheRestRuns) {
+  ASSERT_STRNE(kCliPath, "");
+  struct Row {
+    const char* name;
+    std::string input;
+    std::string errors;  // standard error, exactly
+  };
+  const std::string longLine = std::string(5000, 'a') + " click 1136";
+  const std::vector<Row> rows = {
+      {"a line over the limit is dropped whole", longLine + "\nclick 1136\n", "ondrel-cli: command line too long\n"},
+      {"control characters are escaped", "bogus\x1b]0;title\x07\nclick 1136\n",
+       "ondrel-cli: unknown command \"bogus\\x1b]0;title\\x07\"\n"},
+      {"an entry out of range", "select 1000 12\nselect 1000 -1\nclick 1136\n",
+       "ondrel-cli: select: control 1000 has entries 0 to 11, not 12\n"
+       "ondrel-cli: select: control 1000 has entries 0 to 11, not -1\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QProcess process;
+    process.start(QString::fromUtf8(kCliPath), {"--json"});
+    process.write(row.input.data(), static_cast<qint64>(row.input.size()));
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(15000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(process.readAllStandardError().toStdString(), row.errors);
+    // The good line after the bad one ran, once.
+    const std::string output = process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(Count(output, "No opened serial or UDP connection"), 1u) << output;
+  }
+}
+
 }  // namespace
 }  // namespace ondrel::test

@@ -162,6 +162,7 @@ class TermDlgTest : public QObject {
   void commandLine();
   void settingsSurviveTheStore();
   void screenshotsOfEveryTab();
+  void screenshotsOnAFullDiskLeaveNoUnfinishedFiles();
 };
 
 void TermDlgTest::startsOnAsciiAndShowsTheFirstDatagram() {
@@ -556,6 +557,34 @@ void TermDlgTest::screenshotsOfEveryTab() {
     QCOMPARE(image.size(), QSize(MainDialog::Template().width, MainDialog::Template().height));
   }
   QCOMPARE(QDir(target).entryList(QDir::Files).size(), static_cast<qsizetype>(kPageCount));
+#endif
+}
+
+void TermDlgTest::screenshotsOnAFullDiskLeaveNoUnfinishedFiles() {
+#ifndef ONDREL_APP_PATH
+  QSKIP("the ondrel program is not built");
+#else
+  // A file size limit stands in for a full disk: writes past 2 kB fail (EFBIG, with the
+  // signal that would end the program ignored), as they would with no space left.
+  QTemporaryDir directory;
+  QVERIFY(directory.isValid());
+  const QString target = directory.filePath("shots");
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess program;
+  program.setProcessEnvironment(environment);
+  program.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" --screenshots \"$1\"", ONDREL_APP_PATH,
+                            target});
+  QVERIFY(program.waitForFinished(60000));
+  QCOMPARE(program.exitCode(), 1);
+  QVERIFY(program.readAllStandardError().contains("cannot write"));
+  // Whatever is left is a whole picture; nothing half-written or empty stays behind.
+  const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden);
+  QVERIFY2(left.size() < static_cast<qsizetype>(kPageCount), qPrintable(left.join(' ')));
+  for (const QString& name : left) {
+    QVERIFY2(name.endsWith(".png"), qPrintable(name));
+    QVERIFY2(!QImage(QDir(target).filePath(name)).isNull(), qPrintable(name));
+  }
 #endif
 }
 

@@ -24,7 +24,7 @@ void PageLogFile::OnCheck(bool checked, Reporter& report) {
   m_writeFailed = false;
   if (m_file == nullptr) {
     const int error = errno;
-    report.TracePrintf("%s: cannot open for writing: %s", m_fileName.c_str(), std::strerror(error));
+    report.StatusPrintf("Log file %s cannot be written: %s", m_fileName.c_str(), std::strerror(error));
   }
 }
 
@@ -38,15 +38,13 @@ void PageLogFile::Printf(Reporter& report, const char* format, ...) {
   // lines that a crash or a kill throws away.
   errno = 0;
   const bool written = std::fwrite(line.data(), 1, line.size(), m_file) == line.size() && std::fflush(m_file) == 0;
-  if (written) {
-    m_writeFailed = false;
-    return;
-  }
+  if (written) return;
   const int error = errno;
   std::clearerr(m_file);
-  if (m_writeFailed) return;
+  if (m_writeFailed) return;  // said once per opening
   m_writeFailed = true;
-  report.TracePrintf("%s: write failed: %s", m_fileName.c_str(), std::strerror(error));
+  report.StatusPrintf("Log file %s: a line could not be written (%s); later lines may be lost", m_fileName.c_str(),
+                      std::strerror(error));
 }
 
 void ViewLogFile(PageHost& host, const std::string& fileName) { host.ViewFile(fileName); }

@@ -5,8 +5,9 @@
 // The file is named relative to the process's current directory. Each check of the
 // box starts it afresh (truncated); clearing the box closes it. Every line is pushed
 // to the operating system as it is written, so a crash or a kill of the program loses
-// no logged line. Failures to open or write are traced, never shown: the page goes on
-// without its log.
+// no logged line. A log that cannot be opened, or a line that cannot be written (full
+// disk, a line cut off), is said on the status line once per opening; the page goes on
+// decoding either way.
 #include <cstdio>
 #include <string>
 
@@ -34,7 +35,7 @@ class PageLogFile {
  private:
   std::string m_fileName;
   std::FILE* m_file = nullptr;
-  bool m_writeFailed = false;  // traced once per opening, not once per line
+  bool m_writeFailed = false;  // said once per opening, not once per line
 };
 
 // "View File": shows the log in the desktop's viewer for its type, else a text editor.

@@ -1,0 +1,28 @@
+// ondrel-cli's option and command parsers: arguments split at zero bytes, and one
+// command line. Either a result or a reason, never both empty.
+#include "cli/cli_options.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const std::string line = in.ConsumeRandomLengthString(256);
+  std::string error;
+  const auto command = ondrel::cli::ParseCommand(line, error);
+  if (!command && error.empty()) ondrel::fuzz::Finding("command refused without a reason");
+
+  std::vector<std::string> args;
+  const std::string rest = in.ConsumeRemainingBytesAsString();
+  for (size_t at = 0; at <= rest.size() && args.size() < 32;) {
+    const size_t end = std::min(rest.find('\0', at), rest.size());
+    args.push_back(rest.substr(at, end - at));
+    at = end + 1;
+  }
+  error.clear();
+  const auto options = ondrel::cli::ParseOptions(args, error);
+  if (!options && error.empty()) ondrel::fuzz::Finding("arguments refused without a reason");
+  const std::string escaped = ondrel::cli::EscapeControls(error);
+  for (char c : escaped) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ondrel::fuzz::Finding("control character in a message");
+  }
+  return 0;
+}

@@ -1,0 +1,104 @@
+// Writes each fuzz target's seed corpus into DIR/<target>/: the vectors the tests use
+// (FreeD messages, OSC messages and a bundle, command lines, numbers, odd bytes).
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "osc/osc_codec.h"
+#include "protocols/doggicam/doggicam_encoder.h"
+#include "protocols/freed/freed_encoder.h"
+#include "protocols/rt_output/rt_output_encoder.h"
+#include "protocols/spaceball/spaceball_encoder.h"
+#include "protocols/timecode/timecode_record.h"
+#include "protocols/wheels/wheel_encoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Put(const fs::path& dir, const std::string& target, const std::vector<std::string>& seeds) {
+  fs::create_directories(dir / target);
+  for (const std::string& seed : seeds) {
+    std::ofstream(dir / target / ("seed-" + std::to_string(std::hash<std::string>{}(seed))), std::ios::binary) << seed;
+  }
+}
+
+std::string Osc(const char* address, const char* tags, int32_t i, double f, const char* s) {
+  char buffer[256];
+  const int n = ondrel::OscWriteMessage(buffer, sizeof buffer, address, tags, i, f, s);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string Big32(uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ondrel_fuzz_seeds DIR\n");
+    return 2;
+  }
+  const fs::path dir = argv[1];
+  ondrel::FreedValues camera;
+  camera.pan = 12.5;
+  camera.tilt = -3.25;
+  camera.x = 1.0;
+  camera.zoom = 1234;
+  const std::string freed = ondrel::FreedChunk(camera);
+  const std::string freedZero = ondrel::FreedChunk(ondrel::FreedValues{});
+  const std::string osc = Osc("/mokra/axis/1", "ifs", 42, 1.5, "run");
+  const std::string oscFader = Osc("/hog/playback/go", "ifs", 1, 0.25, "");
+  const std::string bundle = std::string("#bundle\0", 8) + std::string(8, '\0') + Big32(static_cast<uint32_t>(osc.size())) +
+                             osc + Big32(static_cast<uint32_t>(oscFader.size())) + oscFader;
+  const std::string text = "Hello rig\r\n1.5,-2e3 abc 42\t0x1F 1e999 -0.0000001\n";
+
+  Put(dir, "freed_fuzz", {freed, freedZero, freed + freed, freed.substr(0, 20)});
+  Put(dir, "osc_reader_fuzz", {osc, oscFader, bundle, std::string("/x\0\0,b\0\0\0\0\0\4abcd", 16)});
+  Put(dir, "osc_writer_fuzz", {std::string("ifs/a/b\0", 8) + "xyzw", "bhtm/address/long/enough" + std::string(16, '\x7f')});
+  Put(dir, "text_fuzz", {" ,\t" + text, ",;" + std::string("123456789012345678901234567890"), "\n-" + text});
+  Put(dir, "cli_fuzz", {std::string("click 1136\0--udp\0--port\0" "40000\0--json", 36),
+                        std::string("select 1000 3\0--serial\0/dev/ttyUSB0\0--speed\0" "115200", 49),
+                        std::string("tab free d\0--remote\0" "1.2.3.4\0--page\0" "7", 33)});
+  Put(dir, "escape_fuzz", {"a\"b\\c\x01\n\t", "caf\xe9 caf\xc3\xa9", std::string("\0\x7f\x80\xff", 4)});
+  Put(dir, "pages_fuzz", {freed, osc + freed, bundle, text, freed + text + osc});
+
+  // The decoders the pages own. Stream targets take their chunk sizes from the input's
+  // end, so the seed's bytes come first.
+  ondrel::DoggiFields doggi;
+  doggi.pan = 2500;
+  doggi.zoom = 300;
+  const std::string doggiPacket = ondrel::EncodeDoggiPacket(doggi);
+  ondrel::RtFrameWords rt;
+  rt.SetFloat(0, 1.5f).SetFloat(1, -90.0f);
+  const std::string rtFrame = ondrel::EncodeRtFrame(rt);
+  const std::vector<uint8_t> ball = ondrel::EncodeSpaceballPacket('D', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  const std::string ballPacket(ball.begin(), ball.end());
+  ondrel::WheelRecord wheel;
+  wheel.sequence = 7;
+  wheel.values[0] = 1.25f;
+  wheel.valueCount = 2;
+  const std::string wheelRecord = ondrel::EncodeWheelRecord(wheel) + ondrel::EncodeWheelRecord(wheel, 'R');
+  ondrel::Timecode time;
+  time.hours = 1;
+  time.minutes = 2;
+  time.seconds = 3;
+  time.frames = 4;
+  const auto art = ondrel::EncodeArtTimecode(time, 1);
+  const auto reader = ondrel::EncodeReaderRecord(time);
+  const std::string artBytes(art.begin(), art.end());
+  const std::string readerBytes(reader.begin(), reader.end());
+  Put(dir, "doggicam_fuzz", {doggiPacket + doggiPacket, "noise" + doggiPacket});
+  Put(dir, "rt_output_fuzz", {std::string(1, '\x09') + rtFrame + rtFrame + rtFrame, rtFrame + rtFrame});
+  Put(dir, "spaceball_fuzz", {ballPacket + "\r" + ballPacket, ballPacket});
+  Put(dir, "wheels_fuzz", {wheelRecord + wheelRecord, "X1,2,3\r\n"});
+  Put(dir, "timecode_fuzz", {artBytes + readerBytes + readerBytes, readerBytes});
+  Put(dir, "hhb_fuzz", {std::string("line one\0line two\0", 18) + std::string(40, '\x55')});
+  Put(dir, "vtr_fuzz", {std::string("\x61\x0c\x03\x70", 4) + std::string("\x20\x01\x21", 3) + std::string("\x00\x11\x11", 3)});
+  Put(dir, "pages_fuzz", {doggiPacket, rtFrame + rtFrame, ballPacket, wheelRecord, artBytes, readerBytes});
+  return 0;
+}
