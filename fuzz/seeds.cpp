@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
                              osc + Big32(static_cast<uint32_t>(oscFader.size())) + oscFader;
   const std::string text = "Hello rig\r\n1.5,-2e3 abc 42\t0x1F 1e999 -0.0000001\n";
 
+  Put(dir, "tracking_fuzz",
+      {"TRK 1.2 Realsense Quat Metres -Z-XY PTR 0 100 12.5 0 7 1 2 3 1 0 0 0\n",
+       "TRK 1.1 Vive Euler Millimetres XYZ PTR 0 3 0 0 9 1 2 3 0 90 0 0 0 1\r\n",
+       "0,1000000,0,0,0,1,1,2,3,5000000\n0,1033333,0,0,0.7071,0.7071,1,2,3,5000000\n", "abc\n\n,,\n"});
   Put(dir, "freed_fuzz", {freed, freedZero, freed + freed, freed.substr(0, 20)});
   Put(dir, "osc_reader_fuzz", {osc, oscFader, bundle, std::string("/x\0\0,b\0\0\0\0\0\4abcd", 16)});
   Put(dir, "osc_writer_fuzz", {std::string("ifs/a/b\0", 8) + "xyzw", "bhtm/address/long/enough" + std::string(16, '\x7f')});
