@@ -76,6 +76,24 @@ inline ControlTemplate Captioned(std::string caption, ControlTemplate control) {
   return control;
 }
 
+// How a row of a caption and the value label it names is laid out.
+struct ValueRowLayout {
+  int captionWidth = 120;
+  int valueWidth = 150;
+  int gap = 8;  // between the caption and the value
+};
+
+// A caption with its right-aligned value label beside it, at row top y of a group
+// starting at x. hostCaption names the value where hosts show it apart from the
+// caption (the caption itself when empty).
+inline void AddValueRow(std::vector<ControlTemplate>& controls, const ValueRowLayout& layout, int x, int y,
+                        const std::string& caption, int id, std::string text, std::string hostCaption = {}) {
+  controls.push_back(Caption(caption, {x, y, layout.captionWidth, 22}));
+  controls.push_back(Captioned(hostCaption.empty() ? caption : std::move(hostCaption),
+                               Value(id, std::move(text), {x + layout.captionWidth + layout.gap, y, layout.valueWidth, 22},
+                                     kRightAligned)));
+}
+
 inline DialogTemplate Dialog(int id, std::vector<ControlTemplate> controls, int width = kPageWidth,
                              int height = kPageHeight, std::string caption = {}) {
   DialogTemplate dialog;

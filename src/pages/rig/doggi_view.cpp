@@ -10,14 +10,9 @@ namespace {
 
 constexpr int kRowHeight = 28;
 
-// A label and its value; hosts that show the value apart name it hostCaption (the
-// label when empty).
-void AddValueRow(std::vector<ControlTemplate>& c, int x, int y, const char* caption, int id, const char* text,
-                 int captionWidth = 130, const char* hostCaption = nullptr) {
-  c.push_back(tpl::Caption(caption, {x, y, captionWidth, 22}));
-  c.push_back(tpl::Captioned(hostCaption != nullptr ? hostCaption : caption,
-                             tpl::Value(id, text, {x + captionWidth + 8, y, 110, 22}, kRightAligned)));
-}
+// The count column is narrower: its captions repeat the value names beside it.
+constexpr tpl::ValueRowLayout kValueRow{130, 110, 8};
+constexpr tpl::ValueRowLayout kCountRow{100, 110, 8};
 
 uint32_t Bytes24(int32_t value) { return static_cast<uint32_t>(value) & 0xFFFFFFu; }
 
@@ -25,33 +20,33 @@ DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
   // Left: the decoded values.
   c.push_back(tpl::Group("Position", {12, 10, 300, 150}));
-  AddValueRow(c, 28, 36, "Pan", DoggiView::kIdPan, "0.0");
-  AddValueRow(c, 28, 36 + kRowHeight, "Tilt", DoggiView::kIdTilt, "0.0");
-  AddValueRow(c, 28, 36 + 2 * kRowHeight, "Roll", DoggiView::kIdRoll, "0.0");
-  AddValueRow(c, 28, 36 + 3 * kRowHeight, "Sled", DoggiView::kIdSled, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 36, "Pan", DoggiView::kIdPan, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 36 + kRowHeight, "Tilt", DoggiView::kIdTilt, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 36 + 2 * kRowHeight, "Roll", DoggiView::kIdRoll, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 36 + 3 * kRowHeight, "Sled", DoggiView::kIdSled, "0.0");
   c.push_back(tpl::Group("Lens", {12, 170, 300, 122}));
-  AddValueRow(c, 28, 196, "Focus", DoggiView::kIdFocus, "0.0");
-  AddValueRow(c, 28, 196 + kRowHeight, "Zoom", DoggiView::kIdZoom, "0.0");
-  AddValueRow(c, 28, 196 + 2 * kRowHeight, "Iris", DoggiView::kIdIris, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 196, "Focus", DoggiView::kIdFocus, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 196 + kRowHeight, "Zoom", DoggiView::kIdZoom, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 196 + 2 * kRowHeight, "Iris", DoggiView::kIdIris, "0.0");
   c.push_back(tpl::Group("Packets", {12, 302, 300, 122}));
-  AddValueRow(c, 28, 328, "Packet Count", DoggiView::kIdPacketCount, "0.0");
-  AddValueRow(c, 28, 328 + kRowHeight, "Packet Size", DoggiView::kIdPacketSize, "0");
-  AddValueRow(c, 28, 328 + 2 * kRowHeight, "Packet Frequency", DoggiView::kIdFrequency, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 328, "Packet Count", DoggiView::kIdPacketCount, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 328 + kRowHeight, "Packet Size", DoggiView::kIdPacketSize, "0");
+  tpl::AddValueRow(c, kValueRow, 28, 328 + 2 * kRowHeight, "Packet Frequency", DoggiView::kIdFrequency, "0.0");
 
   // Middle: the raw counts and bytes.
   c.push_back(tpl::Group("Count", {324, 10, 330, 230}));
-  AddValueRow(c, 340, 36, "Pan", DoggiView::kIdPanCount, "0", 100, "Pan Count");
-  AddValueRow(c, 340, 36 + kRowHeight, "Tilt", DoggiView::kIdTiltCount, "0", 100, "Tilt Count");
-  AddValueRow(c, 340, 36 + 2 * kRowHeight, "Roll", DoggiView::kIdRollCount, "0", 100, "Roll Count");
-  AddValueRow(c, 340, 36 + 3 * kRowHeight, "Sled", DoggiView::kIdSledCount, "0", 100, "Sled Count");
-  AddValueRow(c, 340, 36 + 4 * kRowHeight, "Focus", DoggiView::kIdFocusCount, "0", 100, "Focus Count");
-  AddValueRow(c, 340, 36 + 5 * kRowHeight, "Zoom", DoggiView::kIdZoomCount, "0", 100, "Zoom Count");
-  AddValueRow(c, 340, 36 + 6 * kRowHeight, "Iris", DoggiView::kIdIrisCount, "0", 100, "Iris Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36, "Pan", DoggiView::kIdPanCount, "0", "Pan Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36 + kRowHeight, "Tilt", DoggiView::kIdTiltCount, "0", "Tilt Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36 + 2 * kRowHeight, "Roll", DoggiView::kIdRollCount, "0", "Roll Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36 + 3 * kRowHeight, "Sled", DoggiView::kIdSledCount, "0", "Sled Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36 + 4 * kRowHeight, "Focus", DoggiView::kIdFocusCount, "0", "Focus Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36 + 5 * kRowHeight, "Zoom", DoggiView::kIdZoomCount, "0", "Zoom Count");
+  tpl::AddValueRow(c, kCountRow, 340, 36 + 6 * kRowHeight, "Iris", DoggiView::kIdIrisCount, "0", "Iris Count");
   c.push_back(tpl::Group("Raw", {666, 10, 362, 150}));
-  AddValueRow(c, 682, 36, "Pan Bytes", DoggiView::kIdPanBytes, "0");
-  AddValueRow(c, 682, 36 + kRowHeight, "Tilt Bytes", DoggiView::kIdTiltBytes, "0");
-  AddValueRow(c, 682, 36 + 2 * kRowHeight, "Roll Bytes", DoggiView::kIdRollBytes, "0");
-  AddValueRow(c, 682, 36 + 3 * kRowHeight, "Sled Bytes", DoggiView::kIdSledBytes, "0");
+  tpl::AddValueRow(c, kValueRow, 682, 36, "Pan Bytes", DoggiView::kIdPanBytes, "0");
+  tpl::AddValueRow(c, kValueRow, 682, 36 + kRowHeight, "Tilt Bytes", DoggiView::kIdTiltBytes, "0");
+  tpl::AddValueRow(c, kValueRow, 682, 36 + 2 * kRowHeight, "Roll Bytes", DoggiView::kIdRollBytes, "0");
+  tpl::AddValueRow(c, kValueRow, 682, 36 + 3 * kRowHeight, "Sled Bytes", DoggiView::kIdSledBytes, "0");
 
   // The first sixteen payload bytes in a row, with column marks above.
   c.push_back(tpl::Group("Bytes", {324, 250, 704, 84}));
@@ -63,8 +58,8 @@ DialogTemplate BuildTemplate() {
 
   // Checking and options.
   c.push_back(tpl::Group("Checksum", {666, 170, 362, 70}));
-  AddValueRow(c, 682, 184, "Incoming Checksum", DoggiView::kIdIncomingChecksum, "0.0");
-  AddValueRow(c, 682, 210, "Calculated Checksum", DoggiView::kIdCalculatedChecksum, "0.0");
+  tpl::AddValueRow(c, kValueRow, 682, 184, "Incoming Checksum", DoggiView::kIdIncomingChecksum, "0.0");
+  tpl::AddValueRow(c, kValueRow, 682, 210, "Calculated Checksum", DoggiView::kIdCalculatedChecksum, "0.0");
   c.push_back(tpl::CheckBox(DoggiView::kIdChecksumOk, "Checksum  OK", {324, 350, 160, 24}, kDisabled));
   c.push_back(tpl::CheckBox(DoggiView::kIdValidateChecksum, "Validate Checksum", {496, 350, 170, 24}));
   c.push_back(tpl::CheckBox(DoggiView::kIdRawData, "Raw Data?", {680, 350, 120, 24}));

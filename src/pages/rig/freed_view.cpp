@@ -14,39 +14,30 @@ namespace {
 int BarPosition(float product) { return SaturatingInt(std::fabs(product)); }
 
 constexpr int kRowHeight = 30;
-constexpr int kCaptionWidth = 120;
-constexpr int kValueWidth = 150;
-
-// A caption with its value label beside it, at row top y of a group starting at x.
-void AddValueRow(std::vector<ControlTemplate>& controls, int x, int y, const char* caption, int id,
-                 const char* templateText) {
-  controls.push_back(tpl::Caption(caption, {x, y, kCaptionWidth, 22}));
-  controls.push_back(
-      tpl::Captioned(caption, tpl::Value(id, templateText, {x + kCaptionWidth + 12, y, kValueWidth, 22}, kRightAligned)));
-}
+constexpr tpl::ValueRowLayout kValueRow{120, 150, 12};
 
 DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
   // Left: where the camera is and where it points, the lens.
   c.push_back(tpl::Group("Camera Position (m)", {12, 10, 320, 124}));
-  AddValueRow(c, 28, 38, "X Camera", FreedView::kIdX, "0.0");
-  AddValueRow(c, 28, 38 + kRowHeight, "Y Camera", FreedView::kIdY, "0.0");
-  AddValueRow(c, 28, 38 + 2 * kRowHeight, "Z Camera", FreedView::kIdZ, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 38, "X Camera", FreedView::kIdX, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 38 + kRowHeight, "Y Camera", FreedView::kIdY, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 38 + 2 * kRowHeight, "Z Camera", FreedView::kIdZ, "0.0");
   c.push_back(tpl::Group("Camera Angles (deg)", {12, 144, 320, 124}));
-  AddValueRow(c, 28, 172, "Pan", FreedView::kIdPan, "0.0");
-  AddValueRow(c, 28, 172 + kRowHeight, "Tilt", FreedView::kIdTilt, "0.0");
-  AddValueRow(c, 28, 172 + 2 * kRowHeight, "Roll", FreedView::kIdRoll, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 172, "Pan", FreedView::kIdPan, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 172 + kRowHeight, "Tilt", FreedView::kIdTilt, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 172 + 2 * kRowHeight, "Roll", FreedView::kIdRoll, "0.0");
   c.push_back(tpl::Group("Lens", {12, 278, 320, 94}));
-  AddValueRow(c, 28, 306, "Focus", FreedView::kIdFocus, "0.0");
-  AddValueRow(c, 28, 306 + kRowHeight, "Zoom", FreedView::kIdZoom, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 306, "Focus", FreedView::kIdFocus, "0.0");
+  tpl::AddValueRow(c, kValueRow, 28, 306 + kRowHeight, "Zoom", FreedView::kIdZoom, "0.0");
 
   // Middle: the message itself, then the position bars.
   c.push_back(tpl::Group("Message", {344, 10, 320, 184}));
-  AddValueRow(c, 360, 38, "Camera Id", FreedView::kIdCameraId, "0");
-  AddValueRow(c, 360, 38 + kRowHeight, "Checksum", FreedView::kIdChecksum, "0");
-  AddValueRow(c, 360, 38 + 2 * kRowHeight, "UserBits 1", FreedView::kIdUserBits1, "0");
-  AddValueRow(c, 360, 38 + 3 * kRowHeight, "UserBits 2", FreedView::kIdUserBits2, "0");
-  AddValueRow(c, 360, 38 + 4 * kRowHeight, "Count", FreedView::kIdCount, "0");
+  tpl::AddValueRow(c, kValueRow, 360, 38, "Camera Id", FreedView::kIdCameraId, "0");
+  tpl::AddValueRow(c, kValueRow, 360, 38 + kRowHeight, "Checksum", FreedView::kIdChecksum, "0");
+  tpl::AddValueRow(c, kValueRow, 360, 38 + 2 * kRowHeight, "UserBits 1", FreedView::kIdUserBits1, "0");
+  tpl::AddValueRow(c, kValueRow, 360, 38 + 3 * kRowHeight, "UserBits 2", FreedView::kIdUserBits2, "0");
+  tpl::AddValueRow(c, kValueRow, 360, 38 + 4 * kRowHeight, "Count", FreedView::kIdCount, "0");
   c.push_back(tpl::Group("Position", {344, 204, 320, 100}));
   c.push_back(tpl::Caption("Pan", {360, 234, 50, 22}));
   c.push_back(tpl::Captioned("Pan", tpl::Progress(FreedView::kIdPanBar, 0, FreedView::kPositionRange, {416, 232, 232, 24})));

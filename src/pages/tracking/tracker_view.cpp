@@ -8,15 +8,7 @@ namespace ondrel {
 namespace {
 
 constexpr int kRowHeight = 28;
-constexpr int kCaptionWidth = 110;
-constexpr int kValueWidth = 150;
-
-void AddValueRow(std::vector<ControlTemplate>& controls, int x, int y, const char* caption, int id,
-                 const char* templateText) {
-  controls.push_back(tpl::Caption(caption, {x, y, kCaptionWidth, 22}));
-  controls.push_back(
-      tpl::Captioned(caption, tpl::Value(id, templateText, {x + kCaptionWidth + 8, y, kValueWidth, 22}, kRightAligned)));
-}
+constexpr tpl::ValueRowLayout kValueRow{110, 150, 8};
 
 struct Row {
   const char* caption;
@@ -28,7 +20,7 @@ void AddGroup(std::vector<ControlTemplate>& c, const char* title, int x, int y, 
   c.push_back(tpl::Group(title, {x, y, 320, 36 + kRowHeight * static_cast<int>(rows.size())}));
   int rowY = y + 26;
   for (const Row& row : rows) {
-    AddValueRow(c, x + 14, rowY, row.caption, row.id, row.text);
+    tpl::AddValueRow(c, kValueRow, x + 14, rowY, row.caption, row.id, row.text);
     rowY += kRowHeight;
   }
 }
