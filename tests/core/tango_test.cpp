@@ -16,13 +16,11 @@
 #include "pages/tracking/tracker_view.h"
 #include "page_fixture.h"
 #include "recording_host.h"
-#include "tracking_encoders.h"
+#include "protocols/tango/tango_encoder.h"
 
 namespace ondrel {
 namespace {
 
-using test::EncodeTango;
-using test::TangoPoseRecord;
 using Texts = std::map<int, std::string>;
 using V = TangoView;
 

@@ -15,13 +15,11 @@
 #include "feed_chunk.h"
 #include "page_fixture.h"
 #include "recording_host.h"
-#include "tracking_encoders.h"
+#include "protocols/tracker/tracker_encoder.h"
 
 namespace ondrel {
 namespace {
 
-using test::EncodeTracker;
-using test::TrackerPose;
 using Texts = std::map<int, std::string>;
 using V = TrackerView;
 

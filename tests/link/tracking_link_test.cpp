@@ -20,7 +20,8 @@
 #include "pages/tracking/tracker_view.h"
 #include "page_fixture.h"
 #include "recording_host.h"
-#include "tracking_encoders.h"
+#include "protocols/tango/tango_encoder.h"
+#include "protocols/tracker/tracker_encoder.h"
 
 namespace ondrel {
 namespace {
@@ -35,7 +36,7 @@ TEST(TrackingCli, DatagramsShowTheirPoseAsJson) {
     int lastId;  // the control the page writes last
     Texts expected;
   };
-  test::TangoPoseRecord tango;
+  TangoPoseRecord tango;
   tango.stamp = 1000000;
   tango.px = 1;
   tango.py = 2;
@@ -50,7 +51,7 @@ TEST(TrackingCli, DatagramsShowTheirPoseAsJson) {
         {TrackerView::kIdUpZ, "  3.000"}, {TrackerView::kIdQw, "  1.000"}, {TrackerView::kIdPan, "  0.000"},
         {TrackerView::kIdTilt, "  0.000"}, {TrackerView::kIdRoll, "  0.000"}}},
       {"Tango",
-       test::EncodeTango(tango),
+       EncodeTango(tango),
        TangoView::kIdTimer,
        {{TangoView::kIdX, "  2.000"}, {TangoView::kIdY, " -1.000"}, {TangoView::kIdZ, "  3.000"},
         {TangoView::kIdTargetZ, " -1.000"}, {TangoView::kIdUpX, "  3.000"}, {TangoView::kIdTilt, "-90.000"},
@@ -80,20 +81,20 @@ TEST(TrackingSerial, RecordsInRandomCutsDecodeAsDatagrams) {
   std::vector<std::string> tracker;
   std::vector<std::string> tango;
   for (int i = 0; i < 12; ++i) {
-    test::TrackerPose pose;
+    TrackerPose pose;
     pose.source = i % 2 ? "Vive" : "Realsense";
     pose.frameCount = 100 + i;
     pose.section = {"3", "0.5", "0.25", "0.75", i % 3 ? "1" : "0", "0"};
     pose.values = {0.1 * i, 2, 3, std::cos(0.05 * i), 0, 0, std::sin(0.05 * i)};
-    tracker.push_back(test::EncodeTracker(pose));
-    test::TangoPoseRecord record;
+    tracker.push_back(EncodeTracker(pose));
+    TangoPoseRecord record;
     record.frame = i;
     record.stamp = 2147000000LL + i * 33333;
     record.qz = std::sin(0.02 * i);
     record.qw = std::cos(0.02 * i);
     record.px = 0.5 * i;
     record.timer = 1e6 * i;
-    tango.push_back(test::EncodeTango(record));
+    tango.push_back(EncodeTango(record));
   }
   const std::vector<Row> rows = {{"Tracker", 9, kPageTracker, tracker}, {"Tango", 6, kPageTango, tango}};
   for (const Row& row : rows) {

@@ -1,5 +1,5 @@
 #pragma once
-// Tracker and Tango records from poses, so tests read as poses rather than strings.
+// Tracker records from values, token by token: what a tracker sends, for tests and generators.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -8,7 +8,7 @@
 
 #include "core/format.h"
 
-namespace ondrel::test {
+namespace ondrel {
 
 // A tracker record; the section (versions 1.2 and above) and the values as text.
 struct TrackerPose {
@@ -31,7 +31,8 @@ struct TrackerPose {
   std::string separator = " ";
 };
 
-inline std::string Number(double value) { return Format("%.9g", value); }
+// A value as a record carries it: enough digits to read back the same double.
+inline std::string RecordNumber(double value) { return Format("%.9g", value); }
 
 inline std::string EncodeTracker(const TrackerPose& pose) {
   std::vector<std::string> tokens = {pose.tag,         pose.version,       pose.source,
@@ -44,7 +45,7 @@ inline std::string EncodeTracker(const TrackerPose& pose) {
     tokens.insert(tokens.end(), pose.section.begin(), pose.section.end());
   }
   tokens.push_back(Format("%d", pose.dataCount.value_or(static_cast<int>(pose.values.size()))));
-  for (double value : pose.values) tokens.push_back(Number(value));
+  for (double value : pose.values) tokens.push_back(RecordNumber(value));
   std::string text;
   for (const std::string& token : tokens) {
     if (!text.empty()) text += pose.separator;
@@ -53,18 +54,4 @@ inline std::string EncodeTracker(const TrackerPose& pose) {
   return text;
 }
 
-struct TangoPoseRecord {
-  int frame = 0;
-  int64_t stamp = 0;  // microseconds
-  double qx = 0, qy = 0, qz = 0, qw = 1;
-  double px = 0, py = 0, pz = 0;
-  double timer = 0;  // microseconds
-};
-
-inline std::string EncodeTango(const TangoPoseRecord& r) {
-  return Format("%d,%lld,%s,%s,%s,%s,%s,%s,%s,%s", r.frame, static_cast<long long>(r.stamp), Number(r.qx).c_str(),
-                Number(r.qy).c_str(), Number(r.qz).c_str(), Number(r.qw).c_str(), Number(r.px).c_str(),
-                Number(r.py).c_str(), Number(r.pz).c_str(), Number(r.timer).c_str());
-}
-
-}  // namespace ondrel::test
+}  // namespace ondrel
