@@ -210,7 +210,7 @@ class WindowUnderLoad {
       if (doneAt == 0) doneAt = WallSeconds();
       if (m_received >= sender.sent || WallSeconds() - doneAt > kDrainSeconds) loop.quit();
     });
-    check.start(5);
+    check.start(50);  // rare enough to cost the window nothing
     loop.exec();
     thread.join();
 

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +17,7 @@
 
 #include "app/bound_control.h"
 #include "app/display_text.h"
+#include "app/line_list.h"
 #include "app/my_tab_ctrl.h"
 
 namespace ondrel::app {
@@ -296,11 +296,9 @@ class ComboBinder : public BoundControl {
 class ListBinder : public BoundControl {
  public:
   ListBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
-      : BoundControl(window, index, std::move(sink)), m_list(new QListWidget(parent)) {
+      : BoundControl(window, index, std::move(sink)), m_list(new LineListView(parent)) {
     const Control& control = window.At(index);
-    m_list->setUniformItemSizes(true);  // a long list lays out in constant time
     m_list->setFont(FixedFont(m_list));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A disabled list is a display the user cannot scroll: keep it as readable as an
     // enabled one instead of greying it out.
@@ -309,10 +307,13 @@ class ListBinder : public BoundControl {
       palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
     }
     m_list->setPalette(palette);
-    for (const std::string& line : control.lines) m_list->addItem(DisplayLine(line));
     Adopt(m_list, control);
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(control.lines.size()));
+    for (const std::string& line : control.lines) lines << DisplayLine(line);
+    m_list->Append(lines, static_cast<int>(kMaxListLines), !control.enabled);
     ShowSelection(control);
-    QObject::connect(m_list, &QListWidget::currentRowChanged, m_list, [this](int row) {
+    QObject::connect(m_list, &LineListView::currentRowChanged, m_list, [this](int row) {
       if (m_applying) return;
       Model().InputSelection(Id(), row);
       Report(EventKind::SelectionChanged);
@@ -321,18 +322,11 @@ class ListBinder : public BoundControl {
 
   void AfterChanges(const Control& control) override {
     if (!m_pending.isEmpty()) {
+      // One insertion for a tick's lines and one removal of as many from the top: the
+      // model keeps the newest kMaxListLines lines, and so does the widget.
       m_applying = true;
-      m_list->addItems(m_pending);  // one insertion for a tick's lines, not one each
+      m_list->Append(m_pending, static_cast<int>(kMaxListLines), !control.enabled);
       m_pending.clear();
-      m_applying = false;
-    }
-    // The model keeps the newest kMaxListLines lines; so does the widget.
-    const int excess = m_list->count() - static_cast<int>(kMaxListLines);
-    if (excess > 0) {
-      m_applying = true;
-      m_list->setUpdatesEnabled(false);
-      for (int i = 0; i < excess; ++i) delete m_list->takeItem(0);
-      m_list->setUpdatesEnabled(true);
       m_applying = false;
     }
     ShowSelection(control);
@@ -343,7 +337,7 @@ class ListBinder : public BoundControl {
     if (change.kind == ChangeKind::LinesCleared) {
       m_applying = true;
       m_pending.clear();
-      m_list->clear();
+      m_list->Clear();
       m_applying = false;
     }
     if (change.kind == ChangeKind::LineAdded) m_pending << DisplayLine(change.text);
@@ -352,21 +346,17 @@ class ListBinder : public BoundControl {
  private:
   void ShowSelection(const Control& control) {
     m_applying = true;
-    if (control.selected >= 0 && control.selected < m_list->count()) {
-      m_list->setCurrentRow(control.selected);
-    } else {
-      m_list->setCurrentRow(-1);
-    }
+    m_list->setCurrentRow(control.selected >= 0 && control.selected < m_list->count() ? control.selected : -1);
     // The user cannot scroll a disabled list, so it follows the newest line.
     if (!control.enabled) {
       m_list->scrollToBottom();
-    } else if (m_list->currentItem() != nullptr) {
-      m_list->scrollToItem(m_list->currentItem());
+    } else {
+      m_list->ScrollToRow(m_list->currentRow());
     }
     m_applying = false;
   }
 
-  QListWidget* m_list;
+  LineListView* m_list;
   QStringList m_pending;  // lines of this batch, added together after it
   bool m_applying = false;
 };
