@@ -381,8 +381,14 @@ class ProgressBinder : public BoundControl {
   void ShowRange(const Control& control) {
     const int low = std::min(control.rangeMin, control.rangeMax);
     const int high = std::max(control.rangeMin, control.rangeMax);
+    const int value = std::clamp(control.pos, low, high);
+    if (m_bar->minimum() == low && m_bar->maximum() == high && m_bar->value() == value) return;
+    // A bar repaints at once (with what lies behind it) when its value moves a pixel:
+    // at a tick that moves every bar, one repaint of the page instead.
+    m_bar->setUpdatesEnabled(false);
     m_bar->setRange(low, high);
-    m_bar->setValue(std::clamp(control.pos, low, high));
+    m_bar->setValue(value);
+    m_bar->setUpdatesEnabled(true);  // schedules the one repaint
   }
 
   QProgressBar* m_bar;

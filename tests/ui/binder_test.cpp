@@ -141,6 +141,7 @@ class BinderTest : public QObject {
   void editableComboTypingAnEntryIsNoChoice();
   void hiddenWindowHidesItsWholeContainer();
   void valueLabelsKeepAFixedSize();
+  void applyingChangesPaintsNothingUntilTheNextPaint();
   void noButtonIsDefault();
   void tabHostListsTheSixteenPages();
 };
@@ -678,6 +679,36 @@ void BinderTest::valueLabelsKeepAFixedSize() {
   b.binder->ApplyChanges();
   QCOMPARE(value->size(), QSize(200, 22));
   QCOMPARE(value->minimumSize(), value->maximumSize());
+}
+
+void BinderTest::applyingChangesPaintsNothingUntilTheNextPaint() {
+  // A tick shows its changes with one repaint after it, not one per control while it
+  // runs (a progress bar repaints at once, with what lies behind it, when asked).
+  Bound b;
+  QVERIFY(QTest::qWaitForWindowExposed(&b.host));
+  QApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  auto* bar = b.Get<QProgressBar>(kBar);
+  auto* list = b.Get<LineListView>(kList);
+  for (QWidget* widget : {static_cast<QWidget*>(bar), b.Get<QWidget>(kValue), list->viewport()}) {
+    widget->installEventFilter(&counter);
+  }
+  for (int pos : {10, 90, 50}) {
+    b.window.SetPos(kBar, pos);
+    b.window.SetText(kValue, std::to_string(pos));
+    b.window.AddLine(kList, "line " + std::to_string(pos));
+    b.binder->ApplyChanges();
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(bar->value(), pos);
+    QTRY_VERIFY(counter.paints >= 3);
+    counter.paints = 0;
+  }
 }
 
 void BinderTest::noButtonIsDefault() {
