@@ -7,12 +7,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 
 #include "app/bound_control.h"
@@ -435,10 +438,57 @@ class SliderBinder : public BoundControl {
   QSlider* m_slider;
 };
 
+// A group box drawn once into a pixmap and copied from it afterwards. The value
+// controls inside a box do not paint their own background, so each repaint of one
+// repaints the box behind it, and the style draws the whole frame every time.
+class CachedGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    const Look look{size(), devicePixelRatioF(), title(), font(), palette().cacheKey(), style(), isEnabled(),
+                    isActiveWindow()};
+    if (m_drawn.isNull() || !(look == m_look)) {
+      m_drawn = QPixmap(size() * look.ratio);
+      m_drawn.setDevicePixelRatio(look.ratio);
+      m_drawn.fill(Qt::transparent);
+      QPainter painter(&m_drawn);
+      // What a painter on the widget itself starts with.
+      painter.setFont(font());
+      painter.setPen(palette().color(QPalette::WindowText));
+      painter.setBrush(palette().window());
+      painter.setLayoutDirection(layoutDirection());
+      QStyleOptionGroupBox option;
+      initStyleOption(&option);
+      style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+      m_look = look;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_drawn);
+  }
+
+ private:
+  // Everything the drawing depends on.
+  struct Look {
+    QSize size;
+    qreal ratio = 1;
+    QString title;
+    QFont font;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    bool enabled = true;
+    bool active = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look m_look;
+  QPixmap m_drawn;
+};
+
 class GroupBoxBinder : public BoundControl {
  public:
   GroupBoxBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
-      : BoundControl(window, index, std::move(sink)), m_group(new QGroupBox(parent)) {
+      : BoundControl(window, index, std::move(sink)), m_group(new CachedGroupBox(parent)) {
     const Control& control = window.At(index);
     m_group->setTitle(FromModel(control.text));
     // The captions name what the controls inside show: they read first.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,21 @@ QStringList Lines(const LineListView* list) {
   return lines;
 }
 
+bool SameWithin(const QImage& a, const QImage& b, int tolerance) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 QStringList ModelLines(const Window& window, int id) {
   QStringList lines;
   for (int i = 0; i < window.LineCount(id); ++i) lines << QString::fromStdString(window.Line(id, i));
@@ -142,6 +158,7 @@ class BinderTest : public QObject {
   void hiddenWindowHidesItsWholeContainer();
   void valueLabelsKeepAFixedSize();
   void applyingChangesPaintsNothingUntilTheNextPaint();
+  void groupBoxesLookAsTheStyleDrawsThem();
   void noButtonIsDefault();
   void tabHostListsTheSixteenPages();
 };
@@ -708,6 +725,35 @@ void BinderTest::applyingChangesPaintsNothingUntilTheNextPaint() {
     QCOMPARE(bar->value(), pos);
     QTRY_VERIFY(counter.paints >= 3);
     counter.paints = 0;
+  }
+}
+
+void BinderTest::groupBoxesLookAsTheStyleDrawsThem() {
+  // A group box is drawn once and copied afterwards: it must look like one the style
+  // draws anew, also after its title, size or state changed.
+  Bound b;
+  auto* group = qobject_cast<QGroupBox*>(b.binder->WidgetAt(0));
+  QVERIFY(group != nullptr);
+  QGroupBox plain(&b.host);
+  plain.setFont(group->font());
+  plain.setGeometry(group->geometry());
+  plain.lower();
+  struct Row {
+    const char* name;
+    std::function<void(QGroupBox&)> change;
+  };
+  const std::vector<Row> rows = {
+      {"as built", [](QGroupBox&) {}},
+      {"another title", [](QGroupBox& box) { box.setTitle("Camera Angles (deg)"); }},
+      {"another size", [](QGroupBox& box) { box.resize(320, 124); }},
+      {"disabled", [](QGroupBox& box) { box.setEnabled(false); }},
+  };
+  plain.setTitle(group->title());
+  for (const Row& row : rows) {
+    row.change(*group);
+    row.change(plain);
+    // Copying a drawing with soft edges may round a channel by one.
+    QVERIFY2(SameWithin(group->grab().toImage(), plain.grab().toImage(), 1), row.name);
   }
 }
 
