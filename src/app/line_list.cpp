@@ -12,12 +12,13 @@
 #include <QStyleOptionFocusRect>
 #include <QStyleOptionViewItem>
 #include <algorithm>
+#include <cmath>
 
 namespace ondrel::app {
 namespace {
 
-// Laid-out lines kept at most; a list shows a few dozen at a time.
-constexpr qsizetype kMaxLaidLines = 1024;
+// Laid-out lines kept before those far from the view are dropped.
+constexpr qsizetype kMinLaidLines = 64;
 
 }  // namespace
 
@@ -79,6 +80,7 @@ void LineListView::Append(const QStringList& lines, int limit, bool followNewest
   m_nextSerial += static_cast<quint64>(firstNew);  // lines that never got a row
   const int drop = std::max(0, count() + static_cast<int>(keepNew) - limit);
   m_rows.erase(m_rows.begin(), m_rows.begin() + drop);
+  const int oldCurrent = m_current;
   if (m_current >= 0) m_current = m_current >= drop ? m_current - drop : -1;
   for (qsizetype i = firstNew; i < lines.size(); ++i) {
     m_rows.push_back(Row{lines[i], m_nextSerial++});
@@ -95,7 +97,18 @@ void LineListView::Append(const QStringList& lines, int limit, bool followNewest
   const quint64 topSerial = m_rows[static_cast<size_t>(top)].serial;
   const qint64 shift = static_cast<qint64>(topSerial) - static_cast<qint64>(oldTopSerial);
   if (shift > 0 && shift <= visible) {
-    viewport()->scroll(0, -static_cast<int>(shift) * m_rowHeight);
+    // Right of the widest line drawn there is only background, but for the current
+    // line's highlight across the row: that part is drawn again where it was and where
+    // it goes.
+    const int width = viewport()->width();
+    const int moving = std::clamp(std::max(m_contentWidth, m_paintedRight) - horizontalScrollBar()->value(), 1, width);
+    const int dy = -static_cast<int>(shift) * m_rowHeight;
+    viewport()->scroll(0, dy, QRect(0, 0, moving, viewport()->height()));
+    if (oldCurrent >= 0 && moving < width) {
+      const int oldY = (oldCurrent - oldTop) * m_rowHeight;
+      viewport()->update(moving, oldY, width - moving, m_rowHeight);
+      viewport()->update(moving, oldY + dy, width - moving, m_rowHeight);
+    }
   } else if (shift != 0) {
     viewport()->update();
   }
@@ -103,10 +116,19 @@ void LineListView::Append(const QStringList& lines, int limit, bool followNewest
   const int y = (firstNewRow - top) * m_rowHeight;
   if (y < viewport()->height()) viewport()->update(0, y, viewport()->width(), viewport()->height() - y);
 
-  if (m_laid.size() > kMaxLaidLines) {
-    const quint64 first = m_rows.front().serial;
-    for (auto it = m_laid.begin(); it != m_laid.end();) it = it.key() < first ? m_laid.erase(it) : std::next(it);
-    if (m_laid.size() > kMaxLaidLines) m_laid.clear();
+  TrimLaidOut();
+}
+
+void LineListView::TrimLaidOut() {
+  // Lines are laid out as they come into view; keep those near the view so that a
+  // list scrolled to and fro does not lay them out again, and drop the rest in one go.
+  const qsizetype visible = VisibleRows();
+  if (m_laid.size() <= std::max<qsizetype>(kMinLaidLines, 4 * visible) || m_rows.empty()) return;
+  const quint64 top = m_rows[static_cast<size_t>(TopRow())].serial;
+  const quint64 low = top - std::min<quint64>(top, static_cast<quint64>(visible));
+  const quint64 high = top + 2 * static_cast<quint64>(visible);
+  for (auto it = m_laid.begin(); it != m_laid.end();) {
+    it = it.key() < low || it.key() > high ? m_laid.erase(it) : std::next(it);
   }
 }
 
@@ -115,6 +137,7 @@ void LineListView::Clear() {
   m_laid.clear();
   m_current = -1;
   m_contentWidth = 0;
+  m_paintedRight = 0;
   UpdateScrollBars(0);
   viewport()->update();
 }
@@ -149,6 +172,7 @@ void LineListView::ScrollToRow(int row) {
 void LineListView::scrollContentsBy(int dx, int dy) {
   if (m_moving) return;
   viewport()->scroll(dx, dy * m_rowHeight);
+  TrimLaidOut();
 }
 
 const LineListView::Laid& LineListView::LaidOut(const Row& row) const {
@@ -169,13 +193,16 @@ const LineListView::Laid& LineListView::LaidOut(const Row& row) const {
       laid.glyphs.setRawFont(m_rawFont);
       laid.glyphs.setGlyphIndexes(indexes);
       laid.glyphs.setPositions(positions);
+      laid.width = static_cast<int>(std::ceil(at.x()));
       return laid;
     }
   }
-  laid.shaped = true;
-  laid.text.setTextFormat(Qt::PlainText);  // device text is never markup
-  laid.text.setPerformanceHint(QStaticText::AggressiveCaching);
-  laid.text.setText(row.text);
+  QStaticText& text = laid.shaped.emplace();
+  text.setTextFormat(Qt::PlainText);  // device text is never markup
+  text.setPerformanceHint(QStaticText::AggressiveCaching);
+  text.setText(row.text);
+  text.prepare(QTransform(), font());
+  laid.width = static_cast<int>(std::ceil(text.size().width()));
   return laid;
 }
 
@@ -198,8 +225,9 @@ void LineListView::paintEvent(QPaintEvent* event) {
     if (selected) painter.fillRect(rowRect, palette().brush(group, QPalette::Highlight));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const Laid& laid = LaidOut(m_rows[static_cast<size_t>(row)]);
+    m_paintedRight = std::max(m_paintedRight, m_textMargin + laid.width + 1);
     if (laid.shaped) {
-      painter.drawStaticText(QPointF(m_textMargin - xOffset, rowRect.top() + textTop), laid.text);
+      painter.drawStaticText(QPointF(m_textMargin - xOffset, rowRect.top() + textTop), *laid.shaped);
     } else {
       painter.drawGlyphRun(QPointF(m_textMargin - xOffset, rowRect.top() + textTop + metrics.ascent()), laid.glyphs);
     }

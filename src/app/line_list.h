@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 namespace ondrel::app {
 
@@ -68,11 +69,12 @@ class LineListView : public QAbstractScrollArea {
   // font allows without shaping; text the font has no glyph for is laid out whole.
   struct Laid {
     QGlyphRun glyphs;
-    QStaticText text;
-    bool shaped = false;
+    std::optional<QStaticText> shaped;
+    int width = 0;  // pixels
   };
 
   void Measure();
+  void TrimLaidOut();
   void UpdateScrollBars(int topRow);
   void UpdateRow(int row);
   void ChooseByUser(int row);
@@ -87,8 +89,9 @@ class LineListView : public QAbstractScrollArea {
   int m_textMargin = 1;
   QRawFont m_rawFont;      // the font's own glyphs, when it is fixed-pitch
   int m_contentWidth = 0;  // widest line so far, for the horizontal bar
+  int m_paintedRight = 0;  // right edge of the widest line drawn so far
   bool m_moving = false;   // the bars move with the rows: no pixels to scroll
-  // Bounded: lines that have left the list go first, then all of it.
+  // The lines in view and about a screenful around them (TrimLaidOut).
   mutable QHash<quint64, Laid> m_laid;
 };
 

@@ -387,22 +387,28 @@ void BinderTest::listChoiceStaysOnItsLineAsLinesArrive() {
 }
 
 void BinderTest::listOnScreenMatchesAWholeRepaint() {
-  // A list that follows new lines moves the pixels of the lines still in view and
-  // draws only what is new: what is on screen must be what a whole repaint draws.
+  // A list moves the pixels of the lines still in view when lines arrive or older ones
+  // go, and draws only what is new to it: what is on screen must be what a whole
+  // repaint draws. A disabled list follows the newest line; in an enabled one the
+  // user's chosen line stays chosen while the lines above it are dropped.
   struct Row {
     const char* name;
+    int id;
     std::vector<size_t> ticks;  // lines written before each tick
+    int chosen;                 // the line chosen after the first tick, -1: the newest each time
   };
   const std::vector<Row> rows = {
-      {"one line a tick, past a screenful", std::vector<size_t>(14, 1)},
-      {"a few lines a tick", {3, 5, 2, 7}},
-      {"more than a screenful", {40, 3, 60}},
-      {"past the limit", {kMaxListLines - 2, 5, 1, kMaxListLines + 9, 4}},
+      {"one line a tick, past a screenful", kList, std::vector<size_t>(14, 1), -1},
+      {"a few lines a tick", kList, {3, 5, 2, 7}, -1},
+      {"more than a screenful", kList, {40, 3, 60}, -1},
+      {"past the limit", kList, {kMaxListLines - 2, 5, 1, kMaxListLines + 9, 4}, -1},
+      {"chosen line, lines above it dropped", kEnabledList, {kMaxListLines, 1, 2, 1, 3}, 9},
+      {"chosen line dropped itself", kEnabledList, {kMaxListLines, 1, 2, 1, 3}, 5},
   };
   for (const Row& row : rows) {
     Bound b;
     QVERIFY(QTest::qWaitForWindowExposed(&b.host));
-    auto* list = b.Get<LineListView>(kList);
+    auto* list = b.Get<LineListView>(row.id);
     const auto onScreen = [&] {
       const QPoint at = list->viewport()->mapTo(&b.host, QPoint(0, 0));
       return QGuiApplication::primaryScreen()
@@ -411,12 +417,15 @@ void BinderTest::listOnScreenMatchesAWholeRepaint() {
           .convertToFormat(QImage::Format_RGB32);
     };
     size_t written = 0;
+    QString chosenText;
     for (size_t tick = 0; tick < row.ticks.size(); ++tick) {
       for (size_t i = 0; i < row.ticks[tick]; ++i, ++written) {
-        const int index = b.window.AddLine(kList, "line " + std::to_string(written) + std::string(written % 13, '#'));
-        b.window.SetSelection(kList, index);
+        const int index = b.window.AddLine(row.id, "line " + std::to_string(written) + std::string(written % 13, '#'));
+        if (row.chosen < 0) b.window.SetSelection(row.id, index);
       }
+      if (tick == 0 && row.chosen >= 0) b.window.SetSelection(row.id, row.chosen);
       b.binder->ApplyChanges();
+      if (tick == 0 && row.chosen >= 0) chosenText = list->LineText(row.chosen);
       QApplication::processEvents();
       const QImage shown = onScreen();
       list->viewport()->repaint();
@@ -425,8 +434,14 @@ void BinderTest::listOnScreenMatchesAWholeRepaint() {
       QVERIFY2(!shown.isNull() && shown.size() == list->viewport()->size(), where.constData());
       QVERIFY2(shown == repainted, where.constData());
     }
-    QCOMPARE(list->currentRow(), list->count() - 1);
-    QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    if (row.chosen < 0) {
+      QCOMPARE(list->currentRow(), list->count() - 1);
+      QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    } else if (written - kMaxListLines <= static_cast<size_t>(row.chosen)) {
+      QCOMPARE(list->LineText(list->currentRow()), chosenText);
+    } else {
+      QCOMPARE(list->currentRow(), -1);
+    }
   }
 }
 
