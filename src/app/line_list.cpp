@@ -13,6 +13,7 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ondrel::app {
 namespace {
@@ -64,7 +65,7 @@ void LineListView::UpdateScrollBars(int topRow) {
   vertical->setSingleStep(1);
   vertical->setValue(topRow);
   QScrollBar* horizontal = horizontalScrollBar();
-  horizontal->setRange(0, std::max(0, m_contentWidth - viewport()->width()));
+  horizontal->setRange(0, std::max(0, std::max(m_contentWidth, m_paintedRight) - viewport()->width()));
   horizontal->setPageStep(viewport()->width());
   horizontal->setSingleStep(m_charWidth);
   m_moving = false;
@@ -209,17 +210,24 @@ const LineListView::Laid& LineListView::LaidOut(const Row& row) const {
 void LineListView::paintEvent(QPaintEvent* event) {
   if (count() == 0) return;
   QPainter painter(viewport());
-  const QRect exposed = event->rect();
+  // The rows under each part of the region: a tick's update is the new rows and the
+  // current line's old and new places, which may lie far apart.
   const int top = TopRow();
-  const int first = top + std::max(0, exposed.top()) / m_rowHeight;
-  const int last = std::min(count() - 1, top + std::max(0, exposed.bottom()) / m_rowHeight);
+  std::vector<bool> exposed(static_cast<size_t>(VisibleRows()) + 2, false);
+  for (const QRect& rect : event->region()) {
+    const int from = std::max(0, rect.top()) / m_rowHeight;
+    const int to = std::max(0, rect.bottom()) / m_rowHeight;
+    for (int i = from; i <= to && i < static_cast<int>(exposed.size()); ++i) exposed[static_cast<size_t>(i)] = true;
+  }
   const int xOffset = horizontalScrollBar()->value();
   QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
   if (group == QPalette::Active && !isActiveWindow()) group = QPalette::Inactive;
   const QFontMetrics metrics = fontMetrics();
   const int textTop = (m_rowHeight - metrics.height()) / 2;
   painter.setFont(font());
-  for (int row = first; row <= last; ++row) {
+  for (size_t i = 0; i < exposed.size() && top + static_cast<int>(i) < count(); ++i) {
+    if (!exposed[i]) continue;
+    const int row = top + static_cast<int>(i);
     const QRect rowRect(0, (row - top) * m_rowHeight, viewport()->width(), m_rowHeight);
     const bool selected = row == m_current;
     if (selected) painter.fillRect(rowRect, palette().brush(group, QPalette::Highlight));
