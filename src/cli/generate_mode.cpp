@@ -185,7 +185,8 @@ int RunGenerate(const std::vector<std::string>& args) {
   const std::unique_ptr<Generator> generator = MakeGenerator(options->generator, *values);
   const std::unique_ptr<ReplyChecker> checker = MakeReplyChecker(options->generator, *values);
   Tally tally;
-  const Pacer pacer;
+  // A listener starts its clock when its client comes; every other link at the open.
+  const Pacer pacer(target->kind == LinkTarget::Kind::TcpListen ? Clock::now() : opened);
   for (uint64_t n = 0; g_stop == 0 && (!options->count || n < *options->count); ++n) {
     const Clock::time_point due = pacer.AtRate(n, options->rate);
     if (due >= end) break;

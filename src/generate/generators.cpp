@@ -196,12 +196,13 @@ class HhbGenerator : public Generator {
   GeneratorValues m_v;
 };
 
-// The pan angle, radians, about the vertical (z) axis, as a quaternion's w and z.
-struct PanQuaternion {
+// The turn about the device's z axis as a quaternion's w and z (the page maps the
+// device's axes onto the program's).
+struct YawQuaternion {
   double w, z;
 };
-PanQuaternion PanAbout(uint64_t n, const GeneratorValues& v) {
-  const double degrees = v.Get("pan") + v.Get("pan-sweep") * SweepSine(n, v);
+YawQuaternion YawAbout(uint64_t n, const GeneratorValues& v) {
+  const double degrees = v.Get("yaw") + v.Get("yaw-sweep") * SweepSine(n, v);
   const double half = degrees * std::numbers::pi / 360;
   return {std::cos(half), std::sin(half)};
 }
@@ -218,7 +219,7 @@ class TrackerGenerator : public Generator {
     pose.frameCount = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n)) & 0x7FFFFFFF;
     pose.timeStamp = Format("%.3f", StreamSeconds(n, m_v));
     pose.section = {"0", "1", RecordNumber(m_v.Get("focus")), RecordNumber(m_v.Get("zoom"))};
-    const PanQuaternion q = PanAbout(n, m_v);
+    const YawQuaternion q = YawAbout(n, m_v);
     pose.values = {m_v.Get("x"), m_v.Get("y"), m_v.Get("z"), q.w, 0, 0, q.z};
     return EncodeTracker(pose) + "\n";
   }
@@ -235,7 +236,7 @@ class TangoGenerator : public Generator {
     record.frame = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n)) & 0x7FFFFFFF;
     const double micros = std::round(StreamSeconds(n, m_v) * 1e6);
     record.stamp = static_cast<int64_t>(micros);
-    const PanQuaternion q = PanAbout(n, m_v);
+    const YawQuaternion q = YawAbout(n, m_v);
     record.qw = q.w;
     record.qz = q.z;
     record.px = m_v.Get("x");
