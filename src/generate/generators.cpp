@@ -1,5 +1,7 @@
 // The stream generators: each message from the encoders beside the decoders.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -88,9 +90,11 @@ class DoggicamGenerator : public Generator {
   GeneratorValues m_v;
 };
 
-// Frames of time code elapsed at message n, at fps frames a second.
+// Frames of time code elapsed at message n, at fps frames a second, within a day of
+// the fastest rate (the labels repeat daily, and a far message stays a safe integer).
 int64_t ElapsedFrames(uint64_t n, const GeneratorValues& v, double fps) {
-  return static_cast<int64_t>(std::floor(static_cast<double>(n) * fps / v.Rate() + 1e-9));
+  constexpr double kDay = 24.0 * 3600 * 30;
+  return static_cast<int64_t>(std::fmod(std::floor(static_cast<double>(n) * fps / v.Rate() + 1e-9), kDay));
 }
 
 Timecode StartLabel(const GeneratorValues& v) {
@@ -207,6 +211,12 @@ YawQuaternion YawAbout(uint64_t n, const GeneratorValues& v) {
   return {std::cos(half), std::sin(half)};
 }
 
+// A float holds the value, or its largest magnitude when the value is beyond it.
+float ToFloat(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -kMax, kMax));
+}
+
 int32_t Wrapped(int64_t value) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))); }
 
 // One record a line, so a stream link finds its end.
@@ -216,7 +226,7 @@ class TrackerGenerator : public Generator {
   std::string Message(uint64_t n) const override {
     TrackerPose pose;
     pose.source = "Ondrel";
-    pose.frameCount = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n)) & 0x7FFFFFFF;
+    pose.frameCount = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n % (uint64_t{1} << 31))) & 0x7FFFFFFF;
     pose.timeStamp = Format("%.3f", StreamSeconds(n, m_v));
     pose.section = {"0", "1", RecordNumber(m_v.Get("focus")), RecordNumber(m_v.Get("zoom"))};
     const YawQuaternion q = YawAbout(n, m_v);
@@ -233,8 +243,9 @@ class TangoGenerator : public Generator {
   explicit TangoGenerator(const GeneratorValues& v) : m_v(v) {}
   std::string Message(uint64_t n) const override {
     TangoPoseRecord record;
-    record.frame = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n)) & 0x7FFFFFFF;
-    const double micros = std::round(StreamSeconds(n, m_v) * 1e6);
+    record.frame = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n % (uint64_t{1} << 31))) & 0x7FFFFFFF;
+    // Microseconds as a 64-bit count, wrapped long before it could overflow.
+    const double micros = std::fmod(std::round(StreamSeconds(n, m_v) * 1e6), 9e18);
     record.stamp = static_cast<int64_t>(micros);
     const YawQuaternion q = YawAbout(n, m_v);
     record.qw = q.w;
@@ -259,7 +270,7 @@ class WheelsGenerator : public Generator {
     record.sequence = Wrapped(static_cast<int64_t>(m_v.Get("sequence")) + static_cast<int64_t>(n % (uint64_t{1} << 32)));
     const double t = StreamSeconds(n, m_v);
     for (size_t k = 0; k < WheelRecord::kValueCount; ++k) {
-      record.values[k] = static_cast<float>(m_v.Get("start") + m_v.Get("speed") * static_cast<double>(k + 1) * t);
+      record.values[k] = ToFloat(m_v.Get("start") + m_v.Get("speed") * static_cast<double>(k + 1) * t);
     }
     record.valueCount = WheelRecord::kValueCount;
     return EncodeWheelRecord(record) + "\r\n";

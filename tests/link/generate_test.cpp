@@ -151,6 +151,11 @@ TEST(Generate, EachGeneratorDecodesOnItsOwnPageWithTheValuesGiven) {
        Route::TcpListen, params("rt-output", "100", {"start=2.5", "sweep=0", "int=18"}), 3,
        {{RTOutputView::kIdFrameCount, " 2 "},
         {RTOutputView::kIdValueRow, " +2.500  +2.500  +2.500  +2.500  +2.500  +2.500  +2.500  +0.000  00000012 "}}},
+      // The page's axes box has the id of the main dialog's "Open UDP": the link must open all the same.
+      {"RT output over UDP: the frames decode across datagrams", "RT Output", Route::Udp,
+       params("rt-output", "100", {"start=-1", "sweep=0"}), 5,
+       {{RTOutputView::kIdFrameCount, " 4 "},
+        {RTOutputView::kIdValueRow, " -1.000  -1.000  -1.000  -1.000  -1.000  -1.000  -1.000  +0.000  00000000 "}}},
       {"Doggicam: head and lens as given", "Doggi", Route::Udp,
        params("doggicam", "100", {"pan=1", "tilt=-2.5", "sled=10", "pan-sweep=0", "tilt-sweep=0", "focus=256",
                                   "zoom=3", "iris=49600"}),
