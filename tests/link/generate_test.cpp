@@ -3,6 +3,7 @@
 // with the values the generator was given; the 9-pin controller gets a well-framed reply
 // to every command from the VTR page.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <QJsonObject>
 #include <QProcess>
@@ -33,7 +34,20 @@ namespace {
 // ports: what one side's device writes, the other side's device reads.
 class PtyBridge {
  public:
-  PtyBridge() : m_thread([this] { Run(); }) {}
+  // Both devices raw from the start: a fresh terminal echoes, and an echo would come
+  // back across the bridge as data.
+  PtyBridge() {
+    for (const std::string& path : {m_a.SlavePath(), m_b.SlavePath()}) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      termios attributes{};
+      if (fd >= 0 && ::tcgetattr(fd, &attributes) == 0) {
+        ::cfmakeraw(&attributes);
+        ::tcsetattr(fd, TCSANOW, &attributes);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+    m_thread = std::thread([this] { Run(); });
+  }
   ~PtyBridge() {
     m_stop = true;
     m_thread.join();
