@@ -8,9 +8,11 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/generate_mode.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
   std::string error;
   auto options = ondrel::cli::ParseOptions(args, error);
   if (!options) {
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(ondrel::cli::kUsage, stdout);
+    std::fputs(ondrel::cli::kGenerateUsage, stdout);
     return 0;
   }
   QCoreApplication app(argc, argv);
