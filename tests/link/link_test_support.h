@@ -51,6 +51,11 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   return done();
 }
 
+// Runs the event loop for ms milliseconds: to see that nothing more happens.
+inline void RunEventLoopFor(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
 inline sockaddr_in Loopback(uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
