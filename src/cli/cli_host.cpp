@@ -253,7 +253,10 @@ void CliHost::PrintChanges() {
       case ChangeKind::Items: {
         field = "items";
         value = "[";
-        for (size_t i = 0; i < control.items.size(); ++i) value += (i ? "," : "") + JsonString(control.items[i]);
+        for (size_t i = 0; i < control.items.size(); ++i) {
+          if (i > 0) value += ',';
+          value += JsonString(control.items[i]);
+        }
         value += "]";
         break;
       }
