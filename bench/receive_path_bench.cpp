@@ -270,31 +270,25 @@ BENCHMARK(BM_ReceivePathFreedUdp)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef ONDREL_CLI_PATH
-// Counts what ondrel-cli printed: every byte shown on the hex page ends in a carriage
-// return, which JSON writes as \u000d (the input bytes themselves show as digits).
+// Counts what ondrel-cli printed: every byte shown on the hex page is followed by a
+// line feed and a carriage return, which JSON writes as \u000a\u000d; nothing else
+// on those lines has a backslash, so two backslashes are one byte shown.
 class OutputCounter {
  public:
   void Feed(std::string_view text) {
-    m_tail.append(text);
-    static constexpr std::string_view kByteEnd = "\\u000d";
-    static constexpr std::string_view kOpened = "Open Serial Port";
-    size_t at = 0;
-    size_t counted = 0;  // end of the last mark counted
-    while ((at = m_tail.find(kByteEnd, at)) != std::string::npos) {
-      ++m_shown;
-      at += kByteEnd.size();
-      counted = at;
+    m_backslashes += std::count(text.begin(), text.end(), '\\');
+    if (!m_opened) {
+      static constexpr std::string_view kOpened = "Open Serial Port";
+      m_head.append(text.substr(0, std::min<size_t>(text.size(), 4096)));
+      m_opened = m_head.find(kOpened) != std::string::npos;
     }
-    if (!m_opened && m_tail.find(kOpened) != std::string::npos) m_opened = true;
-    // Keep what could be the start of a mark cut by the read, never a counted one.
-    m_tail.erase(0, std::max(counted, m_tail.size() - std::min(m_tail.size(), kOpened.size())));
   }
-  long shown() const { return m_shown; }
+  long shown() const { return m_backslashes / 2; }
   bool opened() const { return m_opened; }
 
  private:
-  std::string m_tail;
-  long m_shown = 0;
+  std::string m_head;  // the output up to the open's status line
+  long m_backslashes = 0;
   bool m_opened = false;
 };
 

@@ -234,15 +234,14 @@ void CliHost::PrintChanges() {
   }
   for (const Change& change : window->TakeChanges()) {
     const Control& control = window->At(change.index);
-    std::string field;
-    std::string value;  // as JSON, or for texts as the output in use shows them
+    const char* field = "";
+    std::string value;  // for the kinds that are not texts
+    const bool text = change.kind == ChangeKind::Text || change.kind == ChangeKind::LineAdded ||
+                      change.kind == ChangeKind::Created;
     switch (change.kind) {
-      case ChangeKind::Text:
-      case ChangeKind::LineAdded:
-      case ChangeKind::Created:
-        field = change.kind == ChangeKind::Text ? "text" : change.kind == ChangeKind::LineAdded ? "add" : "created";
-        value = m_options.json ? JsonString(change.text) : ReadableString(change.text);
-        break;
+      case ChangeKind::Text: field = "text"; break;
+      case ChangeKind::LineAdded: field = "add"; break;
+      case ChangeKind::Created: field = "created"; break;
       case ChangeKind::Check: field = "check"; value = Format("%d", change.value); break;
       case ChangeKind::Pos: field = "pos"; value = Format("%d", change.value); break;
       case ChangeKind::Selection: field = "select"; value = Format("%d", change.value); break;
@@ -255,26 +254,31 @@ void CliHost::PrintChanges() {
         value = "[";
         for (size_t i = 0; i < control.items.size(); ++i) {
           if (i > 0) value += ',';
-          value += JsonString(control.items[i]);
+          AppendJsonString(value, control.items[i]);
         }
         value += "]";
         break;
       }
       case ChangeKind::Geometry: continue;  // nothing to see without a window
     }
-    // Built by appending: a line of a list may be long, and only one form is printed.
-    std::string line;
+    // Written straight into the output: a line of a list may be long, and only the
+    // form in use is built.
+    BeginLine();
     if (m_options.json) {
-      line.reserve(value.size() + field.size() + 16);
-      line.append("\"id\":").append(std::to_string(change.id)).append(",\"").append(field).append("\":");
+      m_output.append("\"id\":").append(std::to_string(change.id)).append(",\"").append(field).append("\":");
     } else {
       const std::string caption = CaptionOf(*window, change.index);
-      line.reserve(value.size() + field.size() + caption.size() + 24);
-      line.append(caption.empty() ? "control" : caption).append(" (").append(std::to_string(change.id));
-      line.append(") ").append(field).append(" ");
+      m_output.append(caption.empty() ? "control" : caption).append(" (").append(std::to_string(change.id));
+      m_output.append(") ").append(field).append(" ");
     }
-    line.append(value);
-    PrintLine(line, line);
+    if (!text) {
+      m_output.append(value);
+    } else if (m_options.json) {
+      AppendJsonString(m_output, change.text);
+    } else {
+      AppendReadableString(m_output, change.text);
+    }
+    EndLine();
   }
   Flush();  // once per display tick, and after each command
 }
@@ -292,12 +296,22 @@ void CliHost::ReportError(const std::string& text) {
 }
 
 void CliHost::PrintLine(const std::string& body, const std::string& readable) {
+  BeginLine();
+  m_output.append(m_options.json ? body : readable);
+  EndLine();
+}
+
+void CliHost::BeginLine() {
   const long long t = m_clock.elapsed();
   if (m_options.json) {
-    m_output.append("{\"t\":").append(std::to_string(t)).append(",").append(body).append("}\n");
+    m_output.append("{\"t\":").append(std::to_string(t)).append(",");
   } else {
-    m_output.append(Format("%6lld ms  ", t)).append(readable).append("\n");
+    m_output.append(Format("%6lld ms  ", t));
   }
+}
+
+void CliHost::EndLine() {
+  m_output.append(m_options.json ? "}\n" : "\n");
   if (m_output.size() >= kOutputFlushBytes) Flush();
 }
 

@@ -32,6 +32,8 @@ class CliHost : public QObject {
   // Lines wait in m_output until Flush: after each display tick, each command, each
   // status or box text, before an error and at the end.
   void PrintLine(const std::string& body, const std::string& readable);
+  void BeginLine();  // the time
+  void EndLine();
   void Flush();
   void ReportError(const std::string& text);
   static std::string CaptionOf(const Window& window, size_t index);
