@@ -2,6 +2,7 @@
 // pages rely on, nothing lost or reordered, only the page on show receiving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -77,6 +78,36 @@ TEST(ReceivePath, BurstOfDatagramsReachesThePageWholeAndInOrder) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->LineCount(AsciiView::kIdList), kDatagrams);
   EXPECT_EQ(list->Line(AsciiView::kIdList, kDatagrams - 1), Format("datagram %04d;", kDatagrams - 1));
+}
+
+TEST(ReceivePath, AListBacklogIsShownAtOnceSoTheHostMissesNoLine) {
+  // More lines than the backlog mark within one tick: the host is asked to show
+  // them before the tick, so it never takes more than the mark at once.
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  Window* page = f.dialog.CurrentPage()->window();
+  page->TakeChanges();
+  size_t lines = 0, largest = 0;
+  bool cleared = false;
+  QObject::connect(&f.dialog, &MainDialog::RefreshDue, [&] {
+    size_t taken = 0;
+    for (const Change& change : page->TakeChanges()) {
+      taken += change.kind == ChangeKind::LineAdded ? 1 : 0;
+      cleared = cleared || change.kind == ChangeKind::LinesCleared;
+    }
+    lines += taken;
+    largest = std::max(largest, taken);
+  });
+  LoopbackSocket peer(SOCK_DGRAM);
+  constexpr int kDatagrams = static_cast<int>(Window::kListBacklogLines) + 300;
+  constexpr int kBatch = 100;  // fits any kernel's default receive buffer
+  for (int first = 0; first < kDatagrams; first += kBatch) {
+    for (int i = first; i < std::min(first + kBatch, kDatagrams); ++i) peer.SendTo(port, std::to_string(i));
+    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= static_cast<size_t>(std::min(first + kBatch, kDatagrams)); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return lines == static_cast<size_t>(kDatagrams); }));
+  EXPECT_LE(largest, Window::kListBacklogLines);
+  EXPECT_FALSE(cleared);
 }
 
 TEST(ReceivePath, SerialStreamArrivesWholeInChunksOfAtMost90Bytes) {
