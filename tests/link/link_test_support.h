@@ -213,6 +213,11 @@ class DialogFixture {
     return all;
   }
   std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+  // Waits until the display tick due after the last change has run: pages write the
+  // value fields of their latest record then.
+  bool WaitForDisplayTick() {
+    return WaitUntil([this] { return !dialog.DisplayTickArmed(); });
+  }
 
   RecordingUi ui;
   MainDialog dialog;
