@@ -12,6 +12,7 @@
 #include "protocols/freed/freed_encoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
 #include "protocols/tango/tango_encoder.h"
+#include "protocols/wheels/wheel_encoder.h"
 #include "recording_host.h"
 
 namespace ondrel {
@@ -36,7 +37,8 @@ TEST(DisplayTick, BurstShowsTheLatestRecordAsATickAfterEveryChunkWould) {
   std::vector<Row> rows = {{"FreeD", kPageFreed, {}},
                            {"Doggicam", kPageDoggi, {}},
                            {"RT output", kPageRtOutput, {}},
-                           {"Tango", kPageTango, {}}};
+                           {"Tango", kPageTango, {}},
+                           {"Wheels", kPageWheels, {}}};
   for (int i = 0; i < 6; ++i) {
     FreedValues freed;
     freed.pan = 10.0 + 0.25 * i;
@@ -60,6 +62,14 @@ TEST(DisplayTick, BurstShowsTheLatestRecordAsATickAfterEveryChunkWould) {
     tango.px = 0.5 * i;
     tango.timer = 1000000.0 * i;
     rows[3].chunks.push_back(EncodeTango(tango));
+
+    WheelRecord wheels;
+    wheels.sequence = 10 * i;
+    wheels.valueCount = WheelRecord::kValueCount;
+    for (size_t axis = 0; axis < wheels.values.size(); ++axis) {
+      wheels.values[axis] = 0.5f * static_cast<float>(static_cast<size_t>(i) + axis);
+    }
+    rows[4].chunks.push_back(EncodeWheelRecord(wheels));
   }
   rows[2].chunks.push_back(std::string("\x00\x00\x80\x7f", 4));  // the sync word that ends the last frame
 
