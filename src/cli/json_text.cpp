@@ -1,8 +1,8 @@
 #include "cli/json_text.h"
 
 #include <array>
-
 #include <cstdint>
+#include <cstring>
 
 namespace ondrel::cli {
 namespace {
@@ -10,29 +10,33 @@ namespace {
 // How each byte is written (dialog/byte_text.h: every byte is its own character).
 // JSON keeps the line ASCII: characters from U+0080 up are \u00XX escapes. The
 // readable form writes them as UTF-8 for the terminal, with the familiar \n, \r, \t.
-enum class Kind : uint8_t { Plain, Backslashed, Named, Unicode, Utf8 };
-
 struct Table {
-  std::array<Kind, 256> kind{};
-  std::array<uint8_t, 256> size{};  // characters written for the byte
+  std::array<std::array<char, 8>, 256> text{};  // what the byte becomes, padded
+  std::array<uint8_t, 256> size{};
 };
 
 constexpr Table MakeTable(bool readable) {
+  constexpr char kDigits[] = "0123456789abcdef";
   Table table;
   for (int c = 0; c < 256; ++c) {
-    Kind kind = Kind::Plain;
+    auto& text = table.text[static_cast<size_t>(c)];
+    uint8_t size = 0;
+    auto put = [&](char ch) { text[size++] = ch; };
     if (c == '"' || c == '\\') {
-      kind = Kind::Backslashed;
+      put('\\');
+      put(static_cast<char>(c));
     } else if (readable && (c == '\n' || c == '\r' || c == '\t')) {
-      kind = Kind::Named;
+      put('\\');
+      put(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
     } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !readable)) {
-      kind = Kind::Unicode;
+      for (char ch : {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 15]}) put(ch);
     } else if (c >= 0x80) {
-      kind = Kind::Utf8;
+      put(static_cast<char>(0xc0 | (c >> 6)));
+      put(static_cast<char>(0x80 | (c & 0x3f)));
+    } else {
+      put(static_cast<char>(c));
     }
-    table.kind[static_cast<size_t>(c)] = kind;
-    table.size[static_cast<size_t>(c)] =
-        kind == Kind::Plain ? 1 : kind == Kind::Unicode ? 6 : 2;  // Backslashed, Named, Utf8: 2
+    table.size[static_cast<size_t>(c)] = size;
   }
   return table;
 }
@@ -40,49 +44,21 @@ constexpr Table MakeTable(bool readable) {
 constexpr Table kJson = MakeTable(false);
 constexpr Table kReadable = MakeTable(true);
 
-// Two passes: the exact size first, then every byte written in place. Runs of plain
-// bytes are copied whole: a serial flood is mostly plain text.
+// Every byte's text is copied whole from the table (eight bytes, of which the byte's
+// own count), so a line costs a lookup and a copy per byte, without branches.
 void AppendQuoted(std::string& out, std::string_view bytes, const Table& table) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  size_t size = 2;
-  for (const char byte : bytes) size += table.size[static_cast<unsigned char>(byte)];
+  constexpr size_t kPad = 8;  // room for the last copy's padding
   const size_t start = out.size();
-  out.resize(start + size);
+  out.resize(start + 2 + bytes.size() * 6 + kPad);
   char* to = out.data() + start;
   *to++ = '"';
-  const char* const end = bytes.data() + bytes.size();
-  for (const char* p = bytes.data(); p != end;) {
-    const char* run = p;
-    while (run != end && table.kind[static_cast<unsigned char>(*run)] == Kind::Plain) ++run;
-    for (; p != run; ++p) *to++ = *p;
-    if (run == end) break;
-    const unsigned char c = static_cast<unsigned char>(*p++);
-    switch (table.kind[c]) {
-      case Kind::Plain:
-        break;
-      case Kind::Backslashed:
-        *to++ = '\\';
-        *to++ = static_cast<char>(c);
-        break;
-      case Kind::Named:
-        *to++ = '\\';
-        *to++ = c == '\n' ? 'n' : c == '\r' ? 'r' : 't';
-        break;
-      case Kind::Unicode:
-        *to++ = '\\';
-        *to++ = 'u';
-        *to++ = '0';
-        *to++ = '0';
-        *to++ = kDigits[c >> 4];
-        *to++ = kDigits[c & 15];
-        break;
-      case Kind::Utf8:
-        *to++ = static_cast<char>(0xc0 | (c >> 6));
-        *to++ = static_cast<char>(0x80 | (c & 0x3f));
-        break;
-    }
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    std::memcpy(to, table.text[c].data(), kPad);
+    to += table.size[c];
   }
-  *to = '"';
+  *to++ = '"';
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 }  // namespace
