@@ -395,6 +395,9 @@ void MainDialog::StartLinkTimer(int periodMs) {
 }
 
 void MainDialog::StopDisplayTick() {
+  // What the page kept for the tick is written now: the host shows it after the
+  // event that closed the link.
+  if (m_impl->tickMs != 0 && m_pageDepth == 0 && m_currentPage != nullptr) m_currentPage->DisplayTick(*this);
   m_impl->tickMs = 0;
   m_impl->drainSoon = false;
   m_impl->refresh.stop();
