@@ -61,8 +61,12 @@ void RunPageMessages(benchmark::State& state, bool logOn) {
   for (auto _ : state) {
     auto& chunk = chunks[i++ % chunks.size()];
     page.OnData(host, chunk.data(), 29);
-    // The host drains the changes once per tick; here once per 64 messages.
-    if (i % 64 == 0) benchmark::DoNotOptimize(win.TakeChanges());
+    // The host runs the display tick and drains the changes once per tick; here once
+    // per 64 messages.
+    if (i % 64 == 0) {
+      page.DisplayTick(host);
+      benchmark::DoNotOptimize(win.TakeChanges());
+    }
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           host.wakeUps.clear();
           page->OnTimer(host);
         }
+        page->DisplayTick(host);  // the host's display tick falls between any two chunks
         break;
       default: {
         const std::string chunk =
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
+  page->DisplayTick(host);
   page->window()->TakeChanges();
   page->DestroyWindow();
   return 0;

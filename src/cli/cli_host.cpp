@@ -17,6 +17,7 @@ namespace ondrel::cli {
 namespace {
 
 constexpr size_t kMaxInputLine = 4096;  // longer lines are refused, not buffered without end
+constexpr size_t kOutputFlushBytes = 1 << 20;  // output waits for its tick up to this much
 
 void WriteError(const std::string& text) {
   std::fprintf(stderr, "ondrel-cli: %s\n", EscapeControls(text).c_str());
@@ -37,11 +38,13 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
   connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
+    Flush();  // a status the user must see at once
     m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::MessageBoxReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"box\":" + JsonString(bytes), "box: " + ReadableString(bytes));
+    Flush();
     m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
@@ -57,7 +60,7 @@ void CliHost::Start() {
   std::string error;
   auto apply = [&](bool ok) {
     if (!ok) {
-      WriteError(error);
+      ReportError(error);
       Finish(2);
     }
     return ok;
@@ -112,7 +115,7 @@ void CliHost::Start() {
         while (!text.empty() && text.front() == ' ') text.erase(0, 1);
         if (!text.empty()) reason += (reason.empty() ? "" : "; ") + text;
       }
-      WriteError("the link did not open: " + reason);
+      ReportError("the link did not open: " + reason);
       Finish(1);
       return;
     }
@@ -232,17 +235,14 @@ void CliHost::PrintChanges() {
   }
   for (const Change& change : window->TakeChanges()) {
     const Control& control = window->At(change.index);
-    std::string field;
-    std::string value;
-    std::string shown;  // the value in the readable output, when it differs
+    const char* field = "";
+    std::string value;  // for the kinds that are not texts
+    const bool text = change.kind == ChangeKind::Text || change.kind == ChangeKind::LineAdded ||
+                      change.kind == ChangeKind::Created;
     switch (change.kind) {
-      case ChangeKind::Text:
-      case ChangeKind::LineAdded:
-      case ChangeKind::Created:
-        field = change.kind == ChangeKind::Text ? "text" : change.kind == ChangeKind::LineAdded ? "add" : "created";
-        value = JsonString(change.text);
-        shown = ReadableString(change.text);
-        break;
+      case ChangeKind::Text: field = "text"; break;
+      case ChangeKind::LineAdded: field = "add"; break;
+      case ChangeKind::Created: field = "created"; break;
       case ChangeKind::Check: field = "check"; value = Format("%d", change.value); break;
       case ChangeKind::Pos: field = "pos"; value = Format("%d", change.value); break;
       case ChangeKind::Selection: field = "select"; value = Format("%d", change.value); break;
@@ -253,25 +253,67 @@ void CliHost::PrintChanges() {
       case ChangeKind::Items: {
         field = "items";
         value = "[";
-        for (size_t i = 0; i < control.items.size(); ++i) value += (i ? "," : "") + JsonString(control.items[i]);
+        for (size_t i = 0; i < control.items.size(); ++i) {
+          if (i > 0) value += ',';
+          AppendJsonString(value, control.items[i]);
+        }
         value += "]";
         break;
       }
       case ChangeKind::Geometry: continue;  // nothing to see without a window
     }
-    const std::string caption = CaptionOf(*window, change.index);
-    PrintLine(Format("\"id\":%d,\"%s\":%s", change.id, field.c_str(), value.c_str()),
-              Format("%s (%d) %s %s", caption.empty() ? "control" : caption.c_str(), change.id, field.c_str(),
-                     (shown.empty() ? value : shown).c_str()));
+    // Written straight into the output: a line of a list may be long, and only the
+    // form in use is built.
+    BeginLine();
+    if (m_options.json) {
+      m_output.append("\"id\":").append(std::to_string(change.id)).append(",\"").append(field).append("\":");
+    } else {
+      const std::string caption = CaptionOf(*window, change.index);
+      m_output.append(caption.empty() ? "control" : caption).append(" (").append(std::to_string(change.id));
+      m_output.append(") ").append(field).append(" ");
+    }
+    if (!text) {
+      m_output.append(value);
+    } else if (m_options.json) {
+      AppendJsonString(m_output, change.text);
+    } else {
+      AppendReadableString(m_output, change.text);
+    }
+    EndLine();
   }
+  Flush();  // once per display tick, and after each command
+}
+
+void CliHost::Flush() {
+  if (m_output.empty()) return;
+  std::fwrite(m_output.data(), 1, m_output.size(), stdout);
+  std::fflush(stdout);
+  m_output.clear();
+}
+
+void CliHost::ReportError(const std::string& text) {
+  Flush();  // what came before the error is printed before it
+  WriteError(text);
 }
 
 void CliHost::PrintLine(const std::string& body, const std::string& readable) {
+  BeginLine();
+  m_output.append(m_options.json ? body : readable);
+  EndLine();
+}
+
+void CliHost::BeginLine() {
   const long long t = m_clock.elapsed();
-  const std::string line = m_options.json ? Format("{\"t\":%lld,%s}\n", t, body.c_str())
-                                          : Format("%6lld ms  %s\n", t, readable.c_str());
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
+  if (m_options.json) {
+    m_output.append("{\"t\":").append(std::to_string(t)).append(",");
+  } else {
+    m_output.append(Format("%6lld ms  ", t));
+  }
+}
+
+void CliHost::EndLine() {
+  m_output.append(m_options.json ? "}\n" : "\n");
+  if (m_output.size() >= kOutputFlushBytes) Flush();
 }
 
 void CliHost::ReadStandardInput() {
@@ -293,7 +335,7 @@ void CliHost::ReadStandardInput() {
     if (!m_discardingLine) {
       m_pendingInput.append(piece);
       if (m_pendingInput.size() > kMaxInputLine) {
-        WriteError("command line too long");
+        ReportError("command line too long");
         m_pendingInput.clear();
         m_discardingLine = true;
       }
@@ -317,11 +359,12 @@ void CliHost::RunInputLine(const std::string& line) {
     PrintChanges();
     return;
   }
-  WriteError(error);  // a bad line at run time: say so and go on
+  ReportError(error);  // a bad line at run time: say so and go on
 }
 
 void CliHost::Finish(int code) {
   if (m_finished) return;
+  Flush();
   m_finished = true;
   if (m_stdin) m_stdin->setEnabled(false);
   QCoreApplication::exit(code);

@@ -29,7 +29,13 @@ class CliHost : public QObject {
   bool Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error,
              bool mainDialog = false);
   void PrintChanges();
+  // Lines wait in m_output until Flush: after each display tick, each command, each
+  // status or box text, before an error and at the end.
   void PrintLine(const std::string& body, const std::string& readable);
+  void BeginLine();  // the time
+  void EndLine();
+  void Flush();
+  void ReportError(const std::string& text);
   static std::string CaptionOf(const Window& window, size_t index);
   void ReadStandardInput();
   void RunInputLine(const std::string& line);
@@ -44,6 +50,7 @@ class CliHost : public QObject {
   std::vector<std::string> m_reported;  // status and box texts since the link was asked for
   bool m_pageWindowVisible = true;  // of the page on show, as last printed
   bool m_finished = false;
+  std::string m_output;
 };
 
 }  // namespace ondrel::cli

@@ -1,39 +1,82 @@
 #include "cli/json_text.h"
 
-#include "core/format.h"
-#include "dialog/byte_text.h"
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace ondrel::cli {
 namespace {
 
-// Every byte is its own character (dialog/byte_text.h). JSON keeps the line ASCII:
-// characters from U+0080 up are \u00XX escapes. The readable form writes them as
-// UTF-8 for the terminal.
-std::string Quoted(std::string_view bytes, bool readable) {
-  std::string out;
-  out.reserve(bytes.size() + 2);
-  out += '"';
-  for (const char byte : bytes) {
-    const char32_t c = ByteCharacter(byte);
+// How each byte is written (dialog/byte_text.h: every byte is its own character).
+// JSON keeps the line ASCII: characters from U+0080 up are \u00XX escapes. The
+// readable form writes them as UTF-8 for the terminal, with the familiar \n, \r, \t.
+struct Table {
+  std::array<std::array<char, 8>, 256> text{};  // what the byte becomes, padded
+  std::array<uint8_t, 256> size{};
+};
+
+constexpr Table MakeTable(bool readable) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  Table table;
+  for (int c = 0; c < 256; ++c) {
+    auto& text = table.text[static_cast<size_t>(c)];
+    uint8_t size = 0;
+    auto put = [&](char ch) { text[size++] = ch; };
     if (c == '"' || c == '\\') {
-      out += '\\';
-      out += byte;
+      put('\\');
+      put(static_cast<char>(c));
     } else if (readable && (c == '\n' || c == '\r' || c == '\t')) {
-      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+      put('\\');
+      put(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
     } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !readable)) {
-      out += Format("\\u%04x", static_cast<unsigned>(c));
+      for (char ch : {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 15]}) put(ch);
+    } else if (c >= 0x80) {
+      put(static_cast<char>(0xc0 | (c >> 6)));
+      put(static_cast<char>(0x80 | (c & 0x3f)));
     } else {
-      AppendByteCharacterUtf8(out, byte);
+      put(static_cast<char>(c));
     }
+    table.size[static_cast<size_t>(c)] = size;
   }
-  out += '"';
-  return out;
+  return table;
+}
+
+constexpr Table kJson = MakeTable(false);
+constexpr Table kReadable = MakeTable(true);
+
+// Every byte's text is copied whole from the table (eight bytes, of which the byte's
+// own count), so a line costs a lookup and a copy per byte, without branches.
+void AppendQuoted(std::string& out, std::string_view bytes, const Table& table) {
+  constexpr size_t kPad = 8;  // room for the last copy's padding
+  const size_t start = out.size();
+  out.resize(start + 2 + bytes.size() * 6 + kPad);
+  char* to = out.data() + start;
+  *to++ = '"';
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    std::memcpy(to, table.text[c].data(), kPad);
+    to += table.size[c];
+  }
+  *to++ = '"';
+  out.resize(static_cast<size_t>(to - out.data()));
 }
 
 }  // namespace
 
-std::string JsonString(std::string_view bytes) { return Quoted(bytes, false); }
+void AppendJsonString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kJson); }
 
-std::string ReadableString(std::string_view bytes) { return Quoted(bytes, true); }
+void AppendReadableString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kReadable); }
+
+std::string JsonString(std::string_view bytes) {
+  std::string out;
+  AppendJsonString(out, bytes);
+  return out;
+}
+
+std::string ReadableString(std::string_view bytes) {
+  std::string out;
+  AppendReadableString(out, bytes);
+  return out;
+}
 
 }  // namespace ondrel::cli

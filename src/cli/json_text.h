@@ -13,4 +13,8 @@ std::string JsonString(std::string_view bytes);
 // characters from U+0080 up written as UTF-8.
 std::string ReadableString(std::string_view bytes);
 
+// The same, appended to out.
+void AppendJsonString(std::string& out, std::string_view bytes);
+void AppendReadableString(std::string& out, std::string_view bytes);
+
 }  // namespace ondrel::cli

@@ -93,8 +93,14 @@ const Control* Window::Require(int id, unsigned kindMask) const {
 }
 
 void Window::Mark(Control& control, uint32_t bit) {
+  if (!m_noticeSent) SendNotice();
   if (control.changed == 0) m_dirtyOrder.push_back(control.index);
   control.changed |= bit;
+}
+
+void Window::SendNotice() {
+  m_noticeSent = true;
+  if (m_notice) m_notice(Notice::FirstChange);
 }
 
 size_t Window::CreateControl(const ControlTemplate& entry) {
@@ -236,6 +242,7 @@ int Window::AddLine(int id, std::string_view line) {
     if (control->selected >= 0) --control->selected;
   }
   control->pendingLines.emplace_back(line);
+  if (control->pendingLines.size() == kListBacklogLines && m_notice) m_notice(Notice::ListBacklog);
   if (control->pendingLines.size() > kMaxListLines) {
     // The host missed more lines than a list keeps: it rebuilds from the newest ones.
     control->pendingLines.erase(control->pendingLines.begin());
@@ -345,6 +352,7 @@ std::vector<Change> Window::TakeChanges() {
     control.changed = 0;
   }
   m_dirtyOrder.clear();
+  m_noticeSent = false;
   return changes;
 }
 

@@ -6,6 +6,7 @@
 // fast stream costs string updates, not repaints. User input goes in through the
 // Input* calls, which do not record a change (the widget already shows it).
 #include <deque>
+#include <functional>
 #include <unordered_map>
 #include <string>
 #include <string_view>
@@ -106,6 +107,19 @@ class Window {
   std::vector<Change> TakeChanges();
   bool HasChanges() const { return !m_dirtyOrder.empty(); }
 
+  // The owner hears when the window first has something to show since it last
+  // looked (TakeChanges or ReArmNotice): a control changed, or the page wants a
+  // display tick (WantTick). ListBacklog: a list holds kListBacklogLines lines the
+  // host has not taken yet, and should be drained soon rather than at the next tick.
+  enum class Notice { FirstChange, ListBacklog };
+  void SetNotice(std::function<void(Notice)> notice) { m_notice = std::move(notice); }
+  void ReArmNotice() { m_noticeSent = false; }
+  // A page has values to write at the next display tick; records no change.
+  void WantTick() {
+    if (!m_noticeSent) SendNotice();
+  }
+  static constexpr size_t kListBacklogLines = 1024;
+
   static void SetStrictIds(bool strict);
 
  private:
@@ -113,6 +127,7 @@ class Window {
   Control* RequireCheckable(int id);
   const Control* Require(int id, unsigned kindMask) const;
   void Mark(Control& control, uint32_t bit);
+  void SendNotice();
   size_t Append(const ControlTemplate& entry);
 
   int m_templateId = 0;
@@ -122,6 +137,8 @@ class Window {
   std::deque<Control> m_controls;  // deque keeps references stable as controls are created
   std::vector<size_t> m_dirtyOrder;
   std::unordered_map<int, size_t> m_firstById;  // pages address controls by id on every chunk
+  std::function<void(Notice)> m_notice;
+  bool m_noticeSent = false;
 };
 
 }  // namespace ondrel

@@ -1,6 +1,7 @@
 #include "link/receive_poll.h"
 
 #include <QMetaObject>
+#include <chrono>
 
 namespace ondrel {
 
@@ -69,7 +70,16 @@ void ReceivePoll::Wake() {
   m_busy = true;
   SetListening(false);
   const unsigned generation = m_generation;
-  const RoundEnd end = m_round();
+  // While data keeps arriving, rounds follow each other directly, within a budget
+  // of rounds and time; then the event loop runs (timers, input, repaints) before
+  // the next round.
+  const auto start = std::chrono::steady_clock::now();
+  RoundEnd end = m_round();
+  for (int rounds = 1; end == RoundEnd::MoreWaiting && rounds < kRoundsPerWake; ++rounds) {
+    if (generation != m_generation || m_paused) break;
+    if (std::chrono::steady_clock::now() - start >= kWakeBudget) break;
+    end = m_round();
+  }
   m_busy = false;
   if (generation != m_generation) return;  // the link was closed or replaced meanwhile
   switch (end) {

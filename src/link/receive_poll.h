@@ -1,11 +1,13 @@
 #pragma once
 // Reads the open link when data arrives instead of on a fixed timer. Each wake-up
-// runs one bounded read round; while more may be waiting, the next round is a
-// queued call (the event loop runs between rounds, but nothing waits). A socket's
+// runs bounded read rounds one after the other while more is waiting, up to
+// kRoundsPerWake rounds or kWakeBudget of time; then the next round is a queued call,
+// so the event loop runs between wake-ups and a window never freezes. A socket's
 // notifier is off during a round, while rounds are queued and while paused, so a
 // nested event loop (a modal box opened by a page) never spins on a readable socket.
 #include <QObject>
 #include <QSocketNotifier>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +23,9 @@ class ReceivePoll : public QObject {
     Quiet,        // the peer has closed: stop listening, keep the link
   };
   using Round = std::function<RoundEnd()>;
+
+  static constexpr int kRoundsPerWake = 64;
+  static constexpr std::chrono::microseconds kWakeBudget{2000};
 
   explicit ReceivePoll(QObject* parent = nullptr);
   ~ReceivePoll() override;

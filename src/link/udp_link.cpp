@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "link/net_util.h"
@@ -56,6 +58,31 @@ IoResult UdpLink::ReceiveFrom(char* buffer, size_t capacity, Ipv4Endpoint& from)
   if (n < 0) return {-1, errno};
   if (size >= sizeof address && address.sin_family == AF_INET) from = FromSockaddr(address);
   return {n, 0};
+}
+
+int UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
+  count = std::min(count, kMaxBatch);
+  if (count == 0) return 0;
+  std::array<mmsghdr, kMaxBatch> headers{};
+  std::array<iovec, kMaxBatch> pieces{};
+  std::array<sockaddr_in, kMaxBatch> senders{};
+  for (size_t i = 0; i < count; ++i) {
+    pieces[i] = {datagrams[i].buffer, datagrams[i].capacity};
+    headers[i].msg_hdr.msg_name = &senders[i];
+    headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+    headers[i].msg_hdr.msg_iov = &pieces[i];
+    headers[i].msg_hdr.msg_iovlen = 1;
+  }
+  const int n = ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -errno;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    ReceivedDatagram& datagram = datagrams[i];
+    // A longer datagram is cut to the buffer, as one recvfrom cuts it.
+    datagram.length = std::min<size_t>(headers[i].msg_len, datagram.capacity);
+    datagram.fromKnown = headers[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && senders[i].sin_family == AF_INET;
+    if (datagram.fromKnown) datagram.from = FromSockaddr(senders[i]);
+  }
+  return n;
 }
 
 IoResult UdpLink::SendTo(const Ipv4Endpoint& to, const void* data, size_t length) {

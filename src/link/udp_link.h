@@ -8,6 +8,16 @@
 
 namespace ondrel {
 
+// One datagram of a ReceiveMany: the caller's buffer and capacity, what came in it
+// (cut to capacity), and the sender when the system named one.
+struct ReceivedDatagram {
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  size_t length = 0;
+  Ipv4Endpoint from;
+  bool fromKnown = false;
+};
+
 class UdpLink {
  public:
   // Bursts wait in the kernel rather than being dropped while a page decodes.
@@ -23,6 +33,10 @@ class UdpLink {
   // One recvfrom of up to capacity bytes, never waiting; from gets the sender.
   // A longer datagram is cut to capacity.
   IoResult ReceiveFrom(char* buffer, size_t capacity, Ipv4Endpoint& from);
+  // Up to count waiting datagrams in one call (count at most kMaxBatch), in arrival
+  // order, never waiting. Returns how many were taken, 0 when none waits, or -errno.
+  static constexpr size_t kMaxBatch = 16;
+  int ReceiveMany(ReceivedDatagram* datagrams, size_t count);
   IoResult SendTo(const Ipv4Endpoint& to, const void* data, size_t length);
   // Shuts the sending side down and closes.
   void Close();

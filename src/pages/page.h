@@ -41,6 +41,9 @@ class Page {
   virtual void OnData(PageHost& host, char* data, int length) = 0;
   // A wake-up the page asked for with PageHost::RequestWakeUp.
   virtual void OnTimer(PageHost& /*host*/) {}
+  // The display tick, just before the host shows the window's changes: runs
+  // OnDisplayTick when the page asked for it (ShowAtNextTick) since the last one.
+  void DisplayTick(PageHost& host);
   // User input, already written into the window.
   virtual void OnEvent(PageHost& /*host*/, const ControlEvent& /*event*/) {}
   // The stop-all call of the main window's keyboard filter; only the OSC output page acts.
@@ -53,8 +56,16 @@ class Page {
   Window* window() { return m_window.get(); }
   const Window* window() const { return m_window.get(); }
 
+ protected:
+  // Value fields that change at stream rate are written once per display tick from
+  // the latest decoded record, not once per chunk: OnData keeps the record and calls
+  // ShowAtNextTick, OnDisplayTick writes it. Lists and logs keep every line in OnData.
+  void ShowAtNextTick();
+  virtual void OnDisplayTick(PageHost& /*host*/) {}
+
  private:
   std::unique_ptr<Window> m_window;
+  bool m_tickWanted = false;  // for the window on show; a new window starts without
 };
 
 }  // namespace ondrel

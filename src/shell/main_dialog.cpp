@@ -43,7 +43,11 @@ struct MainDialog::Impl {
   UdpSender sender;
   IcmpPinger pinger;
   ReceivePoll poll;
+  // The display tick: single shot, started by the first change after the last tick
+  // while a link is open, so an idle link wakes nobody.
   QTimer refresh;
+  int tickMs = 0;           // 0: no link open, no tick
+  bool drainSoon = false;   // a list's backlog asks for a tick after this chunk
   // The serial port last opened, kept so that a device that went away can be
   // reopened with the same settings when its path is back.
   std::string serialPath;
@@ -55,12 +59,20 @@ struct MainDialog::Impl {
   // The one receive buffer; the extra byte is room for the terminating byte pages
   // store at data[length] after a full-size datagram.
   std::array<char, kDatagramBytes + 1> m_rxBuffer{};
+  // A round's datagrams, taken from the socket in one call; those behind an empty
+  // one stay here for the next round.
+  std::array<ReceivedDatagram, kDatagramsPerRound> datagrams{};
+  std::array<std::array<char, kDatagramBytes + 1>, kDatagramsPerRound> datagramBuffers{};
+  int datagramsHeld = 0;
+  int datagramNext = 0;
   ChunkObserver observer;
   unsigned round = 0;
 };
 
 MainDialog::MainDialog(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>()), m_window(Template()) {
-  connect(&m_impl->refresh, &QTimer::timeout, this, &MainDialog::RefreshDue);
+  m_impl->refresh.setSingleShot(true);
+  connect(&m_impl->refresh, &QTimer::timeout, this, &MainDialog::DisplayTick);
+  m_window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
   connect(&m_impl->reconnect, &QTimer::timeout, this, &MainDialog::TryReopenSerial);
   m_impl->wakeUp.setSingleShot(true);
   m_impl->wakeUp.setTimerType(Qt::PreciseTimer);  // pages pace bytes a millisecond apart
@@ -104,8 +116,34 @@ void MainDialog::WakeUpPage() {
     m_impl->wakeUp.start(kSerialTickMs);
     return;
   }
+  ++m_pageDepth;
   m_currentPage->OnTimer(*this);
+  --m_pageDepth;
 }
+
+void MainDialog::OnWindowNotice(Window::Notice notice) {
+  if (m_impl->tickMs == 0) return;  // no link: the host shows changes after each event
+  if (notice == Window::Notice::ListBacklog) {
+    m_impl->drainSoon = true;
+  } else if (!m_impl->refresh.isActive()) {
+    m_impl->refresh.start(m_impl->tickMs);
+  }
+}
+
+void MainDialog::DisplayTick() {
+  if (m_pageDepth > 0) {
+    // A page handler is still running (its box is up): its values come a tick later.
+    m_impl->refresh.start(m_impl->tickMs > 0 ? m_impl->tickMs : kSerialTickMs);
+    return;
+  }
+  if (m_currentPage != nullptr) m_currentPage->DisplayTick(*this);
+  emit RefreshDue();
+  // A host that left changes in the model hears of the next one again.
+  m_window.ReArmNotice();
+  if (m_currentPage != nullptr && m_currentPage->window() != nullptr) m_currentPage->window()->ReArmNotice();
+}
+
+bool MainDialog::DisplayTickArmed() const { return m_impl->refresh.isActive(); }
 
 uint64_t MainDialog::MonotonicMs() const {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -140,7 +178,10 @@ void MainDialog::ShowSelectedPage(int tab) {
   m_impl->wakeUp.stop();             // asked for by the page that goes
   if (m_currentPage != nullptr) m_currentPage->DestroyWindow();
   m_currentPage = m_pages.ById(m_currentPageId);
-  if (m_currentPage != nullptr) m_currentPage->CreateWindow(*this);
+  if (m_currentPage != nullptr) {
+    Window& window = m_currentPage->CreateWindow(*this);
+    window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
+  }
   emit PageChanged();
 }
 
@@ -193,7 +234,10 @@ void MainDialog::OnMainEvent(const ControlEvent& event) {
 }
 
 void MainDialog::OnPageEvent(const ControlEvent& event) {
-  if (m_currentPage != nullptr && m_currentPage->window() != nullptr) m_currentPage->OnEvent(*this, event);
+  if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
+  ++m_pageDepth;
+  m_currentPage->OnEvent(*this, event);
+  --m_pageDepth;
 }
 
 void MainDialog::StopAllIfOscOut() {
@@ -253,7 +297,7 @@ void MainDialog::StartSerialReceive() {
       impl->serial.ClearError();
       return ReceivePoll::RoundEnd::Drained;
     }
-    if (read.count > 0) Dispatch(static_cast<int>(read.count));
+    if (read.count > 0) Dispatch(impl->m_rxBuffer.data(), static_cast<int>(read.count));
     return impl->serial.BytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting : ReceivePoll::RoundEnd::Drained;
   });
 }
@@ -261,7 +305,7 @@ void MainDialog::StartSerialReceive() {
 void MainDialog::OnSerialDeviceGone() {
   m_impl->poll.Stop();
   m_impl->serial.Close();  // releases the descriptor and the lock
-  m_impl->refresh.stop();
+  StopDisplayTick();
   if (m_settings.serialReconnect) {
     m_impl->reconnect.start(kReconnectEveryMs);
     m_reporter.StatusPrintf("Serial port %s is gone (unplugged?); it reopens when it is back", m_serialName.c_str());
@@ -337,11 +381,26 @@ void MainDialog::CloseLinks() {
   m_impl->serial.Close();
   m_impl->tcp.Close();
   m_impl->udp.Close();
-  m_impl->refresh.stop();
+  m_impl->datagramsHeld = 0;
+  m_impl->datagramNext = 0;
+  StopDisplayTick();
 }
 
 void MainDialog::StartLinkTimer(int periodMs) {
-  m_impl->refresh.start(periodMs);
+  m_impl->tickMs = periodMs;
+  // Changes made before the link opened were shown after their event; from here on
+  // the first change of each tick starts it.
+  m_window.ReArmNotice();
+  if (m_currentPage != nullptr && m_currentPage->window() != nullptr) m_currentPage->window()->ReArmNotice();
+}
+
+void MainDialog::StopDisplayTick() {
+  // What the page kept for the tick is written now: the host shows it after the
+  // event that closed the link.
+  if (m_impl->tickMs != 0 && m_pageDepth == 0 && m_currentPage != nullptr) m_currentPage->DisplayTick(*this);
+  m_impl->tickMs = 0;
+  m_impl->drainSoon = false;
+  m_impl->refresh.stop();
 }
 
 void MainDialog::OpenTcp() {
@@ -380,7 +439,7 @@ void MainDialog::OpenTcp() {
       m_reporter.StatusPrintf("The TCP peer closed the connection");
       return ReceivePoll::RoundEnd::Quiet;
     }
-    Dispatch(static_cast<int>(read.count));
+    Dispatch(impl->m_rxBuffer.data(), static_cast<int>(read.count));
     return read.count == static_cast<long>(kStreamReadBytes) ? ReceivePoll::RoundEnd::MoreWaiting
                                                              : ReceivePoll::RoundEnd::Drained;
   });
@@ -411,16 +470,29 @@ void MainDialog::OpenUdp() {
     m_reporter.ReportSocketError(error, " UDP Socket  Failed to set socket to non blocking ");
   }
   StartLinkTimer(kNetworkTickMs);
+  impl->datagramsHeld = 0;
+  impl->datagramNext = 0;
+  for (int i = 0; i < kDatagramsPerRound; ++i) {
+    impl->datagrams[static_cast<size_t>(i)].buffer = impl->datagramBuffers[static_cast<size_t>(i)].data();
+    impl->datagrams[static_cast<size_t>(i)].capacity = kDatagramBytes;
+  }
   impl->poll.WatchSocket(impl->udp.Fd(), [this, impl] {
     ++impl->round;
-    for (int i = 0; i < kDatagramsPerRound; ++i) {
-      Ipv4Endpoint from = m_net.g_udpPeer;
-      const IoResult read = impl->udp.ReceiveFrom(impl->m_rxBuffer.data(), kDatagramBytes, from);
-      if (!read.ok()) return ReceivePoll::RoundEnd::Drained;
-      m_net.g_udpPeer = from;
+    for (int handled = 0; handled < kDatagramsPerRound;) {
+      if (impl->datagramNext == impl->datagramsHeld) {
+        // One call for what the round may still take; what waits beyond stays queued.
+        impl->datagramNext = 0;
+        impl->datagramsHeld = 0;
+        const int taken = impl->udp.ReceiveMany(impl->datagrams.data(), static_cast<size_t>(kDatagramsPerRound - handled));
+        if (taken <= 0) return ReceivePoll::RoundEnd::Drained;
+        impl->datagramsHeld = taken;
+      }
+      ReceivedDatagram& datagram = impl->datagrams[static_cast<size_t>(impl->datagramNext++)];
+      if (datagram.fromKnown) m_net.g_udpPeer = datagram.from;
       // An empty datagram ends the round; those behind it wait for the next one.
-      if (read.count == 0) return ReceivePoll::RoundEnd::MoreWaiting;
-      Dispatch(static_cast<int>(read.count));
+      if (datagram.length == 0) return ReceivePoll::RoundEnd::MoreWaiting;
+      Dispatch(datagram.buffer, static_cast<int>(datagram.length));
+      ++handled;
     }
     return ReceivePoll::RoundEnd::MoreWaiting;
   });
@@ -529,12 +601,21 @@ void MainDialog::ViewFile(const std::string& path) {
 
 // ---- Receive ----
 
-void MainDialog::Dispatch(int length) {
-  char* data = m_impl->m_rxBuffer.data();
+void MainDialog::Dispatch(char* data, int length) {
   if (m_impl->observer) m_impl->observer(m_currentPageId, data, length, m_impl->round);
   // The page on show was looked up when its tab was selected; a PageId without a
   // page leaves none, and the chunk is consumed.
-  if (m_currentPage != nullptr) m_currentPage->OnData(*this, data, length);
+  if (m_currentPage != nullptr) {
+    ++m_pageDepth;
+    m_currentPage->OnData(*this, data, length);
+    --m_pageDepth;
+  }
+  if (m_impl->drainSoon) {
+    // A list holds more lines than a tick should: show them now, between chunks.
+    m_impl->drainSoon = false;
+    m_impl->refresh.stop();
+    DisplayTick();
+  }
 }
 
 // ---- Reporting ----

@@ -103,6 +103,9 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   uint16_t BoundUdpPort() const;
   // True while a box opened from a receive entry is up: nothing is read meanwhile.
   bool ReceivePaused() const { return m_receivePaused; }
+  // A display tick is due (RefreshDue will come): only after a change while a link
+  // is open, so an idle link arms nothing.
+  bool DisplayTickArmed() const;
 
   // The indexes chosen in the serial boxes (m_portIndex, g_speedIndex,
   // g_dataBitsIndex, g_stopBitsIndex, g_parityIndex).
@@ -150,7 +153,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void ViewFile(const std::string& path) override;
 
  signals:
-  // The display tick (15 ms for network links, 30 ms for serial): show the changes.
+  // The display tick (15 ms for network links, 30 ms for serial) after a change, or
+  // at once when a list has a backlog: show the changes.
   void RefreshDue();
   // A new page window exists (and the old one is gone).
   void PageChanged();
@@ -169,8 +173,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void StartSerialReceive();
   void OnSerialDeviceGone();
   void TryReopenSerial();
-  void Dispatch(int length);
+  void Dispatch(char* data, int length);
   void StartLinkTimer(int periodMs);
+  void StopDisplayTick();
+  void OnWindowNotice(Window::Notice notice);
+  void DisplayTick();
   void WakeUpPage();
 
   std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
@@ -187,6 +194,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;
+  int m_pageDepth = 0;  // a page's handler is running (boxes run nested event loops)
   SerialChoice m_serialChoice;
   std::string m_serialName;
   std::string m_serialNotHeld;  // the settings the last opened port did not take

@@ -202,6 +202,50 @@ TEST_F(FreedPage, ShowBoxesChangeNothingOnScreen) {
   EXPECT_TRUE(host.sink.boxes.empty());
 }
 
+TEST_F(FreedPage, BurstBetweenTicksShowsWhatATickAfterEachChunkWouldShowForTheLast) {
+  std::vector<std::string> burst;
+  for (int i = 0; i < 5; ++i) {
+    FreedValues v;
+    v.pan = 10.0 + 0.25 * i;
+    v.x = -0.5 * i;
+    v.zoom = 100 * i;
+    v.userByte2 = static_cast<uint8_t>(i);
+    burst.push_back(FreedChunk(v));
+  }
+  burst.push_back(std::string(7, 'x'));  // no message: counted, shows nothing
+  auto screen = [](const Window& win) {
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < win.ControlCount(); ++i) {
+      shown.push_back(win.At(i).text + "|" + std::to_string(win.At(i).pos));
+    }
+    return shown;
+  };
+  FreedView everyChunk;
+  Window& everyWin = everyChunk.CreateWindow(host);
+  for (const std::string& chunk : burst) FeedTo(everyChunk, chunk);
+
+  FreedView fast;
+  Window& fastWin = fast.CreateWindow(host);
+  fastWin.TakeChanges();
+  for (const std::string& chunk : burst) {
+    std::string buffer = chunk + std::string(1025, '\0');
+    fast.OnData(host, buffer.data(), static_cast<int>(chunk.size()));
+  }
+  EXPECT_FALSE(fastWin.HasChanges());  // nothing is written before the tick
+  fast.DisplayTick(host);
+  EXPECT_EQ(screen(fastWin), screen(everyWin));
+  EXPECT_EQ(fastWin.Text(FreedView::kIdCount), "5");
+
+  // A window made after the burst comes back fresh, with no tick left over.
+  std::string buffer = burst[0] + std::string(1025, '\0');
+  fast.OnData(host, buffer.data(), 29);
+  fast.DestroyWindow();
+  Window& fresh = fast.CreateWindow(host);
+  fast.DisplayTick(host);
+  EXPECT_EQ(fresh.Text(FreedView::kIdPan), "0.0");
+  EXPECT_FALSE(fresh.HasChanges());
+}
+
 TEST_F(FreedPage, TemplateHoldsTheControlsOfThePage) {
   struct Row {
     int id;

@@ -216,7 +216,10 @@ TEST_F(TangoPage, StreamRecordsEndAtTheLineFeed) {
     std::vector<char> copy(chunk.begin(), chunk.end());  // exactly the chunk, so ASan sees a read past it
     tcp->page.OnData(tcp->host, copy.data(), static_cast<int>(copy.size()));
   };
-  auto snapshot = [](const std::unique_ptr<TcpTango>& tcp) { return test::Screen(*tcp->page.window()); };
+  auto snapshot = [](const std::unique_ptr<TcpTango>& tcp) {
+    tcp->page.DisplayTick(tcp->host);  // what shows at the tick after the last chunk
+    return test::Screen(*tcp->page.window());
+  };
   auto whole = make();
   feed(whole, bytes);
   EXPECT_EQ(snapshot(whole), datagrams);

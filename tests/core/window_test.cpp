@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "dialog/template_builders.h"
 
 namespace ondrel {
@@ -71,6 +73,42 @@ TEST(Window, ListKeepsTheNewestLinesWithinItsBound) {
   EXPECT_EQ(changes.front().kind, ChangeKind::LinesCleared);
   EXPECT_EQ(changes.size(), kMaxListLines + 1);
   EXPECT_EQ(changes.back().text, std::to_string(kMaxListLines + 9));
+}
+
+TEST(Window, OwnerHearsTheFirstChangeOnceAndAListBacklogAtItsMark) {
+  Window win(SampleTemplate());
+  std::vector<Window::Notice> notices;
+  win.SetNotice([&](Window::Notice notice) { notices.push_back(notice); });
+  using N = Window::Notice;
+
+  win.SetText(10, "0.0");  // no change: nothing to show
+  EXPECT_TRUE(notices.empty());
+  win.SetText(10, "1");
+  win.SetPos(11, 5);
+  win.WantTick();
+  EXPECT_EQ(notices, (std::vector<N>{N::FirstChange}));
+
+  // Drained: the next change is a first one again; so is one after a re-arm.
+  win.TakeChanges();
+  win.WantTick();
+  EXPECT_EQ(notices, (std::vector<N>{N::FirstChange, N::FirstChange}));
+  win.ReArmNotice();
+  win.SetPos(11, 6);
+  EXPECT_EQ(notices, (std::vector<N>{N::FirstChange, N::FirstChange, N::FirstChange}));
+
+  // Input from the user is in the widget already: the owner hears nothing.
+  win.TakeChanges();
+  notices.clear();
+  win.InputText(10, "typed");
+  win.InputClick(14);
+  EXPECT_TRUE(notices.empty());
+
+  // Lines the host has not taken: one backlog notice at the mark, none before or after.
+  for (size_t i = 0; i < Window::kListBacklogLines + 10; ++i) win.AddLine(12, "line");
+  EXPECT_EQ(notices, (std::vector<N>{N::FirstChange, N::ListBacklog}));
+  EXPECT_EQ(win.TakeChanges().size(), Window::kListBacklogLines + 10);
+  for (size_t i = 0; i < Window::kListBacklogLines - 1; ++i) win.AddLine(12, "line");
+  EXPECT_EQ(notices.size(), 3u);
 }
 
 TEST(Window, ClickFlipsCheckBoxesAndRadioGroups) {

@@ -53,6 +53,7 @@ class DoggiLink : public ::testing::Test {
   uint64_t Packets() { return Page().Decoder().Packets(); }
   // The last packet of the stream on screen, and nothing bad on the way.
   void ExpectLastPacketShown(uint64_t packets) {
+    ASSERT_TRUE(fx.WaitForDisplayTick());
     EXPECT_EQ(Packets(), packets);
     EXPECT_EQ(Page().Decoder().BadPackets(), 0u);
     EXPECT_EQ(Win().Text(DoggiView::kIdPacketCount), Format("%6d", static_cast<int>(packets) - 1));

@@ -72,6 +72,18 @@ TEST_F(FreedOverUdp, OneDatagramShowsEveryField) {
   EXPECT_EQ(Page().Pos(FreedView::kIdTiltBar), 750);
 }
 
+TEST_F(FreedOverUdp, LatestMessageIsShownWhenTheLinkClosesBeforeItsTick) {
+  FreedValues values;
+  values.pan = 12.5;
+  const size_t before = fx.chunks.size();
+  Send(FreedChunk(values));
+  ASSERT_TRUE(test::WaitUntil([&] { return fx.chunks.size() > before; }));
+  fx.dialog.CloseLinks();
+  EXPECT_EQ(Page().Text(FreedView::kIdPan), " 12.500");
+  EXPECT_EQ(Page().Text(FreedView::kIdCount), "1");
+  EXPECT_FALSE(fx.dialog.DisplayTickArmed());
+}
+
 TEST_F(FreedOverUdp, LogHoldsALinePerMessageWhileTheLinkRuns) {
   fx.ClickPage(FreedView::kIdFileLog);
   std::string expected;

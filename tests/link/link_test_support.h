@@ -51,6 +51,11 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
   return done();
 }
 
+// Runs the event loop for ms milliseconds: to see that nothing more happens.
+inline void RunEventLoopFor(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
 inline sockaddr_in Loopback(uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -208,6 +213,11 @@ class DialogFixture {
     return all;
   }
   std::string LastStatus() const { return statuses.empty() ? std::string() : statuses.back(); }
+  // Waits until the display tick due after the last change has run: pages write the
+  // value fields of their latest record then.
+  bool WaitForDisplayTick() {
+    return WaitUntil([this] { return !dialog.DisplayTickArmed(); });
+  }
 
   RecordingUi ui;
   MainDialog dialog;

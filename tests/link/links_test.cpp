@@ -384,7 +384,7 @@ TEST(Links, OpeningAnotherLinkClosesTheSerialPort) {
   LoopbackSocket peer(SOCK_DGRAM);
   peer.SendTo(port, "udp");
   ASSERT_TRUE(WaitUntil([&] { return !f.chunks.empty(); }));
-  ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= 3; }));
+  RunEventLoopFor(100);
   EXPECT_EQ(f.Received(), "udp");
 }
 

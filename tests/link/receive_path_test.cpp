@@ -2,6 +2,7 @@
 // pages rely on, nothing lost or reordered, only the page on show receiving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -33,6 +34,11 @@ TEST(ReceivePath, WaitingDatagramsGoAtMostSixPerRoundAndAnEmptyOneEndsTheRound) 
       {"an empty datagram first", {"", "x"}, {{"x"}}},
       {"thirteen", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"},
        {{"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}, {"13"}}},
+      // Datagrams taken with the empty one wait for the next round, which then takes
+      // only what it still may: six in all.
+      {"an empty datagram amid a full round", {"a", "", "b", "c", "d", "e", "f", "g", "h"},
+       {{"a"}, {"b", "c", "d", "e", "f", "g"}, {"h"}}},
+      {"an empty datagram after six", {"1", "2", "3", "4", "5", "6", "", "7"}, {{"1", "2", "3", "4", "5", "6"}, {"7"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -45,7 +51,7 @@ TEST(ReceivePath, WaitingDatagramsGoAtMostSixPerRoundAndAnEmptyOneEndsTheRound) 
     for (const auto& round : row.rounds) expected += round.size();
     ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= expected; }));
     // No page ever sees an empty chunk, and nothing more arrives.
-    ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= 3; }));
+    RunEventLoopFor(100);
     EXPECT_EQ(ByRound(f.chunks), row.rounds);
   }
 }
@@ -72,6 +78,36 @@ TEST(ReceivePath, BurstOfDatagramsReachesThePageWholeAndInOrder) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->LineCount(AsciiView::kIdList), kDatagrams);
   EXPECT_EQ(list->Line(AsciiView::kIdList, kDatagrams - 1), Format("datagram %04d;", kDatagrams - 1));
+}
+
+TEST(ReceivePath, AListBacklogIsShownAtOnceSoTheHostMissesNoLine) {
+  // More lines than the backlog mark within one tick: the host is asked to show
+  // them before the tick, so it never takes more than the mark at once.
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  Window* page = f.dialog.CurrentPage()->window();
+  page->TakeChanges();
+  size_t lines = 0, largest = 0;
+  bool cleared = false;
+  QObject::connect(&f.dialog, &MainDialog::RefreshDue, [&] {
+    size_t taken = 0;
+    for (const Change& change : page->TakeChanges()) {
+      taken += change.kind == ChangeKind::LineAdded ? 1 : 0;
+      cleared = cleared || change.kind == ChangeKind::LinesCleared;
+    }
+    lines += taken;
+    largest = std::max(largest, taken);
+  });
+  LoopbackSocket peer(SOCK_DGRAM);
+  constexpr int kDatagrams = static_cast<int>(Window::kListBacklogLines) + 300;
+  constexpr int kBatch = 100;  // fits any kernel's default receive buffer
+  for (int first = 0; first < kDatagrams; first += kBatch) {
+    for (int i = first; i < std::min(first + kBatch, kDatagrams); ++i) peer.SendTo(port, std::to_string(i));
+    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= static_cast<size_t>(std::min(first + kBatch, kDatagrams)); }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return lines == static_cast<size_t>(kDatagrams); }));
+  EXPECT_LE(largest, Window::kListBacklogLines);
+  EXPECT_FALSE(cleared);
 }
 
 TEST(ReceivePath, SerialStreamArrivesWholeInChunksOfAtMost90Bytes) {
@@ -140,9 +176,69 @@ TEST(ReceivePath, WaitingStreamBytesArriveAs90Then90Then20) {
 TEST(ReceivePath, IdleLinkCallsNoPage) {
   DialogFixture f;
   f.OpenUdpOnFreePort();
-  ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= 5; }));
+  RunEventLoopFor(100);
   EXPECT_TRUE(f.chunks.empty());
   EXPECT_EQ(f.dialog.CurrentPage()->window()->LineCount(AsciiView::kIdList), 0);
+}
+
+TEST(ReceivePath, IdleLinkArmsNoDisplayTickAndAChangeShowsAtTheNextOne) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "serial" : "udp");
+    DialogFixture f;
+    PtyPair pty;
+    LoopbackSocket peer(SOCK_DGRAM);
+    uint16_t port = 0;
+    if (serial) {
+      f.OpenSerial(pty.SlavePath());
+      ASSERT_TRUE(f.dialog.SerialIsOpen());
+    } else {
+      port = f.OpenUdpOnFreePort();
+    }
+    // The status line of the open is shown by one tick; then nothing wakes.
+    ASSERT_TRUE(WaitUntil([&] { return !f.dialog.DisplayTickArmed(); }));
+    const int ticks = f.refreshes;
+    RunEventLoopFor(6 * MainDialog::kSerialTickMs);
+    EXPECT_EQ(f.refreshes, ticks);
+    EXPECT_FALSE(f.dialog.DisplayTickArmed());
+
+    // A chunk changes the list: one tick follows, and the line is in the model then.
+    Window* page = f.dialog.CurrentPage()->window();
+    page->TakeChanges();
+    int linesAtTick = 0;
+    QObject::connect(&f.dialog, &MainDialog::RefreshDue, [&] {
+      for (const Change& change : page->TakeChanges()) linesAtTick += change.kind == ChangeKind::LineAdded ? 1 : 0;
+    });
+    if (serial) {
+      ASSERT_EQ(::write(pty.Master(), "x", 1), 1);
+    } else {
+      peer.SendTo(port, "x");
+    }
+    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
+    EXPECT_TRUE(f.dialog.DisplayTickArmed());
+    ASSERT_TRUE(WaitUntil([&] { return f.refreshes == ticks + 1; }));
+    EXPECT_EQ(linesAtTick, 1);
+    RunEventLoopFor(3 * MainDialog::kSerialTickMs);
+    EXPECT_EQ(f.refreshes, ticks + 1);
+    EXPECT_FALSE(f.dialog.DisplayTickArmed());
+  }
+}
+
+TEST(ReceivePath, DatagramsOfOneRoundEachLeaveTheirOwnSenderInThePeer) {
+  DialogFixture f;
+  const uint16_t port = f.OpenUdpOnFreePort();
+  LoopbackSocket first(SOCK_DGRAM);
+  LoopbackSocket second(SOCK_DGRAM);
+  std::vector<uint16_t> peers;
+  f.onChunk = [&](const Chunk&) { peers.push_back(f.dialog.Net().g_udpPeer.port); };
+  // All waiting before the read, so that one round takes them together.
+  const std::vector<const LoopbackSocket*> senders = {&first, &second, &second, &first, &second};
+  for (size_t i = 0; i < senders.size(); ++i) senders[i]->SendTo(port, std::to_string(i));
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == senders.size(); }));
+  std::vector<uint16_t> expected;
+  for (const LoopbackSocket* sender : senders) expected.push_back(sender->Port());
+  EXPECT_EQ(peers, expected);
+  EXPECT_EQ(f.Received(), "01234");
+  EXPECT_EQ(ByRound(f.chunks).size(), 1u);
 }
 
 TEST(ReceivePath, EachDatagramLeavesItsSenderInThePeer) {
@@ -220,8 +316,7 @@ TEST(ReceivePath, BoxFromAReceiveEntryPausesReadingUntilItCloses) {
       pausedWhileOpen = f.dialog.ReceivePaused();
       for (const char* later : {"second", "third", "fourth"}) send(later);
       // The box's own event loop runs on, but nothing is read meanwhile.
-      const int ticks = f.refreshes;
-      WaitUntil([&] { return f.refreshes >= ticks + 4; });
+      RunEventLoopFor(4 * MainDialog::kSerialTickMs);
       chunksWhileOpen = f.chunks.size();
     };
     send("first");
@@ -245,8 +340,7 @@ TEST(ReceivePath, TcpPeerThatClosesLeavesTheLinkOpenAndQuiet) {
   ASSERT_EQ(::send(peer, "bye", 3, 0), 3);
   ::close(peer);
   ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
-  const int ticks = f.refreshes;
-  ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= ticks + 3; }));
+  RunEventLoopFor(100);
   EXPECT_TRUE(f.dialog.TcpIsOpen());
   EXPECT_TRUE(f.dialog.LinkOpen());
   EXPECT_EQ(f.Received(), "bye");

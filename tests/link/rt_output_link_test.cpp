@@ -118,6 +118,7 @@ TEST_F(RtOutputLink, EveryFrameThroughAPseudoTerminalWhateverTheWrites) {
     ASSERT_TRUE(WriteInPieces(pty, rest, pieces, frames)) << Frames() << " of " << frames;
     EXPECT_EQ(Frames(), frames);
     EXPECT_EQ(Page().Decoder().BadFrames(), 0u);
+    ASSERT_TRUE(fx.WaitForDisplayTick());
     EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), reference.count);
     EXPECT_EQ(Win().Text(RTOutputView::kIdValueRow), reference.values);
     EXPECT_EQ(Win().Text(RTOutputView::kIdVelocityRow), reference.velocities);
@@ -135,6 +136,7 @@ TEST_F(RtOutputLink, EveryFrameOfLargeDatagrams) {
   ASSERT_TRUE(test::WaitUntil([&] { return Frames() >= kFrames; })) << Frames();
   EXPECT_EQ(Frames(), static_cast<uint64_t>(kFrames));
   const Shown reference = Reference(stream);
+  ASSERT_TRUE(fx.WaitForDisplayTick());
   EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), reference.count);
   EXPECT_EQ(Win().Text(RTOutputView::kIdValueRow), reference.values);
   EXPECT_EQ(Win().Text(RTOutputView::kIdVelocityRow), reference.velocities);

@@ -94,6 +94,7 @@ TEST_F(SerialPage, AStreamOfWheelRecordsShowsTheLastOne) {
   const uint64_t before = page->Decoder().DecodedCount();
   ASSERT_TRUE(PlayUntil(pty, stream, [&] { return page->Decoder().DecodedCount() - before == kRecords; }))
       << page->Decoder().DecodedCount() - before;
+  ASSERT_TRUE(f.WaitForDisplayTick());
   const Window& win = *page->window();
   for (size_t axis = 0; axis < WheelView::kAxes; ++axis) {
     EXPECT_EQ(win.Text(WheelView::kIdPositions[axis]), Format("%4.3f", kRecords + axis / 4.0));

@@ -127,6 +127,7 @@ TEST(TrackingSerial, RecordsInRandomCutsDecodeAsDatagrams) {
     }
     ASSERT_TRUE(test::WaitUntil([&] { return f.Received().size() >= stream.size(); }));
     EXPECT_EQ(f.Received(), stream);
+    ASSERT_TRUE(f.WaitForDisplayTick());
     EXPECT_EQ(test::Screen(*f.dialog.CurrentPage()->window()), test::Screen(*reference.window()));
   }
 }

@@ -265,8 +265,7 @@ void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
   });
   QString caption, text;
   bool warning = false, pausedWhileUp = false;
-  int chunksWhileUp = -1, ticksWhileUp = 0;
-  QMetaObject::Connection tickCount;
+  int chunksWhileUp = -1;
   ModalWatcher watcher([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (box == nullptr) return;
@@ -274,9 +273,9 @@ void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
     text = box->text();
     warning = box->icon() == QMessageBox::Warning;
     for (const char* queued : {"two", "three", "four"}) SendDatagram(port, queued);
-    // Let the display tick a few times with the datagrams waiting, then close.
-    tickCount = QObject::connect(&dialog, &MainDialog::RefreshDue, box, [&, box] {
-      if (++ticksWhileUp < 8) return;
+    // Let the box's event loop run for a few display ticks with the datagrams
+    // waiting, then close.
+    QTimer::singleShot(8 * MainDialog::kNetworkTickMs, box, [&, box] {
       pausedWhileUp = dialog.ReceivePaused();
       chunksWhileUp = chunks;
       box->accept();
@@ -294,7 +293,6 @@ void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
   QVERIFY(pausedWhileUp);
   QCOMPARE(chunksWhileUp, 1);  // nothing else was read while the box was up
   QVERIFY(!dialog.ReceivePaused());
-  QObject::disconnect(tickCount);
   dialog.SetChunkObserver({});
 }
 

@@ -21,13 +21,14 @@ std::string HexView::HexLine(const unsigned char* bytes, int length) {
   // Same text as "%2x " per byte, built without a format call per byte: a full
   // datagram is 1023 bytes and bursts arrive thousands at a time.
   static const char kDigits[] = "0123456789abcdef";
-  std::string line;
-  line.reserve(static_cast<size_t>(length) * 5);
-  for (int i = 0; i < length; ++i) {
+  std::string line(static_cast<size_t>(std::max(length, 0)) * 5, ' ');
+  char* to = line.data();
+  for (int i = 0; i < length; ++i, to += 5) {
     const unsigned value = bytes[i];
-    line += value < 16 ? ' ' : kDigits[value >> 4];
-    line += kDigits[value & 15];
-    line += " \n\r";
+    to[0] = value < 16 ? ' ' : kDigits[value >> 4];
+    to[1] = kDigits[value & 15];
+    to[3] = '\n';
+    to[4] = '\r';
   }
   return line;
 }

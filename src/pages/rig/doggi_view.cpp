@@ -81,8 +81,12 @@ void DoggiView::OnData(PageHost& host, char* data, int length) {
   const int before = m_packets;
   m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length),
                  [&](const DoggiPacket& packet) { OnPacket(host, win, packet); });
-  // Only the chunk's last packet stays on screen, so only it is shown.
-  if (m_packets != before && win != nullptr) ShowPacket(*win);
+  // Only the last packet before a display tick stays on screen, so only it is shown.
+  if (m_packets != before) ShowAtNextTick();
+}
+
+void DoggiView::OnDisplayTick(PageHost& /*host*/) {
+  if (Window* win = window()) ShowPacket(*win);
 }
 
 void DoggiView::OnPacket(PageHost& host, Window* win, const DoggiPacket& packet) {

@@ -58,6 +58,9 @@ class DoggiView : public Page {
   const DoggicamDecoder& Decoder() const { return m_decoder; }
   const PageLogFile& LogFile() const { return m_log; }
 
+ protected:
+  void OnDisplayTick(PageHost& host) override;
+
  private:
   void OnPacket(PageHost& host, Window* win, const DoggiPacket& packet);
   void ShowPacket(Window& win);

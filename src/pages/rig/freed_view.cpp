@@ -89,7 +89,10 @@ void FreedView::OnData(PageHost& host, char* data, int length) {
   if (length < 0 || !m_decoder.Decode(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length))) return;
   const FreedMessage& message = m_decoder.Last();
   if (Window* win = window()) {
-    ShowMessage(*win, message);
+    // The fields show the latest message at the next display tick; trace and log
+    // lines are written for every message.
+    m_shown = Shown{message, m_prevPan, m_prevTilt, m_prevRoll, m_prevX, m_prevY, m_prevZ, m_count};
+    ShowAtNextTick();
     TraceVelocities(host, *win, message);
     if (win->IsChecked(kIdFileLog)) {
       m_log.Printf(host.Report(), "%f,%f,%f,%f,%f,%f,%d,%d\n", message.x, message.y, message.z, message.pan,
@@ -106,7 +109,12 @@ void FreedView::OnData(PageHost& host, char* data, int length) {
   m_prevRawTilt = message.rawTilt;
 }
 
-void FreedView::ShowMessage(Window& win, const FreedMessage& message) {
+void FreedView::OnDisplayTick(PageHost& /*host*/) {
+  if (Window* win = window()) ShowMessage(*win, m_shown);
+}
+
+void FreedView::ShowMessage(Window& win, const Shown& shown) {
+  const FreedMessage& message = shown.message;
   win.SetText(kIdX, Format("%7.3f", message.x));
   win.SetText(kIdY, Format("%7.3f", message.y));
   win.SetText(kIdZ, Format("%7.3f", message.z));
@@ -119,15 +127,15 @@ void FreedView::ShowMessage(Window& win, const FreedMessage& message) {
   win.SetText(kIdChecksum, Format("%d", message.computedChecksum));
   win.SetText(kIdUserBits1, Format("0x%02x", message.userByte1));
   win.SetText(kIdUserBits2, Format("0x%02x", message.userByte2));
-  win.SetText(kIdCount, Format("%u", static_cast<unsigned>(m_count)));
+  win.SetText(kIdCount, Format("%u", static_cast<unsigned>(shown.count)));
 
   // Each product is a float, so it is rounded to single precision before the magnitude.
-  win.SetPos(kIdPanVelBar, BarPosition((m_prevPan - message.pan) * 50.0f * 6.0f));
-  win.SetPos(kIdTiltVelBar, BarPosition((m_prevTilt - message.tilt) * 50.0f * 6.0f));
-  win.SetPos(kIdRollVelBar, BarPosition((m_prevRoll - message.roll) * 50.0f * 6.0f));
-  win.SetPos(kIdXVelBar, BarPosition((m_prevX - message.x) * 50.0f * 100.0f));
-  win.SetPos(kIdYVelBar, BarPosition((m_prevY - message.y) * 50.0f * 100.0f));
-  win.SetPos(kIdZVelBar, BarPosition((m_prevZ - message.z) * 50.0f * 100.0f));
+  win.SetPos(kIdPanVelBar, BarPosition((shown.prevPan - message.pan) * 50.0f * 6.0f));
+  win.SetPos(kIdTiltVelBar, BarPosition((shown.prevTilt - message.tilt) * 50.0f * 6.0f));
+  win.SetPos(kIdRollVelBar, BarPosition((shown.prevRoll - message.roll) * 50.0f * 6.0f));
+  win.SetPos(kIdXVelBar, BarPosition((shown.prevX - message.x) * 50.0f * 100.0f));
+  win.SetPos(kIdYVelBar, BarPosition((shown.prevY - message.y) * 50.0f * 100.0f));
+  win.SetPos(kIdZVelBar, BarPosition((shown.prevZ - message.z) * 50.0f * 100.0f));
   win.SetPos(kIdPanBar, BarPosition(message.pan * 40.0f));
   win.SetPos(kIdTiltBar, BarPosition(message.tilt * 100.0f));
 }

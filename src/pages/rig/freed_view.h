@@ -54,8 +54,19 @@ class FreedView : public Page {
 
   const PageLogFile& LogFile() const { return m_log; }
 
+ protected:
+  void OnDisplayTick(PageHost& host) override;
+
  private:
-  void ShowMessage(Window& win, const FreedMessage& message);
+  // What the fields show: the latest message, the one before it (for the velocity
+  // bars) and the count when it came.
+  struct Shown {
+    FreedMessage message;
+    float prevPan = 0, prevTilt = 0, prevRoll = 0;
+    float prevX = 0, prevY = 0, prevZ = 0;
+    uint8_t count = 0;
+  };
+  void ShowMessage(Window& win, const Shown& shown);
   void TraceVelocities(PageHost& host, Window& win, const FreedMessage& message);
 
   FreedDecoder m_decoder;
@@ -64,6 +75,7 @@ class FreedView : public Page {
   float m_prevPan = 0, m_prevTilt = 0, m_prevRoll = 0;
   float m_prevX = 0, m_prevY = 0, m_prevZ = 0;
   int32_t m_prevRawPan = 0, m_prevRawTilt = 0;
+  Shown m_shown;
   PageLogFile m_log{kLogFileName};  // outlives the window; closed when the box is cleared
 };
 

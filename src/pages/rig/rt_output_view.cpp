@@ -71,10 +71,14 @@ void RTOutputView::OnData(PageHost& host, char* data, int length) {
   const uint64_t before = m_decoder.Frames();
   m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), m_frame,
                  [&](const RtFrame& frame) { OnFrame(host, win, frame); });
-  if (m_decoder.Frames() == before) return;
-  // Only the chunk's last frame stays on screen, so only its rows are built.
-  BuildRows(m_frame);
+  // Only the last frame before a display tick stays on screen, so only its rows are built.
+  if (m_decoder.Frames() != before) ShowAtNextTick();
+}
+
+void RTOutputView::OnDisplayTick(PageHost& /*host*/) {
+  Window* win = window();
   if (win == nullptr) return;
+  BuildRows(m_frame);
   win->SetText(kIdFrameCount, Format(" %d ", m_frame.frameCount));
   win->SetCheck(kIdChecksumFailure, m_checksumFailure);
   win->SetText(kIdValueRow, m_valueRow);

@@ -39,6 +39,9 @@ class RTOutputView : public Page {
   int Axes() const { return m_decoder.Axes(); }
   const RtOutputDecoder& Decoder() const { return m_decoder; }
 
+ protected:
+  void OnDisplayTick(PageHost& host) override;
+
  private:
   void OnFrame(PageHost& host, Window* win, const RtFrame& frame);
   void BuildRows(const RtFrame& frame);

@@ -62,8 +62,14 @@ void TangoView::OnRecord(PageHost& host, std::string_view text) {
   if (!record.HasPose()) return;
   Window* win = window();
   const bool relative = win != nullptr && win->IsChecked(kIdRelative);
-  const TangoPose pose = m_state.Apply(record, relative, m_angles, &host.Report());
+  m_pose = m_state.Apply(record, relative, m_angles, &host.Report());
+  ShowAtNextTick();  // the fields show the latest pose at the display tick
+}
+
+void TangoView::OnDisplayTick(PageHost& /*host*/) {
+  Window* win = window();
   if (win == nullptr) return;
+  const TangoPose& pose = m_pose;
   win->SetText(kIdTimeStamp, Format("%7.3f", pose.seconds));
   win->SetText(kIdQw, Fixed(pose.orientation.w));
   win->SetText(kIdQx, Fixed(pose.orientation.x));

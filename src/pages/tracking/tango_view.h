@@ -41,11 +41,15 @@ class TangoView : public Page {
 
   const TangoState& State() const { return m_state; }
 
+ protected:
+  void OnDisplayTick(PageHost& host) override;
+
  private:
   void OnRecord(PageHost& host, std::string_view text);
 
   AngleHistory& m_angles;
   TangoState m_state;
+  TangoPose m_pose;  // the latest, shown at the next display tick
   RecordLines<1024> m_lines;  // stream links only
 };
 

@@ -63,19 +63,26 @@ void WheelView::Show(const WheelRecord& record) {
   int elapsed = static_cast<int16_t>(static_cast<int64_t>(record.sequence) - m_previousSequence);
   if (elapsed < 0) elapsed += kSequenceModulus;
   m_previousSequence = record.sequence;
-  Window* win = window();
+  m_elapsed = elapsed;
   for (size_t axis = 0; axis < static_cast<size_t>(kAxes); ++axis) {
     const float value = record.values[axis];
     // Previous minus new, as the wheel box's operators read it: turning up shows negative.
     // No time counted between two records gives no velocity rather than a division by 0.
     m_velocity[axis] = elapsed == 0 ? 0.0f : (m_position[axis] - value) * 60.0f / static_cast<float>(elapsed);
     m_position[axis] = value;
-    if (win == nullptr) continue;
+  }
+  ShowAtNextTick();  // the fields show the latest record at the display tick
+}
+
+void WheelView::OnDisplayTick(PageHost& /*host*/) {
+  Window* win = window();
+  if (win == nullptr) return;
+  for (size_t axis = 0; axis < static_cast<size_t>(kAxes); ++axis) {
     win->SetText(kIdPositions[axis], Format("%4.3f", static_cast<double>(m_position[axis])));
     win->SetText(kIdVelocities[axis], Format("%7.3f", static_cast<double>(m_velocity[axis])));
     win->SetPos(kIdBars[axis], SaturatingInt(std::fabs(m_velocity[axis])));
   }
-  if (win != nullptr) win->SetText(kIdElapsed, Format("%d", elapsed));
+  win->SetText(kIdElapsed, Format("%d", m_elapsed));
 }
 
 }  // namespace ondrel

@@ -29,12 +29,16 @@ class WheelView : public Page {
 
   const WheelDecoder& Decoder() const { return m_decoder; }
 
+ protected:
+  void OnDisplayTick(PageHost& host) override;
+
  private:
   void Show(const WheelRecord& record);
 
   // All of it outlives the window and is reset by nothing.
   WheelDecoder m_decoder;
   int m_previousSequence = 0;
+  int m_elapsed = 0;  // counts between the last two records, shown with them
   std::array<float, kAxes> m_position{};
   std::array<float, kAxes> m_velocity{};
 };
