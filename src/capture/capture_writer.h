@@ -1,0 +1,54 @@
+#pragma once
+// Appends records to a capture file (layout in capture_format.h). Every record is
+// one write straight through to the file as it is added: a process killed a moment
+// later leaves every record added before it whole.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture/capture_format.h"
+
+namespace ondrel {
+
+class CaptureWriter {
+ public:
+  CaptureWriter() = default;
+  ~CaptureWriter();
+  CaptureWriter(const CaptureWriter&) = delete;
+  CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+  // Creates (truncates) path and writes the section header; wallClockUs is the time
+  // the first timestamps are counted from. Returns "" or the reason it failed.
+  std::string Open(const std::string& path, uint64_t wallClockUs, uint64_t monotonicUs);
+  void Close();
+  bool IsOpen() const { return m_file != nullptr; }
+  const std::string& Path() const { return m_path; }
+  uint64_t RecordCount() const { return m_records; }
+
+  // Adds one record (interface blocks for a new link first). monotonicUs is the
+  // arrival or send time. Returns "" or the reason the write failed; after a failure
+  // the file is closed.
+  std::string Write(const CaptureInterface& link, const CaptureRecord& record, uint64_t monotonicUs);
+
+  // The bytes of a whole file, for tests and seeds: header, interfaces as the records
+  // need them, one block per record (record.timeUs is the timestamp).
+  static std::string Encode(const std::vector<std::pair<CaptureInterface, CaptureRecord>>& records);
+
+ private:
+  // Appends the blocks for one record to out; interfaces grows when the link is new.
+  static void AppendRecord(std::string& out, std::vector<CaptureInterface>& interfaces, const CaptureInterface& link,
+                           const CaptureRecord& record, uint64_t timestampUs);
+  static void AppendSectionHeader(std::string& out);
+  std::string Flush(const std::string& bytes);
+
+  std::FILE* m_file = nullptr;
+  std::string m_path;
+  std::vector<CaptureInterface> m_interfaces;
+  std::string m_block;  // reused for each record
+  uint64_t m_wallStartUs = 0;
+  uint64_t m_monotonicStartUs = 0;
+  uint64_t m_records = 0;
+};
+
+}  // namespace ondrel
