@@ -1,0 +1,178 @@
+// Record and replay through the main dialog: a session recorded on a real link and
+// replayed through the same page shows the same texts and list lines, in the same
+// chunks and rounds; the replies a page wrote are in the capture, and during the
+// replay they go nowhere.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "capture/capture_reader.h"
+#include "core/format.h"
+#include "link_test_support.h"
+#include "osc/osc_codec.h"
+#include "pages/page_table.h"
+#include "protocols/freed/freed_encoder.h"
+#include "protocols/rt_output/rt_output_encoder.h"
+#include "protocols/timecode/timecode_record.h"
+#include "protocols/vtr/vtr_frame.h"
+#include "temp_dir.h"
+
+namespace ondrel::test {
+namespace {
+
+// Every control of the page window as it stands: text, check, position, selection, lines.
+std::map<int, std::string> Snapshot(const Window& window) {
+  std::map<int, std::string> shown;
+  for (size_t i = 0; i < window.ControlCount(); ++i) {
+    const Control& c = window.At(i);
+    std::string all = Format("%s|%d|%d|%d|%d", c.text.c_str(), c.checked ? 1 : 0, c.pos, c.selected, c.visible ? 1 : 0);
+    for (const std::string& line : c.lines) all += "\n" + line;
+    shown[c.id] += all;
+  }
+  return shown;
+}
+
+std::vector<std::vector<std::string>> Rounds(const std::vector<Chunk>& chunks) {
+  std::vector<std::vector<std::string>> rounds;
+  unsigned last = 0;
+  for (const Chunk& chunk : chunks) {
+    if (rounds.empty() || chunk.round != last) rounds.emplace_back();
+    rounds.back().push_back(chunk.bytes);
+    last = chunk.round;
+  }
+  return rounds;
+}
+
+int TabOf(int pageId) { return FindPageById(pageId)->tab; }
+
+std::string Osc(const char* address, const char* tags, int32_t i, double f, const char* s) {
+  char buffer[256];
+  const int n = OscWriteMessage(buffer, sizeof buffer, address, tags, i, f, s);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ArtTimecode(uint8_t h, uint8_t m, uint8_t s, uint8_t f) {
+  const auto bytes = EncodeArtTimecode(Timecode{h, m, s, f}, 1);
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+std::string RtFrame(int frame) {
+  RtFrameWords words;
+  for (int k = 0; k < 6; ++k) words.SetFloat(k, 0.5f * static_cast<float>(frame + k));
+  words.SetFrameCount(static_cast<int16_t>(frame));
+  return EncodeRtFrame(words);
+}
+
+struct Row {
+  const char* name;
+  int pageId;
+  bool serial;
+  // Sent one after the other; a burst of datagrams is sent before any is read.
+  std::vector<std::string> sends;
+};
+
+std::vector<Row> Rows() {
+  std::vector<std::string> freed, rt, osc, tc;
+  for (int i = 0; i < 9; ++i) {
+    FreedValues v;
+    v.pan = -20.0 + 1.5 * i;
+    v.tilt = 3.0 - 0.25 * i;
+    v.zoom = 1000 + i;
+    freed.push_back(FreedChunk(v));
+    rt.push_back(RtFrame(i));
+    osc.push_back(Osc(i % 2 ? "/mokra/axis/1" : "/hog/playback/go", "ifs", i, 0.5 * i, "run"));
+    tc.push_back(ArtTimecode(10, 0, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 2)));
+  }
+  using namespace vtr_command;
+  const std::vector<std::string> vtr = {DeviceTypeRequest().str(), CueUpWithData(1, 2, 3, 4).str(), Stop().str(),
+                                        CurrentTimeSense().str(), Play().str() + Stop().str()};
+  return {
+      {"FreeD", kPageFreed, false, freed},   {"RT Output", kPageRtOutput, false, rt},
+      {"OSC reader", kPageOsc, false, osc},  {"Timecode", kPageTimecode, false, tc},
+      {"VTR with its replies", kPageVtr, true, vtr},
+  };
+}
+
+TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    ScopedWorkingDirectory dir;
+    const std::string path = (dir.Path() / "session.pcapng").string();
+    std::map<int, std::string> live;
+    std::vector<Chunk> liveChunks;
+    std::string liveReplies;
+    {
+      DialogFixture f;
+      f.dialog.ShowSelectedPage(TabOf(row.pageId));
+      ASSERT_TRUE(f.dialog.StartRecording(path)) << f.LastStatus();
+      PtyPair pty;
+      LoopbackSocket peer(SOCK_DGRAM);
+      uint16_t port = 0;
+      if (row.serial) {
+        f.OpenSerial(pty.SlavePath());
+        ASSERT_TRUE(f.dialog.SerialIsOpen()) << f.LastStatus();
+      } else {
+        port = f.OpenUdpOnFreePort();
+        ASSERT_NE(port, 0);
+      }
+      size_t bytes = 0;
+      for (const std::string& send : row.sends) {
+        bytes += send.size();
+        if (row.serial) {
+          // A controller: one command, then its reply, then the next.
+          ASSERT_EQ(::write(pty.Master(), send.data(), send.size()), static_cast<ssize_t>(send.size()));
+          ASSERT_TRUE(WaitUntil([&] { return f.Received().size() >= bytes; }));
+          liveReplies += pty.ReadMaster(1000);
+        } else {
+          peer.SendTo(port, send);
+        }
+      }
+      ASSERT_TRUE(WaitUntil([&] { return f.Received().size() >= bytes; }));
+      const int ticks = f.refreshes;
+      ASSERT_TRUE(WaitUntil([&] { return f.refreshes >= ticks + 2; }));
+      live = Snapshot(*f.dialog.CurrentPage()->window());
+      liveChunks = f.chunks;
+      f.dialog.StopRecording();
+      EXPECT_FALSE(f.dialog.Recording().on);
+    }
+    if (row.serial) {
+      EXPECT_FALSE(liveReplies.empty());
+    }
+
+    // The capture holds the chunks and, for the VTR, the replies the page wrote.
+    const CaptureContents capture = ReadCaptureFile(path);
+    ASSERT_EQ(capture.error, "");
+    std::string recordedReplies;
+    size_t inbound = 0;
+    for (const CaptureRecord& record : capture.records) {
+      if (record.direction == CaptureDirection::Out) recordedReplies += record.bytes;
+      if (record.direction == CaptureDirection::In) ++inbound;
+      EXPECT_EQ(record.pageId, row.pageId);
+    }
+    EXPECT_EQ(inbound, liveChunks.size());
+    EXPECT_EQ(recordedReplies, liveReplies);
+
+    for (const char* pace : {"max", "4"}) {
+      SCOPED_TRACE(pace);
+      DialogFixture g;
+      g.dialog.ShowSelectedPage(TabOf(row.pageId));
+      ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace(pace))) << g.LastStatus();
+      ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
+      EXPECT_EQ(g.LastStatus(), Format("Replay %s ended: %zu records replayed", path.c_str(), liveChunks.size()));
+      const int ticks = g.refreshes;
+      ASSERT_TRUE(WaitUntil([&] { return g.refreshes >= ticks + 2; }));
+      EXPECT_EQ(Snapshot(*g.dialog.CurrentPage()->window()), live);
+      EXPECT_EQ(Rounds(g.chunks), Rounds(liveChunks));
+      for (const Chunk& chunk : g.chunks) EXPECT_EQ(chunk.pageId, row.pageId);
+      // The replies were made again, and kept, not written anywhere.
+      std::string replayReplies;
+      for (const CaptureRecord& write : g.dialog.ReplayWrites()) replayReplies += write.bytes;
+      EXPECT_EQ(replayReplies, liveReplies);
+      EXPECT_TRUE(g.ui.boxes.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ondrel::test
