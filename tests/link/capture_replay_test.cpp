@@ -9,6 +9,7 @@
 
 #include "capture/capture_reader.h"
 #include "core/format.h"
+#include "cli_process.h"
 #include "link_test_support.h"
 #include "osc/osc_codec.h"
 #include "pages/page_table.h"
@@ -171,6 +172,53 @@ TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
       EXPECT_EQ(replayReplies, liveReplies);
       EXPECT_TRUE(g.ui.boxes.empty());
     }
+  }
+}
+
+// ondrel-cli records while a sender runs, and is killed (SIGKILL) mid-stream: every
+// datagram the page had shown is in the file, whole, in order.
+TEST(CaptureReplay, KilledRecorderLeavesEveryRecordBeforeTheKill) {
+  ScopedWorkingDirectory dir;
+  const std::string path = (dir.Path() / "killed.pcapng").string();
+  std::unique_ptr<CliProcess> cli;
+  uint16_t port = 0;
+  for (int attempt = 0; attempt < 5 && !cli; ++attempt) {
+    port = LoopbackSocket(SOCK_DGRAM).Port();
+    auto candidate = std::make_unique<CliProcess>();
+    ASSERT_TRUE(candidate->Start({"--udp", "--port", QString::number(port), "--record", QString::fromStdString(path)}));
+    bool opened = false;
+    candidate->ReadUntil([&](const QJsonObject& line) {
+      const QString status = line.value("status").toString();
+      opened = status.startsWith("Open UDP Port");
+      return opened || status.contains("failed");
+    });
+    if (opened) cli = std::move(candidate);
+  }
+  ASSERT_TRUE(cli) << "no free port opened";
+
+  LoopbackSocket peer(SOCK_DGRAM);
+  constexpr int kDatagrams = 40;
+  std::vector<std::string> sent;
+  for (int i = 0; i < kDatagrams; ++i) {
+    sent.push_back(Format("datagram %02d", i));
+    peer.SendTo(port, sent.back());
+    if (i % 10 == 9) {
+      // The ASCII page shows each datagram as a list line: wait for the last one sent.
+      ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) { return line.value("add").toString() == sent.back().c_str(); }));
+    }
+  }
+  cli->Process().kill();
+  ASSERT_TRUE(cli->Process().waitForFinished(5000));
+  EXPECT_EQ(cli->Process().exitStatus(), QProcess::CrashExit);
+
+  const CaptureContents capture = ReadCaptureFile(path);
+  EXPECT_EQ(capture.error, "");
+  ASSERT_EQ(capture.records.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(capture.records[i].bytes, sent[i]);
+    EXPECT_EQ(capture.records[i].peer, (Ipv4Endpoint{0x7f000001, peer.Port()}));
+    EXPECT_EQ(capture.records[i].localPort, port);
+    EXPECT_EQ(capture.records[i].pageId, kPageAscii);
   }
 }
 
