@@ -4,15 +4,18 @@
 // replay they go nowhere.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 
 #include "capture/capture_reader.h"
+#include "capture/capture_writer.h"
 #include "core/format.h"
 #include "cli_process.h"
 #include "link_test_support.h"
 #include "osc/osc_codec.h"
 #include "pages/page_table.h"
+#include "pages/rig/freed_view.h"
 #include "protocols/freed/freed_encoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
 #include "protocols/timecode/timecode_record.h"
@@ -219,6 +222,52 @@ TEST(CaptureReplay, KilledRecorderLeavesEveryRecordBeforeTheKill) {
     EXPECT_EQ(capture.records[i].peer, (Ipv4Endpoint{0x7f000001, peer.Port()}));
     EXPECT_EQ(capture.records[i].localPort, port);
     EXPECT_EQ(capture.records[i].pageId, kPageAscii);
+  }
+}
+
+// ondrel-cli --replay without --page shows the page the capture was recorded on,
+// shows there what the main dialog's replay shows, and ends when the replay ends.
+TEST(CaptureReplay, CliReplayShowsTheRecordedPageAndEndsWithTheReplay) {
+  ScopedWorkingDirectory dir;
+  const CaptureInterface udp{CaptureLink::Udp, "udp:55535", "UDP port 55535"};
+  std::vector<std::pair<CaptureInterface, CaptureRecord>> records;
+  for (int i = 0; i < 12; ++i) {
+    FreedValues v;
+    v.x = 0.25 * i;
+    v.pan = 10.0 + i;
+    CaptureRecord r;
+    r.bytes = FreedChunk(v);
+    r.peer = {0x7f000001, 4000};
+    r.localPort = 55535;
+    r.timeUs = 1'000'000 + 20'000 * static_cast<uint64_t>(i);
+    r.pageId = kPageFreed;
+    r.round = static_cast<uint32_t>(1 + i / 4);  // four datagrams a round
+    records.push_back({udp, r});
+  }
+  const std::string path = (dir.Path() / "freed.pcapng").string();
+  std::ofstream(path, std::ios::binary) << CaptureWriter::Encode(records);
+
+  DialogFixture g;
+  g.dialog.ShowSelectedPage(TabOf(kPageFreed));
+  ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace("max")));
+  ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
+  EXPECT_EQ(Rounds(g.chunks).size(), 3u);
+  const Window& shown = *g.dialog.CurrentPage()->window();
+
+  CliProcess cli;
+  ASSERT_TRUE(cli.Start({"--replay", QString::fromStdString(path), "--pace", "4"}));
+  Texts texts;
+  // Reads until the program has ended on its own.
+  EXPECT_FALSE(cli.ReadTexts(texts, [](const QJsonObject&) { return false; }, 10000));
+  ASSERT_EQ(cli.Process().state(), QProcess::NotRunning);
+  for (const QByteArray& rest : cli.Process().readAllStandardOutput().split('\n')) {
+    const QJsonObject line = QJsonDocument::fromJson(rest).object();
+    if (line.contains("id") && line.contains("text")) texts[line.value("id").toInt()] = line.value("text").toString().toStdString();
+  }
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+  for (const int id : {FreedView::kIdX, FreedView::kIdY}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(texts[id], shown.Text(id));
   }
 }
 
