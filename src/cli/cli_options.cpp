@@ -78,10 +78,11 @@ const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
-    "                  [--record FILE] [--replay FILE [--pace 1|N|max]] [--do COMMAND]...\n"
+    "                  [--record FILE] [--replay FILE [--pace 1|N|max] [--to TARGET]] [--do COMMAND]...\n"
     "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
     "  --replay FILE replays a capture through the page instead of a live link (at its recorded\n"
-    "  pace times N, or as fast as possible with max) and ends when the replay has ended\n"
+    "  pace times N, or as fast as possible with max) and ends when the replay has ended;\n"
+    "  with --to udp:HOST:PORT|tcp:HOST:PORT|serial:DEVICE it re-sends the capture out of that link\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
     "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n";
@@ -319,6 +320,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.replayFile = *file;
+    } else if (name == "--to") {
+      const std::string* target = value();
+      if (target == nullptr) return std::nullopt;
+      if (target->empty()) {
+        error = "--to needs a target such as udp:127.0.0.1:55535";
+        return std::nullopt;
+      }
+      options.resendTo = *target;
     } else if (name == "--pace") {
       const std::string* text = value();
       if (text == nullptr) return std::nullopt;
@@ -341,6 +350,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       error = "unknown argument \"" + name + "\" (try --help)";
       return std::nullopt;
     }
+  }
+  if (!options.resendTo.empty() && options.link != Options::Link::Replay) {
+    error = "--to goes with --replay FILE";
+    return std::nullopt;
   }
   if (options.pace && options.link != Options::Link::Replay) {
     error = "--pace goes with --replay FILE";

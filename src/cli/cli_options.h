@@ -40,6 +40,7 @@ struct Options {
   std::optional<std::string> record;      // --record FILE
   std::string replayFile;                 // --replay FILE
   std::optional<ReplayPace> pace;         // --pace 1|N|max, with --replay
+  std::string resendTo;                   // --to TARGET with --replay: re-send out of that link
 };
 
 // Parses argv (without argv[0]); on failure returns nullopt and a one-line reason.

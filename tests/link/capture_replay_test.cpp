@@ -271,5 +271,64 @@ TEST(CaptureReplay, CliReplayShowsTheRecordedPageAndEndsWithTheReplay) {
   }
 }
 
+// --replay FILE --to TARGET re-sends the received chunks out of a link at the recorded
+// pace: one datagram per chunk to a UDP target, the same byte stream to a serial one;
+// the replies in the capture are not sent.
+TEST(CaptureReplay, CliResendsTheReceivedChunksOutOfALinkAtTheRecordedPace) {
+  for (const bool serial : {false, true}) {
+    SCOPED_TRACE(serial ? "serial" : "udp");
+    ScopedWorkingDirectory dir;
+    const CaptureInterface link = serial ? CaptureInterface{CaptureLink::Serial, "/dev/ttyUSB0", "serial"}
+                                         : CaptureInterface{CaptureLink::Udp, "udp:55535", "UDP"};
+    std::vector<std::pair<CaptureInterface, CaptureRecord>> records;
+    std::vector<std::string> chunks;
+    for (int i = 0; i < 5; ++i) {
+      CaptureRecord r;
+      r.link = link.link;
+      r.bytes = Format("chunk %d;", i);
+      r.timeUs = 5'000'000 + 30'000 * static_cast<uint64_t>(i);
+      r.peer = {0x7f000001, 4000};
+      records.push_back({link, r});
+      chunks.push_back(r.bytes);
+      r.direction = CaptureDirection::Out;  // a reply: stays in the file
+      r.bytes = "reply";
+      records.push_back({link, r});
+    }
+    const std::string path = (dir.Path() / "resend.pcapng").string();
+    std::ofstream(path, std::ios::binary) << CaptureWriter::Encode(records);
+
+    PtyPair pty;
+    LoopbackSocket receiver(SOCK_DGRAM);
+    const QString target = serial ? QString::fromStdString("serial:" + pty.SlavePath())
+                                  : QString("udp:127.0.0.1:%1").arg(receiver.Port());
+    QElapsedTimer clock;
+    clock.start();
+    QProcess cli;
+    cli.start(ONDREL_CLI_PATH, {"--replay", QString::fromStdString(path), "--to", target, "--pace", "1"});
+    ASSERT_TRUE(cli.waitForFinished(10000));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    const std::string out = cli.readAllStandardOutput().toStdString();
+    EXPECT_NE(out.find("Re-send " + path + " ended: 5 records sent"), std::string::npos) << out;
+    // Never ahead of the recording: the last chunk went 120 ms after the first.
+    EXPECT_GE(elapsed, 120);
+    if (serial) {
+      std::string all;
+      for (const std::string& chunk : chunks) all += chunk;
+      std::string got;
+      for (int i = 0; i < 50 && got.size() < all.size(); ++i) got += pty.ReadMaster(100);
+      EXPECT_EQ(got, all);
+    } else {
+      for (const std::string& chunk : chunks) {
+        std::string datagram;
+        ASSERT_TRUE(receiver.Receive(datagram, 1000));
+        EXPECT_EQ(datagram, chunk);
+      }
+      std::string extra;
+      EXPECT_FALSE(receiver.Receive(extra, 50)) << "sent a reply: " << extra;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ondrel::test
