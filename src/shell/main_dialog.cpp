@@ -31,6 +31,7 @@ constexpr int kTcpConnectTimeoutMs = 3000;  // the window may not freeze for lon
 constexpr int kPingWaitMs = 100;
 constexpr int kReconnectEveryMs = 250;      // how often a gone serial device is looked for
 constexpr size_t kShownLocalAddresses = 5;
+constexpr size_t kMaxKeptReplayWrites = 100000;
 
 constexpr char kHello[] = "Hello World\n";
 constexpr char kGoodbye[] = "Goodbye World\n";
@@ -549,7 +550,11 @@ IoResult MainDialog::SendTcp(const void* data, size_t length) {
 }
 
 void MainDialog::SendHello() {
-  if (KeepReplayWrite(m_impl->replayKind, kHello, sizeof kHello - 1, m_net.g_udpPeer)) return;
+  // A replayed UDP or serial link keeps the greeting; a replayed TCP link has neither.
+  if (m_impl->replayKind != CaptureLink::Tcp &&
+      KeepReplayWrite(m_impl->replayKind, kHello, sizeof kHello - 1, m_net.g_udpPeer)) {
+    return;
+  }
   if (m_impl->udp.IsOpen()) {
     const IoResult sent = m_impl->udp.SendTo(m_net.g_udpPeer, kHello, sizeof kHello - 1);
     RecordOut(m_impl->link, kHello, sent, m_net.g_udpPeer);
@@ -698,7 +703,8 @@ bool MainDialog::KeepReplayWrite(CaptureLink link, const void* data, size_t leng
   record.pageId = m_currentPageId;
   record.round = m_impl->round;
   record.bytes.assign(static_cast<const char*>(data), length);
-  m_impl->replayWrites.push_back(record);
+  // Kept for comparison up to a bound; a long replay does not grow without end.
+  if (m_impl->replayWrites.size() < kMaxKeptReplayWrites) m_impl->replayWrites.push_back(std::move(record));
   RecordOut(m_impl->link, data, IoResult{static_cast<long>(length), 0}, peer);
   return true;
 }

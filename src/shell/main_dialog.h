@@ -166,7 +166,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // Replay: a capture file as the open link (every open closes it, as it closes the
   // others). Its received chunks go to the page on show in their recorded rounds at
   // pace. What pages write on the link meanwhile goes nowhere: it is kept in
-  // ReplayWrites (the UDP sender, which the user opens, sends as usual).
+  // ReplayWrites, the first 100000 of them (the UDP sender, which the user opens,
+  // sends as usual).
   bool OpenReplay(const std::string& path, ReplayPace pace);
   bool ReplayActive() const;
   bool ReplayFinished() const;
