@@ -14,6 +14,7 @@
 #include "cli_process.h"
 #include "link_test_support.h"
 #include "osc/osc_codec.h"
+#include "pages/basic/ascii_view.h"
 #include "pages/page_table.h"
 #include "pages/rig/freed_view.h"
 #include "protocols/freed/freed_encoder.h"
@@ -68,7 +69,7 @@ std::string RtFrame(int frame) {
   return EncodeRtFrame(words);
 }
 
-struct Row {
+struct PageRow {
   const char* name;
   int pageId;
   bool serial;
@@ -76,7 +77,7 @@ struct Row {
   std::vector<std::string> sends;
 };
 
-std::vector<Row> Rows() {
+std::vector<PageRow> Rows() {
   std::vector<std::string> freed, rt, osc, tc;
   for (int i = 0; i < 9; ++i) {
     FreedValues v;
@@ -99,15 +100,17 @@ std::vector<Row> Rows() {
 }
 
 TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
-  for (const Row& row : Rows()) {
+  for (const PageRow& row : Rows()) {
     SCOPED_TRACE(row.name);
     ScopedWorkingDirectory dir;
     const std::string path = (dir.Path() / "session.pcapng").string();
     std::map<int, std::string> live;
     std::vector<Chunk> liveChunks;
+    std::vector<Ipv4Endpoint> livePeers;  // g_udpPeer as each chunk reached the page
     std::string liveReplies;
     {
       DialogFixture f;
+      f.onChunk = [&](const Chunk&) { livePeers.push_back(f.dialog.Net().g_udpPeer); };
       f.dialog.ShowSelectedPage(TabOf(row.pageId));
       ASSERT_TRUE(f.dialog.StartRecording(path)) << f.LastStatus();
       PtyPair pty;
@@ -160,6 +163,8 @@ TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
     for (const char* pace : {"max", "4"}) {
       SCOPED_TRACE(pace);
       DialogFixture g;
+      std::vector<Ipv4Endpoint> peers;
+      g.onChunk = [&](const Chunk&) { peers.push_back(g.dialog.Net().g_udpPeer); };
       g.dialog.ShowSelectedPage(TabOf(row.pageId));
       ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace(pace))) << g.LastStatus();
       ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
@@ -168,6 +173,9 @@ TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
       ASSERT_TRUE(WaitUntil([&] { return g.refreshes >= ticks + 2; }));
       EXPECT_EQ(Snapshot(*g.dialog.CurrentPage()->window()), live);
       EXPECT_EQ(Rounds(g.chunks), Rounds(liveChunks));
+      if (!row.serial) {
+        EXPECT_EQ(peers, livePeers);
+      }
       for (const Chunk& chunk : g.chunks) EXPECT_EQ(chunk.pageId, row.pageId);
       // The replies were made again, and kept, not written anywhere.
       std::string replayReplies;
@@ -175,6 +183,52 @@ TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
       EXPECT_EQ(replayReplies, liveReplies);
       EXPECT_TRUE(g.ui.boxes.empty());
     }
+  }
+}
+
+// A capture cut off in its last record, or damaged in a middle one, replays what comes
+// before the damage, and the status line says where and what.
+TEST(CaptureReplay, DamagedCaptureReplaysTheRecordsBeforeTheDamageAndSaysWhere) {
+  ScopedWorkingDirectory dir;
+  const CaptureInterface udp{CaptureLink::Udp, "udp:55535", "UDP"};
+  std::vector<std::pair<CaptureInterface, CaptureRecord>> records;
+  for (int i = 0; i < 5; ++i) {
+    CaptureRecord r;
+    r.bytes = Format("line %d", i);
+    r.peer = {0x7f000001, 4000};
+    r.round = static_cast<uint32_t>(i + 1);
+    records.push_back({udp, r});
+  }
+  const std::string whole = CaptureWriter::Encode(records);
+  const size_t fourth = CaptureWriter::Encode({records.begin(), records.begin() + 3}).size();
+  std::string corrupted = whole;
+  corrupted[fourth + 4] = 0x13;  // the fourth block's length is no multiple of 4
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::string damage;
+  };
+  const std::vector<Row> rows = {
+      {"cut off", whole.substr(0, whole.size() - 5), {"line 0", "line 1", "line 2", "line 3"},
+       "; the file is damaged at byte " + std::to_string(CaptureWriter::Encode({records.begin(), records.begin() + 4}).size()) +
+           ": cut off: block of"},
+      {"corrupted", corrupted, {"line 0", "line 1", "line 2"},
+       "; the file is damaged at byte " + std::to_string(fourth + 4) + ": block length"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = (dir.Path() / "damaged.pcapng").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << row.bytes;
+    DialogFixture g;
+    ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace("max")));
+    EXPECT_NE(g.LastStatus().find(Format("Replay %s: %zu records, pace max", path.c_str(), row.lines.size()) + row.damage),
+              std::string::npos)
+        << g.LastStatus();
+    ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
+    const Window* ascii = g.dialog.CurrentPage()->window();
+    ASSERT_EQ(ascii->LineCount(AsciiView::kIdList), static_cast<int>(row.lines.size()));
+    for (size_t i = 0; i < row.lines.size(); ++i) EXPECT_EQ(ascii->Line(AsciiView::kIdList, static_cast<int>(i)), row.lines[i]);
   }
 }
 
