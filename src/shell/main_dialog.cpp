@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/capture_writer.h"
 #include "link/file_viewer.h"
 #include "link/icmp_pinger.h"
 #include "link/local_addresses.h"
 #include "link/net_util.h"
-#include "capture/capture_writer.h"
 #include "link/receive_poll.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"

@@ -11,6 +11,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/capture_writer.h"
+#include "capture/replay_pace.h"
 #include "temp_dir.h"
 
 namespace ondrel {
@@ -286,6 +287,35 @@ TEST(Capture, FailuresToCreateOrWriteAreReportedAndCloseTheFile) {
   EXPECT_EQ(writer.RecordCount(), 0u);
 
   EXPECT_NE(ReadCaptureFile("missing.pcapng").error.find("cannot open"), std::string::npos);
+}
+
+TEST(Capture, PaceIsAFactorOrMaxAndNothingElse) {
+  struct Row {
+    const char* text;
+    bool ok;
+    double factor;
+    bool max;
+    const char* shown;
+  };
+  const std::vector<Row> rows = {
+      {"1", true, 1.0, false, "x1"},      {"4", true, 4.0, false, "x4"},   {"0.5", true, 0.5, false, "x0.5"},
+      {"max", true, 1.0, true, "max"},    {"1000", true, 1000, false, "x1000"},
+      {"0", false, 0, false, ""},         {"0.001", false, 0, false, ""}, {"1001", false, 0, false, ""},
+      {"-2", false, 0, false, ""},        {" 2", false, 0, false, ""},    {"2x", false, 0, false, ""},
+      {"inf", false, 0, false, ""},       {"nan", false, 0, false, ""},   {"", false, 0, false, ""},
+      {"MAX", false, 0, false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto pace = ParseReplayPace(row.text);
+    ASSERT_EQ(pace.has_value(), row.ok);
+    if (!row.ok) continue;
+    EXPECT_EQ(pace->asFastAsPossible, row.max);
+    if (!row.max) {
+      EXPECT_DOUBLE_EQ(pace->factor, row.factor);
+    }
+    EXPECT_EQ(PaceText(*pace), row.shown);
+  }
 }
 
 }  // namespace
