@@ -105,7 +105,8 @@ void CaptureWriter::AppendSectionHeader(std::string& out) {
 }
 
 void CaptureWriter::AppendRecord(std::string& out, std::vector<CaptureInterface>& interfaces,
-                                 const CaptureInterface& link, const CaptureRecord& record, uint64_t timestampUs) {
+                                 const CaptureInterface& link, const CaptureRecord& record, std::string_view bytes,
+                                 uint64_t timestampUs) {
   auto known = std::find(interfaces.begin(), interfaces.end(), link);
   if (known == interfaces.end()) {
     const size_t start = BeginBlock(out, pcapng::kInterfaceDescription);
@@ -122,7 +123,7 @@ void CaptureWriter::AppendRecord(std::string& out, std::vector<CaptureInterface>
   }
   const auto interfaceId = static_cast<uint32_t>(known - interfaces.begin());
   const bool udp = link.link == CaptureLink::Udp;
-  const size_t payload = udp ? std::min(record.bytes.size(), kMaxUdpPayload) : record.bytes.size();
+  const size_t payload = udp ? std::min(bytes.size(), kMaxUdpPayload) : bytes.size();
   const size_t captured = payload + (udp ? pcapng::kIpv4UdpHeaderBytes : 0);
 
   const size_t start = BeginBlock(out, pcapng::kEnhancedPacket);
@@ -136,12 +137,14 @@ void CaptureWriter::AppendRecord(std::string& out, std::vector<CaptureInterface>
     const bool in = record.direction == CaptureDirection::In;
     PutIpv4Udp(out, in ? record.peer : local, in ? local : record.peer, payload);
   }
-  out.append(record.bytes, 0, payload);
+  out.append(bytes.data(), payload);
   Pad4(out);
   Put16(out, pcapng::kOptEpbFlags);
   Put16(out, 4);
   Put32(out, record.direction == CaptureDirection::In ? 1u : 2u);
-  PutOption(out, pcapng::kOptComment, Format("page=%d round=%u", record.pageId, record.round));
+  char comment[48];
+  const int n = std::snprintf(comment, sizeof comment, "page=%d round=%u", record.pageId, record.round);
+  PutOption(out, pcapng::kOptComment, std::string(comment, static_cast<size_t>(n > 0 ? n : 0)));
   Put32(out, 0);
   EndBlock(out, start);
 }
@@ -155,33 +158,52 @@ std::string CaptureWriter::Open(const std::string& path, uint64_t wallClockUs, u
   m_wallStartUs = wallClockUs;
   m_monotonicStartUs = monotonicUs;
   m_records = 0;
+  m_pending = 0;
   m_interfaces.clear();
   m_block.clear();
   AppendSectionHeader(m_block);
-  return Flush(m_block);
-}
-
-void CaptureWriter::Close() {
-  if (m_file != nullptr) std::fclose(m_file);
-  m_file = nullptr;
-}
-
-std::string CaptureWriter::Write(const CaptureInterface& link, const CaptureRecord& record, uint64_t monotonicUs) {
-  if (m_file == nullptr) return "the capture file is not open";
+  std::string error = WriteThrough(m_block);
   m_block.clear();
-  const uint64_t since = monotonicUs >= m_monotonicStartUs ? monotonicUs - m_monotonicStartUs : 0;
-  AppendRecord(m_block, m_interfaces, link, record, m_wallStartUs + since);
-  std::string error = Flush(m_block);
-  if (error.empty()) ++m_records;
   return error;
 }
 
-std::string CaptureWriter::Flush(const std::string& bytes) {
-  // Unbuffered: one write per record, straight to the descriptor.
+void CaptureWriter::Close() {
+  if (m_file != nullptr) {
+    Flush();
+    if (m_file != nullptr) std::fclose(m_file);
+  }
+  m_file = nullptr;
+  m_block.clear();
+  m_pending = 0;
+}
+
+std::string CaptureWriter::Write(const CaptureInterface& link, const CaptureRecord& record, std::string_view bytes,
+                                 uint64_t monotonicUs, bool defer) {
+  if (m_file == nullptr) return "the capture file is not open";
+  const uint64_t since = monotonicUs >= m_monotonicStartUs ? monotonicUs - m_monotonicStartUs : 0;
+  AppendRecord(m_block, m_interfaces, link, record, bytes, m_wallStartUs + since);
+  ++m_pending;
+  return defer ? std::string() : Flush();
+}
+
+std::string CaptureWriter::Flush() {
+  if (m_file == nullptr || m_pending == 0) return {};
+  std::string error = WriteThrough(m_block);
+  if (error.empty()) m_records += m_pending;
+  m_block.clear();
+  m_pending = 0;
+  return error;
+}
+
+std::string CaptureWriter::WriteThrough(const std::string& bytes) {
+  // Unbuffered: one write per call, straight to the descriptor.
   const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), m_file);
   if (written == bytes.size() && std::fflush(m_file) == 0) return {};
   const int error = errno;
-  Close();
+  std::fclose(m_file);  // what was not written is dropped with the file
+  m_file = nullptr;
+  m_block.clear();
+  m_pending = 0;
   return error != 0 ? std::strerror(error) : "short write";
 }
 
@@ -189,7 +211,7 @@ std::string CaptureWriter::Encode(const std::vector<std::pair<CaptureInterface, 
   std::string out;
   std::vector<CaptureInterface> interfaces;
   AppendSectionHeader(out);
-  for (const auto& [link, record] : records) AppendRecord(out, interfaces, link, record, record.timeUs);
+  for (const auto& [link, record] : records) AppendRecord(out, interfaces, link, record, record.bytes, record.timeUs);
   return out;
 }
 

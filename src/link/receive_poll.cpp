@@ -71,6 +71,7 @@ void ReceivePoll::Wake() {
   const unsigned generation = m_generation;
   const RoundEnd end = m_round();
   m_busy = false;
+  if (m_afterRound) m_afterRound();
   if (generation != m_generation) return;  // the link was closed or replaced meanwhile
   switch (end) {
     case RoundEnd::MoreWaiting:

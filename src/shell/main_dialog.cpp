@@ -63,6 +63,7 @@ struct MainDialog::Impl {
   CaptureInterface link;
   uint16_t udpLocalPort = 0;
   CaptureWriter recorder;
+  CaptureRecord recordMeta;
   ReplayLink replay;
   QTimer replayTimer;  // single shot: the next round at the recorded pace
   CaptureLink replayKind = CaptureLink::Udp;  // of the record last replayed
@@ -100,6 +101,7 @@ MainDialog::MainDialog(QObject* parent) : QObject(parent), m_impl(std::make_uniq
   m_impl->replayTimer.setSingleShot(true);
   m_impl->replayTimer.setTimerType(Qt::PreciseTimer);
   connect(&m_impl->replayTimer, &QTimer::timeout, &m_impl->poll, [this] { m_impl->poll.Wake(); });
+  m_impl->poll.SetAfterRound([this] { ReportRecordingError(m_impl->recorder.Flush()); });
 }
 
 MainDialog::~MainDialog() {
@@ -624,6 +626,8 @@ void MainDialog::ShowStatus(const std::string& text) {
 void MainDialog::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
   // A box opened from a page's receive entry stops reading until it closes; what
   // arrives meanwhile waits in the kernel or the port's buffer.
+  // What the round recorded so far is on disk before a box can hold the round up.
+  ReportRecordingError(m_impl->recorder.Flush());
   const bool fromReceive = m_impl->poll.Busy() && !m_impl->poll.Paused();
   if (fromReceive) {
     m_receivePaused = true;
@@ -657,6 +661,8 @@ bool MainDialog::StartRecording(const std::string& path) {
 void MainDialog::StopRecording() {
   CaptureWriter& recorder = m_impl->recorder;
   if (!recorder.IsOpen()) return;
+  ReportRecordingError(recorder.Flush());
+  if (!recorder.IsOpen()) return;  // the write failed and said so
   recorder.Close();
   m_reporter.StatusPrintf("Recording to %s stopped: %llu records", recorder.Path().c_str(),
                           static_cast<unsigned long long>(recorder.RecordCount()));
@@ -672,17 +678,25 @@ void MainDialog::RecordChunk(CaptureDirection direction, const void* data, size_
                              const CaptureInterface& link, const Ipv4Endpoint& peer) {
   CaptureWriter& recorder = m_impl->recorder;
   if (!recorder.IsOpen()) return;
-  CaptureRecord record;
+  CaptureRecord& record = m_impl->recordMeta;  // reused: no allocation per record
   record.link = link.link;
   record.direction = direction;
   record.peer = peer;
   record.localPort = link.link == CaptureLink::Udp && &link != &kUdpSenderInterface ? m_impl->udpLocalPort : 0;
   record.pageId = m_currentPageId;
   record.round = m_impl->round;
-  record.bytes.assign(static_cast<const char*>(data), length);
-  const std::string error = recorder.Write(link, record, MonotonicUs());
+  // Within a read round the records wait for its end and go in one write; anything
+  // else (a click's send, a page's timer) is written at once.
+  const bool inRound = m_impl->poll.Busy();
+  const std::string error = recorder.Write(link, record, std::string_view(static_cast<const char*>(data), length),
+                                           MonotonicUs(), inRound);
+  ReportRecordingError(error);
+}
+
+void MainDialog::ReportRecordingError(const std::string& error) {
   if (error.empty()) return;
   // A full disk or a lost file ends the recording, said once; the link goes on.
+  const CaptureWriter& recorder = m_impl->recorder;
   m_reporter.StatusPrintf("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
                           static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
   emit RecordingChanged();

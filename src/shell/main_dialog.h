@@ -205,6 +205,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void RecordChunk(CaptureDirection direction, const void* data, size_t length, const CaptureInterface& link,
                    const Ipv4Endpoint& peer);
   void RecordOut(const CaptureInterface& link, const void* data, const IoResult& result, const Ipv4Endpoint& peer = {});
+  void ReportRecordingError(const std::string& error);
   bool KeepReplayWrite(CaptureLink link, const void* data, size_t length, const Ipv4Endpoint& peer = {});
 
   std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own

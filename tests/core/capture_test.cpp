@@ -114,6 +114,34 @@ TEST(Capture, WrittenFileReadsBackRecordForRecordWithItsLinks) {
   EXPECT_EQ(read.interfaces.size(), 3u);  // one block per link, not per record
 }
 
+TEST(Capture, DeferredRecordsReachTheFileAtTheFlushOrWithTheNextRecordInOrder) {
+  test::ScopedWorkingDirectory dir;
+  const std::vector<Entry> session = Session();
+  const std::string header = CaptureWriter::Encode({});
+  CaptureWriter writer;
+  ASSERT_EQ(writer.Open("round.pcapng", 0, 0), "");
+  EXPECT_EQ(test::ReadWholeFile("round.pcapng"), header);
+  // A round of two: nothing written until its end, then both in order.
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(writer.Write(session[i].first, session[i].second, session[i].second.bytes, session[i].second.timeUs,
+                           true),
+              "");
+  }
+  EXPECT_EQ(test::ReadWholeFile("round.pcapng"), header);
+  EXPECT_EQ(writer.RecordCount(), 0u);
+  EXPECT_EQ(writer.Flush(), "");
+  EXPECT_EQ(writer.RecordCount(), 2u);
+  // A deferred record goes with the next one written at once; Close writes the rest.
+  ASSERT_EQ(writer.Write(session[2].first, session[2].second, session[2].second.bytes, session[2].second.timeUs, true),
+            "");
+  ASSERT_EQ(writer.Write(session[3].first, session[3].second, session[3].second.timeUs), "");
+  EXPECT_EQ(writer.RecordCount(), 4u);
+  ASSERT_EQ(writer.Write(session[4].first, session[4].second, session[4].second.bytes, session[4].second.timeUs, true),
+            "");
+  writer.Close();
+  EXPECT_EQ(test::ReadWholeFile("round.pcapng"), CaptureWriter::Encode({session.begin(), session.begin() + 5}));
+}
+
 TEST(Capture, DatagramIsARealIpv4UdpPacketWithDirectionAndPageComment) {
   const std::string file = CaptureWriter::Encode(
       {{kUdp, Record(CaptureLink::Udp, CaptureDirection::In, "ab", 0x0000000100000002ull, 140, 3, {0xC0A80114, 0x9C40},
