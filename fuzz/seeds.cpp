@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
                         std::string("select 1000 3\0--serial\0/dev/ttyUSB0\0--speed\0" "115200", 49),
                         std::string("tab free d\0--remote\0" "1.2.3.4\0--page\0" "7", 33)});
   Put(dir, "escape_fuzz", {"a\"b\\c\x01\n\t", "caf\xe9 caf\xc3\xa9", std::string("\0\x7f\x80\xff", 4)});
+  Put(dir, "generate_fuzz", {std::string("\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x74\x04\x01\x02\x03\x04\x80", 20)});
   Put(dir, "pages_fuzz", {freed, osc + freed, bundle, text, freed + text + osc});
 
   // The decoders the pages own. Stream targets take their chunk sizes from the input's

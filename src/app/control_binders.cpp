@@ -7,17 +7,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyleOptionGroupBox>
 #include <algorithm>
 
 #include "app/bound_control.h"
 #include "app/display_text.h"
+#include "app/line_list.h"
 #include "app/my_tab_ctrl.h"
 
 namespace ondrel::app {
@@ -296,11 +299,9 @@ class ComboBinder : public BoundControl {
 class ListBinder : public BoundControl {
  public:
   ListBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
-      : BoundControl(window, index, std::move(sink)), m_list(new QListWidget(parent)) {
+      : BoundControl(window, index, std::move(sink)), m_list(new LineListView(parent)) {
     const Control& control = window.At(index);
-    m_list->setUniformItemSizes(true);  // a long list lays out in constant time
     m_list->setFont(FixedFont(m_list));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // A disabled list is a display the user cannot scroll: keep it as readable as an
     // enabled one instead of greying it out.
@@ -309,10 +310,13 @@ class ListBinder : public BoundControl {
       palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
     }
     m_list->setPalette(palette);
-    for (const std::string& line : control.lines) m_list->addItem(DisplayLine(line));
     Adopt(m_list, control);
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(control.lines.size()));
+    for (const std::string& line : control.lines) lines << DisplayLine(line);
+    m_list->Append(lines, static_cast<int>(kMaxListLines), !control.enabled);
     ShowSelection(control);
-    QObject::connect(m_list, &QListWidget::currentRowChanged, m_list, [this](int row) {
+    QObject::connect(m_list, &LineListView::currentRowChanged, m_list, [this](int row) {
       if (m_applying) return;
       Model().InputSelection(Id(), row);
       Report(EventKind::SelectionChanged);
@@ -321,18 +325,11 @@ class ListBinder : public BoundControl {
 
   void AfterChanges(const Control& control) override {
     if (!m_pending.isEmpty()) {
+      // One insertion for a tick's lines and one removal of as many from the top: the
+      // model keeps the newest kMaxListLines lines, and so does the widget.
       m_applying = true;
-      m_list->addItems(m_pending);  // one insertion for a tick's lines, not one each
+      m_list->Append(m_pending, static_cast<int>(kMaxListLines), !control.enabled);
       m_pending.clear();
-      m_applying = false;
-    }
-    // The model keeps the newest kMaxListLines lines; so does the widget.
-    const int excess = m_list->count() - static_cast<int>(kMaxListLines);
-    if (excess > 0) {
-      m_applying = true;
-      m_list->setUpdatesEnabled(false);
-      for (int i = 0; i < excess; ++i) delete m_list->takeItem(0);
-      m_list->setUpdatesEnabled(true);
       m_applying = false;
     }
     ShowSelection(control);
@@ -343,7 +340,7 @@ class ListBinder : public BoundControl {
     if (change.kind == ChangeKind::LinesCleared) {
       m_applying = true;
       m_pending.clear();
-      m_list->clear();
+      m_list->Clear();
       m_applying = false;
     }
     if (change.kind == ChangeKind::LineAdded) m_pending << DisplayLine(change.text);
@@ -352,21 +349,17 @@ class ListBinder : public BoundControl {
  private:
   void ShowSelection(const Control& control) {
     m_applying = true;
-    if (control.selected >= 0 && control.selected < m_list->count()) {
-      m_list->setCurrentRow(control.selected);
-    } else {
-      m_list->setCurrentRow(-1);
-    }
+    m_list->setCurrentRow(control.selected >= 0 && control.selected < m_list->count() ? control.selected : -1);
     // The user cannot scroll a disabled list, so it follows the newest line.
     if (!control.enabled) {
       m_list->scrollToBottom();
-    } else if (m_list->currentItem() != nullptr) {
-      m_list->scrollToItem(m_list->currentItem());
+    } else {
+      m_list->ScrollToRow(m_list->currentRow());
     }
     m_applying = false;
   }
 
-  QListWidget* m_list;
+  LineListView* m_list;
   QStringList m_pending;  // lines of this batch, added together after it
   bool m_applying = false;
 };
@@ -391,8 +384,14 @@ class ProgressBinder : public BoundControl {
   void ShowRange(const Control& control) {
     const int low = std::min(control.rangeMin, control.rangeMax);
     const int high = std::max(control.rangeMin, control.rangeMax);
+    const int value = std::clamp(control.pos, low, high);
+    if (m_bar->minimum() == low && m_bar->maximum() == high && m_bar->value() == value) return;
+    // A bar repaints at once (with what lies behind it) when its value moves a pixel:
+    // at a tick that moves every bar, one repaint of the page instead.
+    m_bar->setUpdatesEnabled(false);
     m_bar->setRange(low, high);
-    m_bar->setValue(std::clamp(control.pos, low, high));
+    m_bar->setValue(value);
+    m_bar->setUpdatesEnabled(true);  // schedules the one repaint
   }
 
   QProgressBar* m_bar;
@@ -439,10 +438,57 @@ class SliderBinder : public BoundControl {
   QSlider* m_slider;
 };
 
+// A group box drawn once into a pixmap and copied from it afterwards. The value
+// controls inside a box do not paint their own background, so each repaint of one
+// repaints the box behind it, and the style draws the whole frame every time.
+class CachedGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    const Look look{size(), devicePixelRatioF(), title(), font(), palette().cacheKey(), style(), isEnabled(),
+                    isActiveWindow()};
+    if (m_drawn.isNull() || !(look == m_look)) {
+      m_drawn = QPixmap(size() * look.ratio);
+      m_drawn.setDevicePixelRatio(look.ratio);
+      m_drawn.fill(Qt::transparent);
+      QPainter painter(&m_drawn);
+      // What a painter on the widget itself starts with.
+      painter.setFont(font());
+      painter.setPen(palette().color(QPalette::WindowText));
+      painter.setBrush(palette().window());
+      painter.setLayoutDirection(layoutDirection());
+      QStyleOptionGroupBox option;
+      initStyleOption(&option);
+      style()->drawComplexControl(QStyle::CC_GroupBox, &option, &painter, this);
+      m_look = look;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_drawn);
+  }
+
+ private:
+  // Everything the drawing depends on.
+  struct Look {
+    QSize size;
+    qreal ratio = 1;
+    QString title;
+    QFont font;
+    qint64 palette = 0;
+    const QStyle* style = nullptr;
+    bool enabled = true;
+    bool active = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look m_look;
+  QPixmap m_drawn;
+};
+
 class GroupBoxBinder : public BoundControl {
  public:
   GroupBoxBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
-      : BoundControl(window, index, std::move(sink)), m_group(new QGroupBox(parent)) {
+      : BoundControl(window, index, std::move(sink)), m_group(new CachedGroupBox(parent)) {
     const Control& control = window.At(index);
     m_group->setTitle(FromModel(control.text));
     // The captions name what the controls inside show: they read first.

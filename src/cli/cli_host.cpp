@@ -130,6 +130,7 @@ void CliHost::Start() {
     Command click;
     click.kind = Command::Kind::Click;
     click.id = linkButton;
+    click.mainDialog = true;  // a page may hold a control of the same id (RT Output's axes box is 1126)
     m_reported.clear();
     if (!apply(Run(click, error))) return;
     // A link asked for and not opened is a failed run, with the reason the open gave.

@@ -9,6 +9,7 @@
 
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
+#include "cli/generate_mode.h"
 #include "cli/json_text.h"
 #include "core/format.h"
 #include "link/resend.h"
@@ -67,6 +68,7 @@ int ResendCapture(const ondrel::cli::Options& options) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
   std::string error;
   auto options = ondrel::cli::ParseOptions(args, error);
   if (!options) {
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(ondrel::cli::kUsage, stdout);
+    std::fputs(ondrel::cli::kGenerateUsage, stdout);
     return 0;
   }
   if (!options->resendTo.empty()) return ResendCapture(*options);

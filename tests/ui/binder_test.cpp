@@ -3,13 +3,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QImage>
 #include <QKeyEvent>
@@ -22,12 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/line_list.h"
 #include "app/my_tab_ctrl.h"
 #include "app/window_binder.h"
 #include "dialog/template_builders.h"
 #include "pages/page_table.h"
 
 using namespace ondrel;
+using ondrel::app::LineListView;
 using ondrel::app::WindowBinder;
 
 namespace {
@@ -99,6 +104,33 @@ struct Bound {
   std::function<void(const ControlEvent&)> onEvent;
 };
 
+QStringList Lines(const LineListView* list) {
+  QStringList lines;
+  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->LineText(i);
+  return lines;
+}
+
+bool SameWithin(const QImage& a, const QImage& b, int tolerance) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > tolerance || std::abs(qGreen(p) - qGreen(q)) > tolerance ||
+          std::abs(qBlue(p) - qBlue(q)) > tolerance || std::abs(qAlpha(p) - qAlpha(q)) > tolerance) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+QStringList ModelLines(const Window& window, int id) {
+  QStringList lines;
+  for (int i = 0; i < window.LineCount(id); ++i) lines << QString::fromStdString(window.Line(id, i));
+  return lines;
+}
+
 }  // namespace
 
 class BinderTest : public QObject {
@@ -111,6 +143,8 @@ class BinderTest : public QObject {
   void modelWritesNeverComeBackAsInput();
   void listKeepsTheNewestLinesLikeTheModel();
   void listShowsEachChunkOnOneReadableLine();
+  void listChoiceStaysOnItsLineAsLinesArrive();
+  void listOnScreenMatchesAWholeRepaint();
   void controlsCreatedByCodeGetTheirOwnWidgets();
   void linesWrittenBeforeBindingShowOnce();
   void userInputIsInTheModelBeforeTheHandlerRuns();
@@ -123,6 +157,8 @@ class BinderTest : public QObject {
   void editableComboTypingAnEntryIsNoChoice();
   void hiddenWindowHidesItsWholeContainer();
   void valueLabelsKeepAFixedSize();
+  void applyingChangesPaintsNothingUntilTheNextPaint();
+  void groupBoxesLookAsTheStyleDrawsThem();
   void noButtonIsDefault();
   void tabHostListsTheSixteenPages();
 };
@@ -135,7 +171,7 @@ void BinderTest::buildsEachKindWhereTheTemplatePlacesIt() {
   };
   const std::vector<Row> rows = {
       {kLabel, "QLabel"},      {kValue, "QLabel"},        {kEdit, "QLineEdit"},   {kButton, "QPushButton"},
-      {kCheck, "QCheckBox"},   {kRadioA, "QRadioButton"}, {kCombo, "QComboBox"},  {kList, "QListWidget"},
+      {kCheck, "QCheckBox"},   {kRadioA, "QRadioButton"}, {kCombo, "QComboBox"},  {kList, "ondrel::app::LineListView"},
       {kBar, "QProgressBar"},  {kSlider, "QSlider"},      {kIp, "QLineEdit"},
   };
   for (const Row& row : rows) {
@@ -256,12 +292,13 @@ void BinderTest::listKeepsTheNewestLinesLikeTheModel() {
       if ((i + 1) % row.perTick == 0) b.binder->ApplyChanges();
     }
     b.binder->ApplyChanges();
-    auto* list = b.Get<QListWidget>(kList);
+    auto* list = b.Get<LineListView>(kList);
     const int expected = static_cast<int>(std::min(row.total, kMaxListLines));
     QVERIFY2(list->count() == expected, row.name);
     QCOMPARE(b.window.LineCount(kList), expected);
-    QCOMPARE(list->item(0)->text(), QString::fromStdString(b.window.Line(kList, 0)));
-    QCOMPARE(list->item(expected - 1)->text(), QString("line %1").arg(row.total - 1));
+    // Exactly the model's lines, in order, ending with the last one written.
+    QCOMPARE(Lines(list), ModelLines(b.window, kList));
+    QCOMPARE(list->LineText(expected - 1), QString("line %1").arg(row.total - 1));
     QCOMPARE(list->currentRow(), expected - 1);
     // The user cannot scroll a disabled list: the newest line is in view.
     QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
@@ -284,9 +321,128 @@ void BinderTest::listShowsEachChunkOnOneReadableLine() {
   };
   for (const Row& row : rows) b.window.AddLine(kList, row.bytes);
   b.binder->ApplyChanges();
-  auto* list = b.Get<QListWidget>(kList);
+  auto* list = b.Get<LineListView>(kList);
   QCOMPARE(list->count(), static_cast<int>(rows.size()));  // one chunk, one line
-  for (size_t i = 0; i < rows.size(); ++i) QVERIFY2(list->item(static_cast<int>(i))->text() == rows[i].shown, rows[i].name);
+  for (size_t i = 0; i < rows.size(); ++i) QVERIFY2(list->LineText(static_cast<int>(i)) == rows[i].shown, rows[i].name);
+}
+
+void BinderTest::listChoiceStaysOnItsLineAsLinesArrive() {
+  // The user picks a line; lines arriving afterwards, and older ones dropped from the
+  // top, leave the same line chosen and in view until it is dropped itself.
+  // 40 lines are in the list when the user picks the third one.
+  struct Row {
+    const char* name;
+    size_t added;     // lines written after the choice
+    size_t perTick;
+    bool stays;       // the chosen line is still in the list
+  };
+  const std::vector<Row> rows = {
+      {"a few lines", 30, 7, true},
+      {"the two lines above it dropped", kMaxListLines - 40 + 2, 100, true},
+      {"the chosen line dropped", kMaxListLines - 40 + 3, 250, false},
+      {"a burst past the limit in one tick", kMaxListLines + 9, kMaxListLines + 9, false},
+  };
+  for (const Row& row : rows) {
+    Bound b;
+    for (int i = 0; i < 40; ++i) b.window.AddLine(kEnabledList, "line " + std::to_string(i));
+    b.binder->ApplyChanges();
+    auto* list = b.Get<LineListView>(kEnabledList);
+    QVERIFY2(list != nullptr && list->isEnabled(), row.name);
+    // A click on the third line.
+    QCOMPARE(list->TopRow(), 0);
+    const int chosen = 2;
+    const QString chosenText = list->LineText(chosen);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 2 * list->RowHeight() + list->RowHeight() / 2));
+    QVERIFY2(list->currentRow() == chosen, row.name);
+    QCOMPARE(b.window.Selection(kEnabledList), chosen);
+    QVERIFY2(!b.events.empty() && b.events.back().id == kEnabledList &&
+                 b.events.back().kind == EventKind::SelectionChanged,
+             row.name);
+
+    for (size_t i = 0; i < row.added; ++i) {
+      b.window.AddLine(kEnabledList, "more " + std::to_string(i));
+      if ((i + 1) % row.perTick == 0) b.binder->ApplyChanges();
+    }
+    b.binder->ApplyChanges();
+    QVERIFY2(Lines(list) == ModelLines(b.window, kEnabledList), row.name);
+    QVERIFY2(list->currentRow() == b.window.Selection(kEnabledList), row.name);
+    if (!row.stays) {
+      QVERIFY2(list->currentRow() == -1, row.name);
+      continue;
+    }
+    QVERIFY2(list->LineText(list->currentRow()) == chosenText, row.name);
+    QVERIFY2(list->currentRow() >= list->TopRow() &&
+                 list->currentRow() < list->TopRow() + list->viewport()->height() / list->RowHeight(),
+             row.name);
+
+    // Copy takes the chosen line; the arrow keys choose the next one, as in any list.
+    list->setFocus();
+    QTest::keySequence(list, QKeySequence::Copy);
+    QVERIFY2(QGuiApplication::clipboard()->text() == chosenText, row.name);
+    const int before = list->currentRow();
+    QTest::keyClick(list, Qt::Key_Down);
+    QVERIFY2(list->currentRow() == before + 1, row.name);
+    QVERIFY2(b.window.Selection(kEnabledList) == before + 1, row.name);
+  }
+}
+
+void BinderTest::listOnScreenMatchesAWholeRepaint() {
+  // A list moves the pixels of the lines still in view when lines arrive or older ones
+  // go, and draws only what is new to it: what is on screen must be what a whole
+  // repaint draws. A disabled list follows the newest line; in an enabled one the
+  // user's chosen line stays chosen while the lines above it are dropped.
+  struct Row {
+    const char* name;
+    int id;
+    std::vector<size_t> ticks;  // lines written before each tick
+    int chosen;                 // the line chosen after the first tick, -1: the newest each time
+  };
+  const std::vector<Row> rows = {
+      {"one line a tick, past a screenful", kList, std::vector<size_t>(14, 1), -1},
+      {"a few lines a tick", kList, {3, 5, 2, 7}, -1},
+      {"more than a screenful", kList, {40, 3, 60}, -1},
+      {"past the limit", kList, {kMaxListLines - 2, 5, 1, kMaxListLines + 9, 4}, -1},
+      {"chosen line, lines above it dropped", kEnabledList, {kMaxListLines, 1, 2, 1, 3}, 9},
+      {"chosen line dropped itself", kEnabledList, {kMaxListLines, 1, 2, 1, 3}, 5},
+  };
+  for (const Row& row : rows) {
+    Bound b;
+    QVERIFY(QTest::qWaitForWindowExposed(&b.host));
+    auto* list = b.Get<LineListView>(row.id);
+    const auto onScreen = [&] {
+      const QPoint at = list->viewport()->mapTo(&b.host, QPoint(0, 0));
+      return QGuiApplication::primaryScreen()
+          ->grabWindow(b.host.winId(), at.x(), at.y(), list->viewport()->width(), list->viewport()->height())
+          .toImage()
+          .convertToFormat(QImage::Format_RGB32);
+    };
+    size_t written = 0;
+    QString chosenText;
+    for (size_t tick = 0; tick < row.ticks.size(); ++tick) {
+      for (size_t i = 0; i < row.ticks[tick]; ++i, ++written) {
+        const int index = b.window.AddLine(row.id, "line " + std::to_string(written) + std::string(written % 13, '#'));
+        if (row.chosen < 0) b.window.SetSelection(row.id, index);
+      }
+      if (tick == 0 && row.chosen >= 0) b.window.SetSelection(row.id, row.chosen);
+      b.binder->ApplyChanges();
+      if (tick == 0 && row.chosen >= 0) chosenText = list->LineText(row.chosen);
+      QApplication::processEvents();
+      const QImage shown = onScreen();
+      list->viewport()->repaint();
+      const QImage repainted = onScreen();
+      const QByteArray where = QByteArray(row.name) + ", tick " + QByteArray::number(static_cast<int>(tick));
+      QVERIFY2(!shown.isNull() && shown.size() == list->viewport()->size(), where.constData());
+      QVERIFY2(shown == repainted, where.constData());
+    }
+    if (row.chosen < 0) {
+      QCOMPARE(list->currentRow(), list->count() - 1);
+      QCOMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    } else if (written - kMaxListLines <= static_cast<size_t>(row.chosen)) {
+      QCOMPARE(list->LineText(list->currentRow()), chosenText);
+    } else {
+      QCOMPARE(list->currentRow(), -1);
+    }
+  }
 }
 
 void BinderTest::controlsCreatedByCodeGetTheirOwnWidgets() {
@@ -300,7 +456,7 @@ void BinderTest::controlsCreatedByCodeGetTheirOwnWidgets() {
 
   auto* firstLabel = qobject_cast<QLabel*>(b.binder->WidgetAt(first));
   auto* secondLabel = qobject_cast<QLabel*>(b.binder->WidgetAt(second));
-  auto* listWidget = qobject_cast<QListWidget*>(b.binder->WidgetAt(list));
+  auto* listWidget = qobject_cast<LineListView*>(b.binder->WidgetAt(list));
   QVERIFY(firstLabel != nullptr && secondLabel != nullptr && listWidget != nullptr);
   QVERIFY(firstLabel != secondLabel);
   QCOMPARE(firstLabel->text(), QString("first"));
@@ -322,7 +478,7 @@ void BinderTest::linesWrittenBeforeBindingShowOnce() {
   QWidget host;
   WindowBinder binder(window, &host, QPoint(0, 0), [](const ControlEvent&) {});
   binder.ApplyChanges();
-  QCOMPARE(qobject_cast<QListWidget*>(binder.WidgetFor(kList))->count(), 1);
+  QCOMPARE(qobject_cast<LineListView*>(binder.WidgetFor(kList))->count(), 1);
   QCOMPARE(qobject_cast<QLabel*>(binder.WidgetFor(kCreated))->text(), QString("made early"));
 }
 
@@ -555,6 +711,65 @@ void BinderTest::valueLabelsKeepAFixedSize() {
   b.binder->ApplyChanges();
   QCOMPARE(value->size(), QSize(200, 22));
   QCOMPARE(value->minimumSize(), value->maximumSize());
+}
+
+void BinderTest::applyingChangesPaintsNothingUntilTheNextPaint() {
+  // A tick shows its changes with one repaint after it, not one per control while it
+  // runs (a progress bar repaints at once, with what lies behind it, when asked).
+  Bound b;
+  QVERIFY(QTest::qWaitForWindowExposed(&b.host));
+  QApplication::processEvents();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  auto* bar = b.Get<QProgressBar>(kBar);
+  auto* list = b.Get<LineListView>(kList);
+  for (QWidget* widget : {static_cast<QWidget*>(bar), b.Get<QWidget>(kValue), list->viewport()}) {
+    widget->installEventFilter(&counter);
+  }
+  for (int pos : {10, 90, 50}) {
+    b.window.SetPos(kBar, pos);
+    b.window.SetText(kValue, std::to_string(pos));
+    b.window.AddLine(kList, "line " + std::to_string(pos));
+    b.binder->ApplyChanges();
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(bar->value(), pos);
+    QTRY_VERIFY(counter.paints >= 3);
+    counter.paints = 0;
+  }
+}
+
+void BinderTest::groupBoxesLookAsTheStyleDrawsThem() {
+  // A group box is drawn once and copied afterwards: it must look like one the style
+  // draws anew, also after its title, size or state changed.
+  Bound b;
+  auto* group = qobject_cast<QGroupBox*>(b.binder->WidgetAt(0));
+  QVERIFY(group != nullptr);
+  QGroupBox plain(&b.host);
+  plain.setFont(group->font());
+  plain.setGeometry(group->geometry());
+  plain.lower();
+  struct Row {
+    const char* name;
+    std::function<void(QGroupBox&)> change;
+  };
+  const std::vector<Row> rows = {
+      {"as built", [](QGroupBox&) {}},
+      {"another title", [](QGroupBox& box) { box.setTitle("Camera Angles (deg)"); }},
+      {"another size", [](QGroupBox& box) { box.resize(320, 124); }},
+      {"disabled", [](QGroupBox& box) { box.setEnabled(false); }},
+  };
+  plain.setTitle(group->title());
+  for (const Row& row : rows) {
+    row.change(*group);
+    row.change(plain);
+    // Copying a drawing with soft edges may round a channel by one.
+    QVERIFY2(SameWithin(group->grab().toImage(), plain.grab().toImage(), 1), row.name);
+  }
 }
 
 void BinderTest::noButtonIsDefault() {

@@ -13,7 +13,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +27,7 @@
 
 #include "app/about_dlg.h"
 #include "app/app_settings.h"
+#include "app/line_list.h"
 #include "app/my_tab_ctrl.h"
 #include "app/term_app.h"
 #include "app/term_dlg.h"
@@ -118,7 +118,7 @@ struct Started {
 
   QWidget* Main(int id) const { return window.MainBinder().WidgetFor(id); }
   QWidget* OnPage(int id) const { return window.PageBinder() ? window.PageBinder()->WidgetFor(id) : nullptr; }
-  QListWidget* PageList(int id) const { return qobject_cast<QListWidget*>(OnPage(id)); }
+  app::LineListView* PageList(int id) const { return qobject_cast<app::LineListView*>(OnPage(id)); }
   QString Status() const { return qobject_cast<QLabel*>(Main(MainDialog::kIdStatus))->text(); }
 
   // Types the port as a user would, then presses the button.
@@ -137,9 +137,9 @@ struct Started {
   bool active = false;
 };
 
-QStringList Lines(const QListWidget* list) {
+QStringList Lines(const app::LineListView* list) {
   QStringList lines;
-  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->item(i)->text();
+  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->LineText(i);
   return lines;
 }
 
@@ -151,6 +151,7 @@ class TermDlgTest : public QObject {
  private slots:
   void startsOnAsciiAndShowsTheFirstDatagram();
   void switchingPagesShowsAFreshListAndMovesTheReceiver();
+  void burstPastTheListLimitLeavesTheNewestLinesInOrder();
   void statusLineShowsTheLatestMessageOnly();
   void boxFromAReceiveEntryHoldsDispatchUntilItCloses();
   void messageBoxesShowCaptionIconAndText();
@@ -196,13 +197,38 @@ void TermDlgTest::switchingPagesShowsAFreshListAndMovesTheReceiver() {
   QVERIFY(s.PageList(AsciiView::kIdList) == nullptr);  // the old page's widgets are gone
   QVERIFY(SendDatagram(port, "AB"));
   QTRY_COMPARE_WITH_TIMEOUT(s.PageList(HexView::kIdList)->count(), 1, kWaitMs);
-  QCOMPARE(s.PageList(HexView::kIdList)->item(0)->text(), QString("41 42 "));
+  QCOMPARE(s.PageList(HexView::kIdList)->LineText(0), QString("41 42 "));
 
   s.SelectTab("Ascii");
   QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageAscii));
   QCOMPARE(s.PageList(AsciiView::kIdList)->count(), 0);
   QVERIFY(SendDatagram(port, "back"));
   QTRY_COMPARE_WITH_TIMEOUT(Lines(s.PageList(AsciiView::kIdList)), QStringList{"back"}, kWaitMs);
+}
+
+void TermDlgTest::burstPastTheListLimitLeavesTheNewestLinesInOrder() {
+  Started s;
+  const uint16_t port = PortFromKernel(SOCK_DGRAM);
+  s.Open(MainDialog::kIdOpenUdp, port);
+  int dispatched = 0;
+  s.window.Dialog().SetChunkObserver([&](int, const char*, int, unsigned) { ++dispatched; });
+  const int total = static_cast<int>(kMaxListLines) + 150;
+  constexpr int kInFlight = 200;  // well inside any socket buffer: none is lost
+  Fd sender(::socket(AF_INET, SOCK_DGRAM, 0));
+  const sockaddr_in to = Loopback(port);
+  QStringList expected;
+  for (int i = 0; i < total; ++i) {
+    const std::string line = "burst " + std::to_string(i);
+    QVERIFY(::sendto(sender.fd, line.data(), line.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+            static_cast<ssize_t>(line.size()));
+    if (i >= total - static_cast<int>(kMaxListLines)) expected << QString::fromStdString(line);
+    if ((i + 1) % kInFlight == 0 || i + 1 == total) QTRY_COMPARE_WITH_TIMEOUT(dispatched, i + 1, kWaitMs);
+  }
+  const app::LineListView* list = s.PageList(AsciiView::kIdList);
+  QTRY_COMPARE_WITH_TIMEOUT(list->LineText(list->count() - 1), expected.back(), kWaitMs);
+  QCOMPARE(Lines(list), expected);
+  QCOMPARE(list->currentRow(), list->count() - 1);
+  s.window.Dialog().SetChunkObserver({});
 }
 
 void TermDlgTest::statusLineShowsTheLatestMessageOnly() {
