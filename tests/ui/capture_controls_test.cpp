@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/capture_controls.h"
+#include "app/line_list.h"
 #include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "capture/capture_reader.h"
@@ -50,9 +50,9 @@ void SendDatagram(uint16_t port, const std::string& bytes) {
 
 QStringList Lines(const CTermDlg& window) {
   QStringList lines;
-  auto* list = window.PageBinder() ? qobject_cast<QListWidget*>(window.PageBinder()->WidgetFor(AsciiView::kIdList))
+  auto* list = window.PageBinder() ? qobject_cast<app::LineListView*>(window.PageBinder()->WidgetFor(AsciiView::kIdList))
                                    : nullptr;
-  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->item(i)->text();
+  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->LineText(i);
   return lines;
 }
 
