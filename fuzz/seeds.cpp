@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_writer.h"
 #include "osc/osc_codec.h"
 #include "protocols/doggicam/doggicam_encoder.h"
 #include "protocols/freed/freed_encoder.h"
@@ -105,5 +106,23 @@ int main(int argc, char** argv) {
   Put(dir, "hhb_fuzz", {std::string("line one\0line two\0", 18) + std::string(40, '\x55')});
   Put(dir, "vtr_fuzz", {std::string("\x61\x0c\x03\x70", 4) + std::string("\x20\x01\x21", 3) + std::string("\x00\x11\x11", 3)});
   Put(dir, "pages_fuzz", {doggiPacket, rtFrame + rtFrame, ballPacket, wheelRecord, artBytes, readerBytes});
+
+  // A capture of a datagram, a serial chunk and a reply; the first 8 bytes are the cut.
+  const ondrel::CaptureInterface udp{ondrel::CaptureLink::Udp, "udp:55535", "UDP port 55535"};
+  const ondrel::CaptureInterface serial{ondrel::CaptureLink::Serial, "/dev/ttyS0", "serial"};
+  ondrel::CaptureRecord datagram;
+  datagram.bytes = freed;
+  datagram.peer = {0x7f000001, 4000};
+  datagram.localPort = 55535;
+  datagram.pageId = 140;
+  datagram.round = 1;
+  ondrel::CaptureRecord chunk;
+  chunk.link = ondrel::CaptureLink::Serial;
+  chunk.bytes = std::string("\x61\x0c\x03\x70", 4);
+  chunk.timeUs = 1000;
+  ondrel::CaptureRecord reply = chunk;
+  reply.direction = ondrel::CaptureDirection::Out;
+  const std::string capture = ondrel::CaptureWriter::Encode({{udp, datagram}, {serial, chunk}, {serial, reply}});
+  Put(dir, "capture_fuzz", {std::string(8, '\x40') + capture, std::string(8, '\xff') + capture});
   return 0;
 }

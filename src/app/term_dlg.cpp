@@ -11,6 +11,7 @@
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
+#include "app/capture_controls.h"
 #include "app/display_text.h"
 #include "app/my_tab_ctrl.h"
 #include "app/window_binder.h"
@@ -60,6 +61,8 @@ CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
   connect(m_aboutButton, &QPushButton::clicked, this, &CTermDlg::ShowAbout);
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
   connect(help, &QShortcut::activated, this, &CTermDlg::ShowAbout);
+  m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialog::kIdStatus), this);
+  connect(m_capture, &CaptureControls::ModelChanged, this, &CTermDlg::ApplyChanges);
 
   m_dialog.SetUi(this);
   connect(&m_dialog, &MainDialog::RefreshDue, this, &CTermDlg::ApplyChanges);

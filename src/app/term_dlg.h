@@ -13,6 +13,7 @@ class QPushButton;
 
 namespace ondrel::app {
 
+class CaptureControls;
 class MyTabCtrl;
 class WindowBinder;
 
@@ -31,6 +32,7 @@ class CTermDlg : public QDialog, public DialogUi {
   WindowBinder& MainBinder() const { return *m_mainBinder; }
   WindowBinder* PageBinder() const { return m_pageBinder.get(); }
   QPushButton* AboutButton() const { return m_aboutButton; }
+  CaptureControls* Capture() const { return m_capture; }
 
   // Shows what changed in the main dialog's and the page's models.
   void ApplyChanges();
@@ -61,6 +63,7 @@ class CTermDlg : public QDialog, public DialogUi {
   std::unique_ptr<WindowBinder> m_pageBinder;
   MyTabCtrl* m_tabs = nullptr;
   QPushButton* m_aboutButton = nullptr;
+  CaptureControls* m_capture = nullptr;
   bool m_closing = false;
   // A mouse press travels up to the parents when a child ignores it: one press, one stop.
   qulonglong m_lastStopTimestamp = 0;

@@ -48,6 +48,13 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
     m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
+  // A replay run ends with its replay, after the page has shown the last record.
+  connect(&m_dialog, &MainDialog::ReplayEnded, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      PrintChanges();
+      Finish(0);
+    });
+  });
 }
 
 void CliHost::Start() {
@@ -95,6 +102,28 @@ void CliHost::Start() {
   }
   if (m_options.link == Options::Link::Serial) {
     if (!select(MainDialog::kIdPort, m_dialog.SerialPortIndex(m_options.serialDevice))) return;
+  }
+  if (m_options.record && !m_dialog.StartRecording(*m_options.record)) {
+    WriteError("cannot record to " + *m_options.record);
+    Finish(1);
+    return;
+  }
+  if (m_options.link == Options::Link::Replay) {
+    m_reported.clear();
+    if (!m_dialog.OpenReplay(m_options.replayFile, m_options.pace.value_or(ReplayPace{}))) {
+      WriteError("the replay did not open: " + (m_reported.empty() ? std::string() : m_reported.back()));
+      Finish(1);
+      return;
+    }
+    // The page the capture was recorded on, unless --page chose one; the first
+    // record goes out from the event loop, after this.
+    const PageTableEntry* recorded = FindPageById(m_dialog.ReplayRecordedPage());
+    if (!m_options.pageGiven && recorded != nullptr && recorded->tab != m_dialog.CurrentTab()) {
+      Command tab;
+      tab.kind = Command::Kind::Tab;
+      tab.text = recorded->label;
+      if (!apply(Run(tab, error))) return;
+    }
   }
   const int linkButton = m_options.link == Options::Link::Udp      ? MainDialog::kIdOpenUdp
                          : m_options.link == Options::Link::Tcp    ? MainDialog::kIdOpenTcp
@@ -323,7 +352,9 @@ void CliHost::ReadStandardInput() {
   if (n <= 0) {
     m_stdin->setEnabled(false);
     if (!m_pendingInput.empty()) RunInputLine(std::exchange(m_pendingInput, {}));
-    if (!m_options.seconds) Finish(0);
+    // A replay still running ends the run when it ends.
+    const bool replaying = m_dialog.ReplayActive() && !m_dialog.ReplayFinished();
+    if (!m_options.seconds && !replaying) Finish(0);
     return;
   }
   // Lines longer than the limit are refused whole: what is left of one after the
@@ -366,6 +397,7 @@ void CliHost::Finish(int code) {
   if (m_finished) return;
   Flush();
   m_finished = true;
+  m_dialog.StopRecording();  // says how many records the file holds
   if (m_stdin) m_stdin->setEnabled(false);
   QCoreApplication::exit(code);
 }

@@ -78,7 +78,11 @@ const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
-    "                  [--do COMMAND]...\n"
+    "                  [--record FILE] [--replay FILE [--pace 1|N|max] [--to TARGET]] [--do COMMAND]...\n"
+    "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
+    "  --replay FILE replays a capture through the page instead of a live link (at its recorded\n"
+    "  pace times N, or as fast as possible with max) and ends when the replay has ended;\n"
+    "  with --to udp:HOST:PORT|tcp:HOST:PORT|serial:DEVICE it re-sends the capture out of that link\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
     "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n";
@@ -182,7 +186,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     };
     auto chooseLink = [&](Options::Link link) {
       if (options.link != Options::Link::None && options.link != link) {
-        error = "choose one of --udp, --tcp and --serial";
+        error = "choose one of --udp, --tcp, --serial and --replay";
         return false;
       }
       options.link = link;
@@ -212,6 +216,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.page = *page;
+      options.pageGiven = true;
     } else if (name == "--remote") {
       const std::string* remote = value();
       if (remote == nullptr) return std::nullopt;
@@ -299,6 +304,38 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.seconds = parsed;
+    } else if (name == "--record") {
+      const std::string* file = value();
+      if (file == nullptr) return std::nullopt;
+      if (file->empty()) {
+        error = "--record needs a file";
+        return std::nullopt;
+      }
+      options.record = *file;
+    } else if (name == "--replay") {
+      const std::string* file = value();
+      if (file == nullptr || !chooseLink(Options::Link::Replay)) return std::nullopt;
+      if (file->empty()) {
+        error = "--replay needs a file";
+        return std::nullopt;
+      }
+      options.replayFile = *file;
+    } else if (name == "--to") {
+      const std::string* target = value();
+      if (target == nullptr) return std::nullopt;
+      if (target->empty()) {
+        error = "--to needs a target such as udp:127.0.0.1:55535";
+        return std::nullopt;
+      }
+      options.resendTo = *target;
+    } else if (name == "--pace") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      options.pace = ParseReplayPace(*text);
+      if (!options.pace) {
+        error = "--pace must be 1, a factor such as 4 or 0.5 (0.01 to 1000), or max";
+        return std::nullopt;
+      }
     } else if (name == "--do") {
       const std::string* text = value();
       if (text == nullptr) return std::nullopt;
@@ -313,6 +350,18 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       error = "unknown argument \"" + name + "\" (try --help)";
       return std::nullopt;
     }
+  }
+  if (!options.resendTo.empty() && options.link != Options::Link::Replay) {
+    error = "--to goes with --replay FILE";
+    return std::nullopt;
+  }
+  if (options.pace && options.link != Options::Link::Replay) {
+    error = "--pace goes with --replay FILE";
+    return std::nullopt;
+  }
+  if (options.record && options.link == Options::Link::Replay && options.record == options.replayFile) {
+    error = "--record and --replay name the same file";
+    return std::nullopt;
   }
   return options;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/replay_pace.h"
 #include "core/settings.h"
 
 namespace ondrel::cli {
@@ -22,7 +23,7 @@ struct Command {
 std::optional<Command> ParseCommand(std::string_view line, std::string& error);
 
 struct Options {
-  enum class Link { None, Udp, Tcp, Serial };
+  enum class Link { None, Udp, Tcp, Serial, Replay };
   std::string page = "Ascii";
   Link link = Link::None;
   std::string serialDevice;
@@ -35,6 +36,11 @@ struct Options {
   std::vector<Command> commands;
   Settings settings;                      // --atem-dc IPV4[:PORT]
   bool help = false;
+  bool pageGiven = false;                 // --page was given (a replay shows the recorded page otherwise)
+  std::optional<std::string> record;      // --record FILE
+  std::string replayFile;                 // --replay FILE
+  std::optional<ReplayPace> pace;         // --pace 1|N|max, with --replay
+  std::string resendTo;                   // --to TARGET with --replay: re-send out of that link
 };
 
 // Parses argv (without argv[0]); on failure returns nullopt and a one-line reason.

@@ -1,6 +1,7 @@
 // ondrel-cli: the headless host. Runs one page on one link and prints what the page
 // shows, one line per change (JSON with --json).
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,61 @@
 #include "cli/cli_host.h"
 #include "cli/cli_options.h"
 #include "cli/generate_mode.h"
+#include "cli/json_text.h"
+#include "core/format.h"
+#include "link/resend.h"
+
+namespace {
+
+// --replay FILE --to TARGET: the capture out of a link, no page; status lines as the
+// host prints them. Returns the exit code.
+int ResendCapture(const ondrel::cli::Options& options) {
+  QElapsedTimer clock;
+  clock.start();
+  auto status = [&](const std::string& text) {
+    const std::string line =
+        options.json ? ondrel::Format("{\"t\":%lld,\"status\":%s}\n", static_cast<long long>(clock.elapsed()),
+                                      ondrel::cli::JsonString(text).c_str())
+                     : ondrel::Format("%6lld ms  status: %s\n", static_cast<long long>(clock.elapsed()),
+                                      ondrel::cli::ReadableString(text).c_str());
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+  };
+  const std::string& file = options.replayFile;
+  std::string error;
+  const auto target = ondrel::ParseLinkTarget(options.resendTo, error);
+  if (!target) {
+    std::fprintf(stderr, "ondrel-cli: --to: %s\n", ondrel::cli::EscapeControls(error).c_str());
+    return 2;
+  }
+  const ondrel::CaptureContents contents = ondrel::ReadCaptureFile(file);
+  const size_t count = ondrel::ResendCount(contents);
+  if (count == 0) {
+    const std::string reason = contents.error.empty() ? "it holds no received data to re-send" : contents.error;
+    status("Re-send " + file + " failed: " + reason);
+    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls("the re-send did not start: " + reason).c_str());
+    return 1;
+  }
+  const auto link = ondrel::OutboundLink::Open(*target, error);
+  if (!link) {
+    status("Re-send " + file + " failed: " + error);
+    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls("the re-send did not start: " + error).c_str());
+    return 1;
+  }
+  const ondrel::ReplayPace pace = options.pace.value_or(ondrel::ReplayPace{});
+  status(ondrel::Format("Re-send %s to %s: %zu records, pace %s%s%s", file.c_str(),
+                        ondrel::LinkTargetText(*target).c_str(), count, ondrel::PaceText(pace).c_str(),
+                        contents.error.empty() ? "" : "; the file is ", contents.error.c_str()));
+  const ondrel::ResendOutcome outcome = ondrel::Resend(contents, *link, pace);
+  if (!outcome.error.empty()) {
+    status(ondrel::Format("Re-send %s failed after %zu records: %s", file.c_str(), outcome.sent, outcome.error.c_str()));
+    return 1;
+  }
+  status(ondrel::Format("Re-send %s ended: %zu records sent", file.c_str(), outcome.sent));
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,6 +80,7 @@ int main(int argc, char** argv) {
     std::fputs(ondrel::cli::kGenerateUsage, stdout);
     return 0;
   }
+  if (!options->resendTo.empty()) return ResendCapture(*options);
   QCoreApplication app(argc, argv);
   ondrel::cli::CliHost host(std::move(*options));
   // Started from inside the event loop, so that every way out can end it.

@@ -81,6 +81,7 @@ void ReceivePoll::Wake() {
     end = m_round();
   }
   m_busy = false;
+  if (m_afterRound) m_afterRound();
   if (generation != m_generation) return;  // the link was closed or replaced meanwhile
   switch (end) {
     case RoundEnd::MoreWaiting:

@@ -48,12 +48,16 @@ class ReceivePoll : public QObject {
   // New data may be waiting; runs a round unless one runs already or reading is paused.
   void Wake();
 
+  // Runs after every round (the recorder writes what the round gave in one go).
+  void SetAfterRound(std::function<void()> afterRound) { m_afterRound = std::move(afterRound); }
+
  private:
   void PostWake();
   void SetListening(bool on);
 
   std::unique_ptr<QSocketNotifier> m_notifier;
   Round m_round;
+  std::function<void()> m_afterRound;
   bool m_busy = false;  // a round is being handled
   bool m_paused = false;
   bool m_wakePosted = false;

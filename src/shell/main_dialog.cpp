@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "capture/capture_writer.h"
 #include "link/file_viewer.h"
 #include "link/icmp_pinger.h"
 #include "link/local_addresses.h"
@@ -30,6 +31,7 @@ constexpr int kTcpConnectTimeoutMs = 3000;  // the window may not freeze for lon
 constexpr int kPingWaitMs = 100;
 constexpr int kReconnectEveryMs = 250;      // how often a gone serial device is looked for
 constexpr size_t kShownLocalAddresses = 5;
+constexpr size_t kMaxKeptReplayWrites = 100000;
 
 constexpr char kHello[] = "Hello World\n";
 constexpr char kGoodbye[] = "Goodbye World\n";
@@ -67,7 +69,38 @@ struct MainDialog::Impl {
   int datagramNext = 0;
   ChunkObserver observer;
   unsigned round = 0;
+  // The link chunks come on, as a capture file names it; set by each open.
+  CaptureInterface link;
+  uint16_t udpLocalPort = 0;
+  CaptureWriter recorder;
+  CaptureRecord recordMeta;
+  ReplayLink replay;
+  QTimer replayTimer;  // single shot: the next round at the recorded pace
+  CaptureLink replayKind = CaptureLink::Udp;  // of the record last replayed
+  std::vector<CaptureRecord> replayWrites;
+  bool replayFinished = false;
 };
+
+namespace {
+
+uint64_t MonotonicUs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+CaptureInterface SerialInterface(const std::string& path, const SerialSettings& settings) {
+  static const char* const kStopBits[] = {"1", "1.5", "2"};
+  static const char* const kParity[] = {"none", "odd", "even", "mark", "space"};
+  const int stop = settings.stopBitsIndex >= 0 && settings.stopBitsIndex < 3 ? settings.stopBitsIndex : 0;
+  const int parity = settings.parityIndex >= 0 && settings.parityIndex < 5 ? settings.parityIndex : 0;
+  return {CaptureLink::Serial, path,
+          Format("serial %s, %d bit/s, %d data bits, %s stop bits, parity %s", path.c_str(), settings.bitsPerSecond,
+                 settings.dataBits, kStopBits[stop], kParity[parity])};
+}
+
+const CaptureInterface kUdpSenderInterface{CaptureLink::Udp, "udp-sender", "the Send UDP socket"};
+
+}  // namespace
 
 MainDialog::MainDialog(QObject* parent) : QObject(parent), m_impl(std::make_unique<Impl>()), m_window(Template()) {
   m_impl->refresh.setSingleShot(true);
@@ -77,6 +110,10 @@ MainDialog::MainDialog(QObject* parent) : QObject(parent), m_impl(std::make_uniq
   m_impl->wakeUp.setSingleShot(true);
   m_impl->wakeUp.setTimerType(Qt::PreciseTimer);  // pages pace bytes a millisecond apart
   connect(&m_impl->wakeUp, &QTimer::timeout, this, &MainDialog::WakeUpPage);
+  m_impl->replayTimer.setSingleShot(true);
+  m_impl->replayTimer.setTimerType(Qt::PreciseTimer);
+  connect(&m_impl->replayTimer, &QTimer::timeout, &m_impl->poll, [this] { m_impl->poll.Wake(); });
+  m_impl->poll.SetAfterRound([this] { ReportRecordingError(m_impl->recorder.Flush()); });
 }
 
 MainDialog::~MainDialog() {
@@ -265,6 +302,7 @@ void MainDialog::OpenSerial() {
     m_reporter.MessageBoxPrintf("Open Serial Port failed");
     return;
   }
+  m_impl->link = SerialInterface(m_impl->serialPath, m_impl->serialSettings);
   StartSerialReceive();
   // Settings the device kept otherwise are named; the port stays open.
   if (m_serialNotHeld.empty()) {
@@ -369,13 +407,25 @@ bool MainDialog::OpenComPort() {
   return false;
 }
 
-bool MainDialog::SerialIsOpen() const { return m_impl->serial.IsOpen(); }
+bool MainDialog::SerialIsOpen() const {
+  return m_impl->serial.IsOpen() || (ReplayActive() && m_impl->replayKind == CaptureLink::Serial);
+}
 
-IoResult MainDialog::WriteSerial(const void* data, size_t length) { return m_impl->serial.Write(data, length); }
+IoResult MainDialog::WriteSerial(const void* data, size_t length) {
+  if (!m_impl->serial.IsOpen() && KeepReplayWrite(CaptureLink::Serial, data, length)) {
+    return {static_cast<long>(length), 0};
+  }
+  const IoResult written = m_impl->serial.Write(data, length);
+  RecordOut(m_impl->link, data, written);
+  return written;
+}
 
 // ---- Network ----
 
 void MainDialog::CloseLinks() {
+  m_impl->replayTimer.stop();
+  m_impl->replay.Close();
+  m_impl->replayFinished = false;
   m_impl->reconnect.stop();
   m_impl->poll.Stop();
   m_impl->serial.Close();
@@ -418,6 +468,10 @@ void MainDialog::OpenTcp() {
     return;
   }
   m_reporter.StatusPrintf("Opened TCP connection on port %d, host 0x%8x OK\n", m_remotePort, m_remoteIp);
+  {
+    const std::string peer = Format("%s:%d", DottedAddress(m_remoteIp).c_str(), m_remotePort);
+    m_impl->link = {CaptureLink::Tcp, peer, "TCP client to " + peer};
+  }
   StartLinkTimer(kNetworkTickMs);
   Impl* impl = m_impl.get();
   impl->poll.WatchSocket(impl->tcp.Fd(), [this, impl] {
@@ -469,6 +523,9 @@ void MainDialog::OpenUdp() {
   if (const int error = impl->udp.MakeNonBlocking(); error != 0) {
     m_reporter.ReportSocketError(error, " UDP Socket  Failed to set socket to non blocking ");
   }
+  impl->udpLocalPort = impl->udp.LocalPort();
+  impl->link = {CaptureLink::Udp, Format("udp:%d", impl->udpLocalPort),
+                Format("UDP port %d on every local address", impl->udpLocalPort)};
   StartLinkTimer(kNetworkTickMs);
   impl->datagramsHeld = 0;
   impl->datagramNext = 0;
@@ -547,26 +604,38 @@ void MainDialog::SetRemoteAddress(uint32_t ip, uint16_t port) {
 }
 
 bool MainDialog::LinkOpen() const {
-  return m_impl->serial.IsOpen() || m_impl->tcp.IsOpen() || m_impl->udp.IsOpen();
+  return m_impl->serial.IsOpen() || m_impl->tcp.IsOpen() || m_impl->udp.IsOpen() || m_impl->replay.IsOpen();
 }
 
 bool MainDialog::LinkReceiving() const { return m_impl->poll.Watching(); }
 
 uint16_t MainDialog::BoundUdpPort() const { return m_impl->udp.LocalPort(); }
 
-bool MainDialog::TcpIsOpen() const { return m_impl->tcp.IsOpen(); }
+bool MainDialog::TcpIsOpen() const {
+  return m_impl->tcp.IsOpen() || (ReplayActive() && m_impl->replayKind == CaptureLink::Tcp);
+}
 
 IoResult MainDialog::SendTcp(const void* data, size_t length) {
+  if (!m_impl->tcp.IsOpen() && KeepReplayWrite(CaptureLink::Tcp, data, length)) return {static_cast<long>(length), 0};
   if (!m_impl->tcp.IsOpen()) return {-1, EBADF};
-  return m_impl->tcp.Send(data, length);
+  const IoResult sent = m_impl->tcp.Send(data, length);
+  RecordOut(m_impl->link, data, sent);
+  return sent;
 }
 
 void MainDialog::SendHello() {
+  // A replayed UDP or serial link keeps the greeting; a replayed TCP link has neither.
+  if (m_impl->replayKind != CaptureLink::Tcp &&
+      KeepReplayWrite(m_impl->replayKind, kHello, sizeof kHello - 1, m_net.g_udpPeer)) {
+    return;
+  }
   if (m_impl->udp.IsOpen()) {
     const IoResult sent = m_impl->udp.SendTo(m_net.g_udpPeer, kHello, sizeof kHello - 1);
+    RecordOut(m_impl->link, kHello, sent, m_net.g_udpPeer);
     if (!sent.ok()) m_reporter.ReportSocketError(sent.error, " UDP Send to() failed: ");
   } else if (m_impl->serial.IsOpen()) {
     const IoResult written = m_impl->serial.Write(kHello, sizeof kHello - 1);
+    RecordOut(m_impl->link, kHello, written);
     if (!written.ok()) m_reporter.ReportSerialError(written.error, " Serial write failed: ");
   } else {
     m_reporter.MessageBoxPrintf("No opened serial or UDP connection");
@@ -575,7 +644,12 @@ void MainDialog::SendHello() {
 
 void MainDialog::SendGoodbye() {
   // Only the UDP port; with none open the send fails on the closed socket.
+  if (m_impl->replayKind == CaptureLink::Udp && KeepReplayWrite(CaptureLink::Udp, kGoodbye, sizeof kGoodbye - 1,
+                                                                m_net.g_udpPeer)) {
+    return;
+  }
   const IoResult sent = m_impl->udp.SendTo(m_net.g_udpPeer, kGoodbye, sizeof kGoodbye - 1);
+  if (m_impl->udp.IsOpen()) RecordOut(m_impl->link, kGoodbye, sent, m_net.g_udpPeer);
   if (!sent.ok()) m_reporter.ReportSocketError(sent.error, " UDP Send to() failed: ");
 }
 
@@ -586,7 +660,9 @@ void MainDialog::CloseUdpSender() { m_impl->sender.Close(); }
 int MainDialog::CreateUdpSender() { return m_impl->sender.Create(); }
 
 IoResult MainDialog::SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) {
-  return m_impl->sender.SendTo(to, data, length);
+  const IoResult sent = m_impl->sender.SendTo(to, data, length);
+  RecordOut(kUdpSenderInterface, data, sent, to);
+  return sent;
 }
 
 void MainDialog::ViewFile(const std::string& path) {
@@ -603,6 +679,9 @@ void MainDialog::ViewFile(const std::string& path) {
 
 void MainDialog::Dispatch(char* data, int length) {
   if (m_impl->observer) m_impl->observer(m_currentPageId, data, length, m_impl->round);
+  if (m_impl->recorder.IsOpen()) {
+    RecordChunk(CaptureDirection::In, data, static_cast<size_t>(length), m_impl->link, m_net.g_udpPeer);
+  }
   // The page on show was looked up when its tab was selected; a PageId without a
   // page leaves none, and the chunk is consumed.
   if (m_currentPage != nullptr) {
@@ -628,6 +707,8 @@ void MainDialog::ShowStatus(const std::string& text) {
 void MainDialog::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
   // A box opened from a page's receive entry stops reading until it closes; what
   // arrives meanwhile waits in the kernel or the port's buffer.
+  // What the round recorded so far is on disk before a box can hold the round up.
+  ReportRecordingError(m_impl->recorder.Flush());
   const bool fromReceive = m_impl->poll.Busy() && !m_impl->poll.Paused();
   if (fromReceive) {
     m_receivePaused = true;
@@ -639,6 +720,164 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
     m_receivePaused = false;
     m_impl->poll.Resume();
   }
+}
+
+// ---- Record and replay ----
+
+bool MainDialog::StartRecording(const std::string& path) {
+  StopRecording();
+  const auto wall = std::chrono::system_clock::now().time_since_epoch();
+  const auto wallUs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
+  const std::string error = m_impl->recorder.Open(path, wallUs, MonotonicUs());
+  if (!error.empty()) {
+    m_reporter.StatusPrintf("Recording to %s failed: %s", path.c_str(), error.c_str());
+    emit RecordingChanged();
+    return false;
+  }
+  m_reporter.StatusPrintf("Recording to %s", path.c_str());
+  emit RecordingChanged();
+  return true;
+}
+
+void MainDialog::StopRecording() {
+  CaptureWriter& recorder = m_impl->recorder;
+  if (!recorder.IsOpen()) return;
+  ReportRecordingError(recorder.Flush());
+  if (!recorder.IsOpen()) return;  // the write failed and said so
+  recorder.Close();
+  m_reporter.StatusPrintf("Recording to %s stopped: %llu records", recorder.Path().c_str(),
+                          static_cast<unsigned long long>(recorder.RecordCount()));
+  emit RecordingChanged();
+}
+
+MainDialog::RecordingStatus MainDialog::Recording() const {
+  const CaptureWriter& recorder = m_impl->recorder;
+  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount()};
+}
+
+void MainDialog::RecordChunk(CaptureDirection direction, const void* data, size_t length,
+                             const CaptureInterface& link, const Ipv4Endpoint& peer) {
+  CaptureWriter& recorder = m_impl->recorder;
+  if (!recorder.IsOpen()) return;
+  CaptureRecord& record = m_impl->recordMeta;  // reused: no allocation per record
+  record.link = link.link;
+  record.direction = direction;
+  record.peer = peer;
+  record.localPort = link.link == CaptureLink::Udp && &link != &kUdpSenderInterface ? m_impl->udpLocalPort : 0;
+  record.pageId = m_currentPageId;
+  record.round = m_impl->round;
+  // Within a read round the records wait for its end and go in one write; anything
+  // else (a click's send, a page's timer) is written at once.
+  const bool inRound = m_impl->poll.Busy();
+  const std::string error = recorder.Write(link, record, std::string_view(static_cast<const char*>(data), length),
+                                           MonotonicUs(), inRound);
+  ReportRecordingError(error);
+}
+
+void MainDialog::ReportRecordingError(const std::string& error) {
+  if (error.empty()) return;
+  // A full disk or a lost file ends the recording, said once; the link goes on.
+  const CaptureWriter& recorder = m_impl->recorder;
+  m_reporter.StatusPrintf("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
+                          static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  emit RecordingChanged();
+}
+
+void MainDialog::RecordOut(const CaptureInterface& link, const void* data, const IoResult& result,
+                           const Ipv4Endpoint& peer) {
+  if (!m_impl->recorder.IsOpen() || !result.ok() || result.count <= 0) return;
+  RecordChunk(CaptureDirection::Out, data, static_cast<size_t>(result.count), link, peer);
+}
+
+bool MainDialog::KeepReplayWrite(CaptureLink link, const void* data, size_t length, const Ipv4Endpoint& peer) {
+  if (!ReplayActive() || link != m_impl->replayKind) return false;
+  CaptureRecord record;
+  record.link = link;
+  record.direction = CaptureDirection::Out;
+  record.peer = peer;
+  record.pageId = m_currentPageId;
+  record.round = m_impl->round;
+  record.bytes.assign(static_cast<const char*>(data), length);
+  // Kept for comparison up to a bound; a long replay does not grow without end.
+  if (m_impl->replayWrites.size() < kMaxKeptReplayWrites) m_impl->replayWrites.push_back(std::move(record));
+  RecordOut(m_impl->link, data, IoResult{static_cast<long>(length), 0}, peer);
+  return true;
+}
+
+bool MainDialog::ReplayActive() const { return m_impl->replay.IsOpen(); }
+bool MainDialog::ReplayFinished() const { return m_impl->replayFinished; }
+
+int MainDialog::ReplayRecordedPage() const {
+  const ReplayLink& replay = m_impl->replay;
+  for (const CaptureRecord& record : replay.Contents().records) {
+    if (record.direction == CaptureDirection::In) return record.pageId;
+  }
+  return 0;
+}
+const std::vector<CaptureRecord>& MainDialog::ReplayWrites() const { return m_impl->replayWrites; }
+
+bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
+  CloseLinks();
+  Impl* impl = m_impl.get();
+  impl->replayWrites.clear();
+  if (const std::string error = impl->replay.Open(path, pace); !error.empty()) {
+    m_reporter.StatusPrintf("Replay %s failed: %s", path.c_str(), error.c_str());
+    return false;
+  }
+  const std::string paceText = PaceText(pace);
+  if (impl->replay.Damage().empty()) {
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s", path.c_str(), impl->replay.InboundCount(),
+                            paceText.c_str());
+  } else {
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s; the file is %s", path.c_str(),
+                            impl->replay.InboundCount(), paceText.c_str(), impl->replay.Damage().c_str());
+  }
+  const CaptureRecord& first = impl->replay.Contents().records.front();
+  impl->replayKind = first.link;
+  StartLinkTimer(first.link == CaptureLink::Serial ? kSerialTickMs : kNetworkTickMs);
+  impl->replay.Start();
+  impl->poll.WatchSignalled([this, impl] {
+    ReplayLink& replay = impl->replay;
+    if (!replay.IsOpen() || replay.AtEnd()) return ReceivePoll::RoundEnd::Quiet;
+    // Woken early (a box closed, a stray wake): wait for the round's time.
+    if (const int64_t waitMs = replay.MsUntilDue(); waitMs > 0) {
+      impl->replayTimer.start(static_cast<int>(waitMs));
+      return ReceivePoll::RoundEnd::Drained;
+    }
+    ++impl->round;
+    for (const CaptureRecord* record : replay.TakeRound()) {
+      // A stream chunk goes in the live read's size; a datagram is cut as a live read cuts it.
+      const bool datagram = record->link == CaptureLink::Udp;
+      const size_t most = datagram ? kDatagramBytes : kStreamReadBytes;
+      impl->replayKind = record->link;
+      impl->link = replay.InterfaceOf(*record);
+      if (datagram) m_net.g_udpPeer = record->peer;
+      impl->udpLocalPort = record->localPort;
+      const std::string bytes = record->bytes;  // the page may close the replay while it runs
+      for (size_t at = 0; at < bytes.size() && replay.IsOpen(); at += most) {
+        const size_t n = std::min(most, bytes.size() - at);
+        std::memcpy(impl->m_rxBuffer.data(), bytes.data() + at, n);
+        Dispatch(impl->m_rxBuffer.data(), static_cast<int>(n));
+        if (datagram) break;
+      }
+      if (!replay.IsOpen()) return ReceivePoll::RoundEnd::Quiet;
+    }
+    if (replay.AtEnd()) {
+      impl->replayFinished = true;
+      m_reporter.StatusPrintf("Replay %s ended: %zu records replayed", replay.Path().c_str(), replay.Replayed());
+      // What the page kept for the display tick shows now, with the status: a host
+      // may end with the replay.
+      impl->refresh.stop();
+      DisplayTick();
+      emit ReplayEnded();
+      return ReceivePoll::RoundEnd::Quiet;
+    }
+    const int64_t waitMs = replay.MsUntilDue();
+    if (waitMs <= 0) return ReceivePoll::RoundEnd::MoreWaiting;  // the event loop runs in between
+    impl->replayTimer.start(static_cast<int>(waitMs));
+    return ReceivePoll::RoundEnd::Drained;
+  });
+  return true;
 }
 
 }  // namespace ondrel

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_format.h"
 #include "dialog/window.h"
+#include "link/replay_link.h"
 #include "pages/page.h"
 #include "pages/page_table.h"
 
@@ -152,6 +154,30 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void SetRemoteAddress(uint32_t ip, uint16_t port) override;
   void ViewFile(const std::string& path) override;
 
+  // Recording: every chunk handed to a page, and everything pages write on the link
+  // or the UDP sender, appended to a capture file as it happens. Reports the outcome
+  // in the status line; false when the file could not be created.
+  bool StartRecording(const std::string& path);
+  void StopRecording();
+  struct RecordingStatus {
+    bool on = false;
+    std::string path;      // of the file being (or last) written
+    uint64_t records = 0;  // written so far
+  };
+  RecordingStatus Recording() const;
+
+  // Replay: a capture file as the open link (every open closes it, as it closes the
+  // others). Its received chunks go to the page on show in their recorded rounds at
+  // pace. What pages write on the link meanwhile goes nowhere: it is kept in
+  // ReplayWrites, the first 100000 of them (the UDP sender, which the user opens,
+  // sends as usual).
+  bool OpenReplay(const std::string& path, ReplayPace pace);
+  bool ReplayActive() const;
+  bool ReplayFinished() const;
+  // The page on show when the replay's first record was read (0 when not known).
+  int ReplayRecordedPage() const;
+  const std::vector<CaptureRecord>& ReplayWrites() const;
+
  signals:
   // The display tick (15 ms for network links, 30 ms for serial) after a change, or
   // at once when a list has a backlog: show the changes.
@@ -163,6 +189,10 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void MessageBoxReported(const QString& text);
   // The "Cancel" button was pressed (after OnCancel): the host ends the program.
   void CloseRequested();
+  // Recording started or stopped.
+  void RecordingChanged();
+  // A replay handed over its last record.
+  void ReplayEnded();
 
  private:
   void ShowStatus(const std::string& text) override;
@@ -179,6 +209,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void OnWindowNotice(Window::Notice notice);
   void DisplayTick();
   void WakeUpPage();
+  void RecordChunk(CaptureDirection direction, const void* data, size_t length, const CaptureInterface& link,
+                   const Ipv4Endpoint& peer);
+  void RecordOut(const CaptureInterface& link, const void* data, const IoResult& result, const Ipv4Endpoint& peer = {});
+  void ReportRecordingError(const std::string& error);
+  bool KeepReplayWrite(CaptureLink link, const void* data, size_t length, const Ipv4Endpoint& peer = {});
 
   std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
 

@@ -239,6 +239,14 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--udp", "--port", QString::number(taken.Port())}, 1, {"the link did not open", "bind() failed"}},
       {{"--tcp", "--port", QString::number(closed)}, 1, {"the link did not open", "could not be connected"}},
       {{"--serial", "/dev/no-such-serial-device"}, 1, {"the link did not open", "Open Serial Port failed"}},
+      {{"--pace", "2"}, 2, {"--pace goes with --replay FILE"}},
+      {{"--to", "udp:127.0.0.1:9"}, 2, {"--to goes with --replay FILE"}},
+      {{"--replay", "x.pcapng", "--to", "carrier-pigeon:1"}, 2, {"--to: "}},
+      {{"--replay", "x.pcapng", "--pace", "fast"}, 2, {"--pace must be 1, a factor"}},
+      {{"--replay", "x.pcapng", "--udp"}, 2, {"choose one of --udp, --tcp, --serial and --replay"}},
+      {{"--replay", "x.pcapng", "--record", "x.pcapng"}, 2, {"name the same file"}},
+      {{"--replay", "/no/such/file.pcapng"}, 1, {"the replay did not open", "cannot open: No such file"}},
+      {{"--record", "/no/such/dir/r.pcapng", "--udp"}, 1, {"cannot record to /no/such/dir/r.pcapng"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args.join(' ').toStdString());

@@ -1,0 +1,125 @@
+#include "app/capture_controls.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
+
+namespace ondrel::app {
+namespace {
+
+constexpr int kRecordWidth = 190;  // room for a name and a count; longer names are elided
+constexpr int kReplayWidth = 88;
+constexpr int kMargin = 1;
+
+// Keeps the buttons at the right end of the status line when it is resized.
+class RightEdge : public QObject {
+ public:
+  RightEdge(QObject* parent, std::function<void()> place) : QObject(parent), m_place(std::move(place)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) m_place();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_place;
+};
+
+}  // namespace
+
+CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* parent)
+    : QObject(parent), m_dialog(dialog), m_host(host), m_record(new QToolButton(host)), m_replay(new QToolButton(host)) {
+  // The status line's fixed-width font is for the status text only.
+  m_record->setFont(QApplication::font());
+  m_replay->setFont(QApplication::font());
+  m_record->setObjectName("recordButton");
+  m_record->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  m_record->setFocusPolicy(Qt::NoFocus);
+  m_replay->setObjectName("replayButton");
+  m_replay->setText(tr("Replay..."));
+  m_replay->setToolTip(tr("Replay a capture file through the page on show, instead of a live link"));
+  m_replay->setFocusPolicy(Qt::NoFocus);
+  m_replay->setPopupMode(QToolButton::InstantPopup);
+  auto* paces = new QMenu(m_replay);
+  struct Choice {
+    const char* text;
+    const char* pace;
+  };
+  for (const Choice& choice : {Choice{"At the recorded pace...", "1"}, Choice{"Four times as fast...", "4"},
+                               Choice{"As fast as possible...", "max"}}) {
+    QAction* action = paces->addAction(tr(choice.text));
+    const ReplayPace pace = *ParseReplayPace(choice.pace);
+    connect(action, &QAction::triggered, this, [this, pace] { Replay(pace); });
+  }
+  m_replay->setMenu(paces);
+
+  m_chooser = [this](bool save) {
+    if (save) {
+      const QString name = QDateTime::currentDateTime().toString("'capture-'yyyyMMdd-HHmmss'.pcapng'");
+      return QFileDialog::getSaveFileName(m_host->window(), tr("Record to"), QDir::current().filePath(name),
+                                          tr("Captures (*.pcapng);;All files (*)"));
+    }
+    return QFileDialog::getOpenFileName(m_host->window(), tr("Replay"), QDir::currentPath(),
+                                        tr("Captures (*.pcapng);;All files (*)"));
+  };
+  connect(m_record, &QToolButton::clicked, this, &CaptureControls::ToggleRecording);
+  connect(&m_dialog, &MainDialog::RecordingChanged, this, &CaptureControls::Refresh);
+  connect(&m_dialog, &MainDialog::RefreshDue, this, &CaptureControls::Refresh);
+  if (m_host != nullptr) m_host->installEventFilter(new RightEdge(this, [this] { Place(); }));
+  Place();
+  Refresh();
+}
+
+void CaptureControls::Place() {
+  if (m_host == nullptr) return;
+  const int height = m_host->height() - 2 * kMargin;
+  const int right = m_host->width() - kMargin;
+  m_replay->setGeometry(right - kReplayWidth, kMargin, kReplayWidth, height);
+  m_record->setGeometry(right - kReplayWidth - kMargin - kRecordWidth, kMargin, kRecordWidth, height);
+}
+
+void CaptureControls::ToggleRecording() {
+  if (m_dialog.Recording().on) {
+    m_dialog.StopRecording();
+  } else {
+    const QString path = m_chooser ? m_chooser(true) : QString();
+    if (path.isEmpty()) return;
+    m_dialog.StartRecording(QDir::toNativeSeparators(path).toStdString());
+  }
+  Refresh();
+  emit ModelChanged();
+}
+
+void CaptureControls::Replay(ReplayPace pace) {
+  const QString path = m_chooser ? m_chooser(false) : QString();
+  if (path.isEmpty()) return;
+  m_dialog.OpenReplay(path.toStdString(), pace);
+  emit ModelChanged();
+}
+
+void CaptureControls::Refresh() {
+  const MainDialog::RecordingStatus status = m_dialog.Recording();
+  QString text;
+  if (status.on) {
+    const QString name = QFileInfo(QString::fromStdString(status.path)).fileName();
+    const QString count = QString(" (%1)").arg(status.records);
+    const int room = kRecordWidth - 16 - m_record->fontMetrics().horizontalAdvance(QString::fromUtf8("\u25A0 ") + count);
+    text = QString::fromUtf8("\u25A0 ") + m_record->fontMetrics().elidedText(name, Qt::ElideMiddle, room) + count;
+    m_record->setToolTip(tr("Recording to %1: %2 records; click to stop")
+                             .arg(QString::fromStdString(status.path))
+                             .arg(status.records));
+  } else {
+    text = QString::fromUtf8("\u25CF ") + tr("Record...");
+    m_record->setToolTip(tr("Record what arrives and what pages send to a capture file (pcapng)"));
+  }
+  if (text != m_shown) {
+    m_shown = text;
+    m_record->setText(text);
+  }
+}
+
+}  // namespace ondrel::app

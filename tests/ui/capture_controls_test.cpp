@@ -1,0 +1,120 @@
+// The window's record and replay buttons: a recording started from the button names
+// its file and counts its records as datagrams arrive, stops with a second click, and
+// the replay button plays the file back into the page on show.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/capture_controls.h"
+#include "app/line_list.h"
+#include "app/term_dlg.h"
+#include "app/window_binder.h"
+#include "capture/capture_reader.h"
+#include "pages/basic/ascii_view.h"
+
+using namespace ondrel;
+using ondrel::app::CTermDlg;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+uint16_t FreeUdpPort() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+void SendDatagram(uint16_t port, const std::string& bytes) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  ::close(fd);
+}
+
+QStringList Lines(const CTermDlg& window) {
+  QStringList lines;
+  auto* list = window.PageBinder() ? qobject_cast<app::LineListView*>(window.PageBinder()->WidgetFor(AsciiView::kIdList))
+                                   : nullptr;
+  for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->LineText(i);
+  return lines;
+}
+
+}  // namespace
+
+class CaptureControlsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void recordButtonNamesTheFileCountsAndReplayShowsItAgain();
+};
+
+void CaptureControlsTest::recordButtonNamesTheFileCountsAndReplayShowsItAgain() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("bench-session.pcapng");
+  CTermDlg window;
+  window.OnInitDialog();
+  window.show();
+  app::CaptureControls* capture = window.Capture();
+  QVERIFY(capture != nullptr);
+  QToolButton* record = capture->RecordButton();
+  QWidget* status = window.MainBinder().WidgetFor(MainDialog::kIdStatus);
+  // Inside the status line, at its right end: no control of the dialog moved.
+  QCOMPARE(record->parentWidget(), status);
+  QCOMPARE(capture->ReplayButton()->geometry().right(), status->width() - 2);
+  QVERIFY(record->text().endsWith("Record..."));
+
+  // A cancelled file choice starts nothing.
+  capture->SetFileChooser([](bool) { return QString(); });
+  QTest::mouseClick(record, Qt::LeftButton);
+  QVERIFY(!window.Dialog().Recording().on);
+
+  capture->SetFileChooser([&](bool save) { return save ? path : QString(); });
+  QTest::mouseClick(record, Qt::LeftButton);
+  QVERIFY(window.Dialog().Recording().on);
+  QCOMPARE(qobject_cast<QLabel*>(status)->text(), "Recording to " + path);
+  const uint16_t port = FreeUdpPort();
+  window.Dialog().SetRemoteAddress(0x7f000001, port);
+  window.Dialog().OpenUdp();
+  for (const char* text : {"one", "two", "three"}) SendDatagram(port, text);
+  QTRY_COMPARE_WITH_TIMEOUT(Lines(window), (QStringList{"one", "two", "three"}), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(record->text(), QString::fromUtf8("\u25A0 bench-session.pcapng (3)"), kWaitMs);
+
+  QTest::mouseClick(record, Qt::LeftButton);
+  QVERIFY(!window.Dialog().Recording().on);
+  QVERIFY(record->text().endsWith("Record..."));
+  QCOMPARE(qobject_cast<QLabel*>(status)->text(), "Recording to " + path + " stopped: 3 records");
+  QCOMPARE(ReadCaptureFile(path.toStdString()).records.size(), size_t{3});
+
+  // Replay through a fresh page: the menu's last entry, as fast as possible.
+  window.Dialog().ShowSelectedPage(4);
+  window.Dialog().ShowSelectedPage(0);
+  QVERIFY(Lines(window).isEmpty());
+  capture->SetFileChooser([&](bool save) { return save ? QString() : path; });
+  const QList<QAction*> paces = capture->ReplayButton()->menu()->actions();
+  QCOMPARE(paces.size(), 3);
+  paces.last()->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(window.Dialog().ReplayFinished(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Lines(window), (QStringList{"one", "two", "three"}), kWaitMs);
+  QCOMPARE(qobject_cast<QLabel*>(status)->text(), "Replay " + path + " ended: 3 records replayed");
+  window.Dialog().CloseLinks();
+}
+
+QTEST_MAIN(CaptureControlsTest)
+#include "capture_controls_test.moc"
