@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pages/page_table.h"
-#include "protocols/freed/freed_encoder.h"
+#include "generated_stream.h"
 #include "shell/main_dialog.h"
 #include "temp_dir.h"
 
@@ -49,14 +49,7 @@ void RunBurst(benchmark::State& state, bool recording) {
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 
-  std::vector<std::string> burst;
-  for (int i = 0; i < 64; ++i) {
-    ondrel::FreedValues v;
-    v.pan = -90.0 + 0.37 * i;
-    v.tilt = 10.0 - 0.11 * i;
-    v.zoom = 1000 + i;
-    burst.push_back(ondrel::FreedChunk(v));
-  }
+  const std::vector<std::string> burst = ondrel::bench::GeneratedMessages("freed", 64);
   size_t expected = 0;
   for (auto _ : state) {
     for (const std::string& datagram : burst) {

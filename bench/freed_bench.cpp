@@ -6,31 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "generated_stream.h"
 #include "pages/rig/freed_view.h"
 #include "protocols/freed/freed_decoder.h"
-#include "protocols/freed/freed_encoder.h"
 #include "recording_host.h"
 #include "temp_dir.h"
 
 namespace {
 
-// A camera head panning and tilting: every field changes from message to message.
+// A camera head on the move, each message in a receive buffer of its own.
 std::vector<std::array<char, 1025>> MovingHead(size_t count) {
-  std::vector<std::array<char, 1025>> chunks(count);
-  for (size_t i = 0; i < count; ++i) {
-    ondrel::FreedValues v;
-    v.pan = -90.0 + 0.37 * static_cast<double>(i);
-    v.tilt = 10.0 - 0.11 * static_cast<double>(i);
-    v.roll = 0.01 * static_cast<double>(i);
-    v.x = 0.001 * static_cast<double>(i);
-    v.y = -0.002 * static_cast<double>(i);
-    v.z = 0.3;
-    v.zoom = static_cast<int32_t>(1000 + i);
-    v.focus = static_cast<int32_t>(2000 - i);
-    v.userByte1 = static_cast<uint8_t>(i);
-    const ondrel::FreedBytes bytes = ondrel::EncodeFreed(v);
-    for (size_t b = 0; b < bytes.size(); ++b) chunks[i][b] = static_cast<char>(bytes[b]);
-  }
+  const std::vector<std::string> messages = ondrel::bench::GeneratedMessages("freed", count);
+  std::vector<std::array<char, 1025>> chunks(messages.size());
+  for (size_t i = 0; i < messages.size(); ++i) messages[i].copy(chunks[i].data(), messages[i].size());
   return chunks;
 }
 

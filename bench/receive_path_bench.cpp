@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "pages/page_table.h"
-#include "protocols/freed/freed_encoder.h"
+#include "generated_stream.h"
 #include "shell/main_dialog.h"
 
 namespace {
@@ -57,24 +57,6 @@ double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A camera head on the move: 256 different messages, sent in turn.
-std::vector<ondrel::FreedBytes> MovingHead() {
-  std::vector<ondrel::FreedBytes> messages;
-  for (int i = 0; i < 256; ++i) {
-    ondrel::FreedValues v;
-    v.pan = -90.0 + 0.37 * i;
-    v.tilt = 10.0 - 0.11 * i;
-    v.roll = 0.01 * i;
-    v.x = 0.001 * i;
-    v.y = -0.002 * i;
-    v.z = 0.3;
-    v.zoom = 1000 + i;
-    v.focus = 2000 - i;
-    v.userByte1 = static_cast<uint8_t>(i);
-    messages.push_back(ondrel::EncodeFreed(v));
-  }
-  return messages;
-}
 
 // Offers rate datagrams a second to 127.0.0.1:port for kOfferMs, paced against the
 // clock; returns how many the kernel took.
@@ -85,7 +67,7 @@ long OfferFreed(uint16_t port, int rate) {
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const std::vector<ondrel::FreedBytes> messages = MovingHead();
+  const std::vector<std::string> messages = ondrel::bench::GeneratedMessages("freed", 256);
   std::array<mmsghdr, kBatch> headers{};
   std::array<iovec, kBatch> pieces{};
   long sent = 0;
@@ -96,7 +78,7 @@ long OfferFreed(uint16_t port, int rate) {
       const int count = static_cast<int>(std::min<long>(kBatch, due - sent));
       for (int i = 0; i < count; ++i) {
         auto& message = messages[static_cast<size_t>(sent + i) % messages.size()];
-        pieces[i] = {const_cast<uint8_t*>(message.data()), message.size()};
+        pieces[i] = {const_cast<char*>(message.data()), message.size()};
         headers[i].msg_hdr = {};
         headers[i].msg_hdr.msg_name = &to;
         headers[i].msg_hdr.msg_namelen = sizeof to;

@@ -33,7 +33,7 @@
 #include "dialog/window.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/page_table.h"
-#include "protocols/freed/freed_encoder.h"
+#include "generated_stream.h"
 
 namespace {
 
@@ -273,24 +273,6 @@ LoadResult PlainLoop(std::vector<std::string> payloads, double rate, double seco
   return result;
 }
 
-// A camera head on the move: every field changes from one message to the next.
-std::vector<std::string> FreedPayloads() {
-  std::vector<std::string> payloads;
-  for (int i = 0; i < 1000; ++i) {
-    ondrel::FreedValues v;
-    v.pan = -90.0 + 0.37 * i;
-    v.tilt = 10.0 - 0.11 * i;
-    v.roll = 0.01 * i;
-    v.x = 0.001 * i;
-    v.y = -0.002 * i;
-    v.z = 0.3;
-    v.zoom = 1000 + i;
-    v.focus = 2000 - i;
-    v.userByte1 = static_cast<uint8_t>(i);
-    payloads.push_back(ondrel::FreedChunk(v));
-  }
-  return payloads;
-}
 
 // Text lines of about 60 bytes, each different, as a device's log would send them.
 std::vector<std::string> AsciiPayloads() {
@@ -326,7 +308,7 @@ constexpr double kLoadSeconds = 2.0;
 
 void BM_WindowFreedUdp(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
-  const std::vector<std::string> payloads = FreedPayloads();
+  const std::vector<std::string> payloads = ondrel::bench::GeneratedMessages("freed", 1000);
   for (auto _ : state) {
     WindowUnderLoad under(TabOf(ondrel::kPageFreed));
     if (!under.Ready()) {
