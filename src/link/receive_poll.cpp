@@ -74,11 +74,14 @@ void ReceivePoll::Wake() {
   // of rounds and time; then the event loop runs (timers, input, repaints) before
   // the next round.
   const auto start = std::chrono::steady_clock::now();
-  RoundEnd end = m_round();
+  // The round runs from a copy: a link closed during it (from a box the page opened)
+  // stops the poll, which must not destroy the function that is still running.
+  const Round round = m_round;
+  RoundEnd end = round();
   for (int rounds = 1; end == RoundEnd::MoreWaiting && rounds < kRoundsPerWake; ++rounds) {
     if (generation != m_generation || m_paused) break;
     if (std::chrono::steady_clock::now() - start >= kWakeBudget) break;
-    end = m_round();
+    end = round();
   }
   m_busy = false;
   if (m_afterRound) m_afterRound();

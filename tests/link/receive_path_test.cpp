@@ -8,6 +8,7 @@
 
 #include "core/format.h"
 #include "link_test_support.h"
+#include "link/receive_poll.h"
 #include "pages/basic/ascii_view.h"
 
 namespace ondrel::test {
@@ -327,6 +328,34 @@ TEST(ReceivePath, BoxFromAReceiveEntryPausesReadingUntilItCloses) {
     EXPECT_EQ(f.Received(), "firstsecondthirdfourth");
     EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{"checksum error"}));
   }
+}
+
+// Counts the living copies of a round's function; read through statics, because the
+// round must not touch its own captures to find out whether they still exist.
+int g_liveRounds = 0;
+struct RoundLife {
+  RoundLife() { ++g_liveRounds; }
+  RoundLife(const RoundLife&) { ++g_liveRounds; }
+  ~RoundLife() { --g_liveRounds; }
+};
+
+TEST(ReceivePath, ALinkClosedDuringItsRoundLeavesTheRunningRoundIntact) {
+  // As when a page's box is up and the user opens another link: the poll stops
+  // while the round that opened the box has not returned yet.
+  ReceivePoll poll;
+  static ReceivePoll* s_poll = nullptr;
+  static int s_liveAfterStop = -1;
+  s_poll = &poll;
+  s_liveAfterStop = -1;
+  poll.WatchSignalled([life = RoundLife()] {
+    s_poll->Stop();
+    s_liveAfterStop = g_liveRounds;
+    return ReceivePoll::RoundEnd::Drained;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return s_liveAfterStop >= 0; }));
+  EXPECT_GE(s_liveAfterStop, 1);
+  EXPECT_FALSE(poll.Watching());
+  EXPECT_EQ(g_liveRounds, 0);
 }
 
 TEST(ReceivePath, TcpPeerThatClosesLeavesTheLinkOpenAndQuiet) {
