@@ -1,9 +1,7 @@
 #include "capture/replay_pace.h"
 
-#include <cmath>
-#include <cstdlib>
-
 #include "core/format.h"
+#include "core/numbers.h"
 
 namespace ondrel {
 
@@ -13,14 +11,11 @@ std::optional<ReplayPace> ParseReplayPace(std::string_view text) {
     pace.asFastAsPossible = true;
     return pace;
   }
-  const std::string copy(text);
-  char* end = nullptr;
-  const double factor = std::strtod(copy.c_str(), &end);
-  // Digits first: no sign, space, "inf" or "nan".
-  if (copy.empty() || copy[0] < '0' || copy[0] > '9' || end == nullptr || *end != '\0' || !std::isfinite(factor) || factor < 0.01 || factor > 1000) {
-    return std::nullopt;
-  }
-  pace.factor = factor;
+  // Digits first: no sign or space.
+  if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
+  const std::optional<double> factor = WholeNumber(text);
+  if (!factor || *factor < 0.01 || *factor > 1000) return std::nullopt;
+  pace.factor = *factor;
   return pace;
 }
 

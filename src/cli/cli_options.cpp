@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/format.h"
+#include "core/numbers.h"
 #include "pages/page_table.h"
 
 namespace ondrel::cli {
@@ -297,13 +298,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (name == "--seconds") {
       const std::string* seconds = value();
       if (seconds == nullptr) return std::nullopt;
-      char* end = nullptr;
-      const double parsed = std::strtod(seconds->c_str(), &end);
-      if (seconds->empty() || end == nullptr || *end != '\0' || !(parsed > 0) || parsed > 1e7) {
+      const std::optional<double> parsed = WholeNumber(*seconds);
+      if (!parsed || !(*parsed > 0) || *parsed > 1e7) {
         error = "--seconds needs a positive number";
         return std::nullopt;
       }
-      options.seconds = parsed;
+      options.seconds = *parsed;
     } else if (name == "--record") {
       const std::string* file = value();
       if (file == nullptr) return std::nullopt;

@@ -10,6 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "core/format.h"
+#include "core/numbers.h"
 #include "generate/generator.h"
 #include "link/link_target.h"
 
@@ -35,13 +36,6 @@ struct GenerateOptions {
   std::vector<std::string> params;
 };
 
-std::optional<double> Number(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == nullptr || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 std::optional<GenerateOptions> Parse(const std::vector<std::string>& args, std::string& error) {
   GenerateOptions options;
@@ -57,21 +51,21 @@ std::optional<GenerateOptions> Parse(const std::vector<std::string>& args, std::
     } else if (name == "--to") {
       options.to = value;
     } else if (name == "--rate") {
-      const std::optional<double> rate = Number(value);
+      const std::optional<double> rate = WholeNumber(value);
       if (!rate || *rate < 0 || *rate > 1e6) {
         error = "--rate needs messages per second, 0 (as fast as possible) to 1000000";
         return std::nullopt;
       }
       options.rate = *rate;
     } else if (name == "--count") {
-      const std::optional<double> count = Number(value);
+      const std::optional<double> count = WholeNumber(value);
       if (!count || *count < 1 || *count > 1e15 || std::floor(*count) != *count) {
         error = "--count needs a whole number of messages, 1 or more";
         return std::nullopt;
       }
       options.count = static_cast<uint64_t>(*count);
     } else if (name == "--seconds") {
-      const std::optional<double> seconds = Number(value);
+      const std::optional<double> seconds = WholeNumber(value);
       if (!seconds || !(*seconds > 0) || *seconds > 1e7) {
         error = "--seconds needs a positive number";
         return std::nullopt;

@@ -113,4 +113,10 @@ float ToFloat32(double value) {
   return static_cast<float>(value);
 }
 
+std::optional<double> WholeNumber(std::string_view text) {
+  const NumberRead<double> read = ReadDouble(text);
+  if (read.used == 0 || read.used != text.size() || !std::isfinite(read.value)) return std::nullopt;
+  return read.value;
+}
+
 }  // namespace ondrel

@@ -3,6 +3,7 @@
 // optional sign, then as many digits as follow), but never undefined: out-of-range
 // results saturate, and '.' is the decimal point whatever the process locale says.
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace ondrel {
@@ -24,6 +25,10 @@ struct NumberRead {
 };
 NumberRead<int> ReadInt(std::string_view text);
 NumberRead<double> ReadDouble(std::string_view text);
+
+// The whole text as one finite number, as options and parameters are given: nothing
+// for an empty text, characters after the number, or a value beyond double's range.
+std::optional<double> WholeNumber(std::string_view text);
 
 // atoi: 0 when there is no number; saturates at INT_MIN and INT_MAX.
 int LeadingInt(std::string_view text);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/format.h"
+#include "core/numbers.h"
 #include "generate/generators_impl.h"
 
 namespace ondrel {
@@ -113,14 +114,6 @@ const std::vector<GeneratorInfo>& Table() {
   return table;
 }
 
-// A number as strtod reads it, the whole text and finite.
-std::optional<double> ParseNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == nullptr || *end != '\0' || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
 
 }  // namespace
 
@@ -166,7 +159,7 @@ std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view generator
                      known.empty() ? "none" : known.c_str());
       return std::nullopt;
     }
-    const std::optional<double> value = ParseNumber(text.substr(equals + 1));
+    const std::optional<double> value = WholeNumber(text.substr(equals + 1));
     if (!value || *value < param->min || *value > param->max) {
       error = Format("%s: %s must be a number from %.10g to %.10g", std::string(generator).c_str(), name.c_str(),
                      param->min, param->max);

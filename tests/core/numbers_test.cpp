@@ -4,7 +4,9 @@
 
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ondrel {
 namespace {
@@ -73,6 +75,22 @@ TEST(Numbers, ReadIntStopsAfterItsDigits) {
     const NumberRead<int> read = ReadInt(row.text);
     EXPECT_EQ(read.value, row.value);
     EXPECT_EQ(read.used, row.used);
+  }
+}
+
+TEST(Numbers, WholeNumberTakesOnlyATextThatIsOneFiniteNumber) {
+  struct Row {
+    const char* text;
+    std::optional<double> expected;
+  };
+  const std::vector<Row> rows = {
+      {"25", 25.0},     {"0.5", 0.5},          {"-12.25", -12.25},   {"1e3", 1000.0},
+      {"", std::nullopt}, {"5s", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt},
+      {"1e400", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"-", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(WholeNumber(row.text), row.expected);
   }
 }
 
