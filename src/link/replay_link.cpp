@@ -31,16 +31,15 @@ void ReplayLink::Close() {
   m_next = 0;
 }
 
-void ReplayLink::Start() { m_start = std::chrono::steady_clock::now(); }
+void ReplayLink::Start() { m_pacer = Pacer(); }
 
 int64_t ReplayLink::MsUntilDue() const {
   if (AtEnd() || m_pace.asFastAsPossible) return 0;
   const uint64_t first = m_contents.records[m_inbound.front()].timeUs;
   const uint64_t at = m_contents.records[m_inbound[m_next]].timeUs;
-  const double offsetUs = at > first ? static_cast<double>(at - first) / m_pace.factor : 0.0;
-  const auto elapsed = std::chrono::steady_clock::now() - m_start;
-  const double elapsedUs = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
-  const double waitUs = offsetUs - elapsedUs;
+  const std::chrono::microseconds sinceFirst(at > first ? static_cast<int64_t>(at - first) : 0);
+  const auto wait = m_pacer.AtRecorded(sinceFirst, m_pace.factor) - Pacer::Clock::now();
+  const double waitUs = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
   if (waitUs <= 0) return 0;
   // Rounded up, so that a wake-up never comes a moment too early.
   return static_cast<int64_t>(std::ceil(std::min(waitUs, 86400e6) / 1000.0));

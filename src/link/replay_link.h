@@ -11,6 +11,7 @@
 
 #include "capture/capture_reader.h"
 #include "capture/replay_pace.h"
+#include "link/link_target.h"
 
 namespace ondrel {
 
@@ -45,7 +46,7 @@ class ReplayLink {
   CaptureContents m_contents;
   std::vector<size_t> m_inbound;  // indexes of inbound records
   size_t m_next = 0;
-  std::chrono::steady_clock::time_point m_start;
+  Pacer m_pacer;  // the recorded times, scaled by the pace, count from its start
 };
 
 }  // namespace ondrel

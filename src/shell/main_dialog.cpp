@@ -182,10 +182,7 @@ void MainDialog::DisplayTick() {
 
 bool MainDialog::DisplayTickArmed() const { return m_impl->refresh.isActive(); }
 
-uint64_t MainDialog::MonotonicMs() const {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
+uint64_t MainDialog::MonotonicMs() const { return MonotonicUs() / 1000; }
 
 uint16_t MainDialog::PingSequence() const { return m_impl->pinger.NextSequence(); }
 
