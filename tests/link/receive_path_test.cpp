@@ -182,19 +182,36 @@ TEST(ReceivePath, IdleLinkCallsNoPage) {
   EXPECT_EQ(f.dialog.CurrentPage()->window()->LineCount(AsciiView::kIdList), 0);
 }
 
+// A serial link on a pseudo-terminal or a UDP link on a free port, fed alike.
+struct SerialOrUdp {
+  SerialOrUdp(DialogFixture& f, bool isSerial) : serial(isSerial) {
+    if (serial) {
+      f.OpenSerial(pty.SlavePath());
+    } else {
+      port = f.OpenUdpOnFreePort();
+    }
+  }
+  bool IsOpen(DialogFixture& f) const { return serial ? f.dialog.SerialIsOpen() : port != 0; }
+  void Send(const std::string& bytes) {
+    if (serial) {
+      ASSERT_EQ(::write(pty.Master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    } else {
+      peer.SendTo(port, bytes);
+    }
+  }
+
+  bool serial;
+  PtyPair pty;
+  LoopbackSocket peer{SOCK_DGRAM};
+  uint16_t port = 0;
+};
+
 TEST(ReceivePath, IdleLinkArmsNoDisplayTickAndAChangeShowsAtTheNextOne) {
   for (const bool serial : {false, true}) {
     SCOPED_TRACE(serial ? "serial" : "udp");
     DialogFixture f;
-    PtyPair pty;
-    LoopbackSocket peer(SOCK_DGRAM);
-    uint16_t port = 0;
-    if (serial) {
-      f.OpenSerial(pty.SlavePath());
-      ASSERT_TRUE(f.dialog.SerialIsOpen());
-    } else {
-      port = f.OpenUdpOnFreePort();
-    }
+    SerialOrUdp link(f, serial);
+    ASSERT_TRUE(link.IsOpen(f));
     // The status line of the open is shown by one tick; then nothing wakes.
     ASSERT_TRUE(WaitUntil([&] { return !f.dialog.DisplayTickArmed(); }));
     const int ticks = f.refreshes;
@@ -209,11 +226,7 @@ TEST(ReceivePath, IdleLinkArmsNoDisplayTickAndAChangeShowsAtTheNextOne) {
     QObject::connect(&f.dialog, &MainDialog::RefreshDue, [&] {
       for (const Change& change : page->TakeChanges()) linesAtTick += change.kind == ChangeKind::LineAdded ? 1 : 0;
     });
-    if (serial) {
-      ASSERT_EQ(::write(pty.Master(), "x", 1), 1);
-    } else {
-      peer.SendTo(port, "x");
-    }
+    link.Send("x");
     ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
     EXPECT_TRUE(f.dialog.DisplayTickArmed());
     ASSERT_TRUE(WaitUntil([&] { return f.refreshes == ticks + 1; }));
@@ -292,22 +305,9 @@ TEST(ReceivePath, BoxFromAReceiveEntryPausesReadingUntilItCloses) {
   for (const bool serial : {false, true}) {
     SCOPED_TRACE(serial ? "serial" : "udp");
     DialogFixture f;
-    PtyPair pty;
-    LoopbackSocket peer(SOCK_DGRAM);
-    uint16_t port = 0;
-    if (serial) {
-      f.OpenSerial(pty.SlavePath());
-      ASSERT_TRUE(f.dialog.SerialIsOpen());
-    } else {
-      port = f.OpenUdpOnFreePort();
-    }
-    auto send = [&](const std::string& bytes) {
-      if (serial) {
-        ASSERT_EQ(::write(pty.Master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-      } else {
-        peer.SendTo(port, bytes);
-      }
-    };
+    SerialOrUdp link(f, serial);
+    ASSERT_TRUE(link.IsOpen(f));
+    auto send = [&](const std::string& bytes) { link.Send(bytes); };
     f.onChunk = [&](const Chunk& chunk) {
       if (chunk.bytes == "first") f.dialog.Report().MessageBoxPrintf("checksum error");
     };
