@@ -18,10 +18,13 @@ bool Same(const ondrel::CaptureRecord& a, const ondrel::CaptureRecord& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
+  // The cut is the input's last eight bytes (integers come from the end); the file is
+  // everything before them.
   const size_t cut = in.ConsumeIntegral<size_t>();
   const std::string file = in.ConsumeRemainingBytesAsString();
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
   const ondrel::CaptureContents whole = ondrel::ParseCapture(bytes, file.size());
+  ondrel::fuzz::SeedReaches(!whole.records.empty(), "a replayed record");
   if (whole.error.find('\n') != std::string::npos) ondrel::fuzz::Finding("a message of more than one line");
 
   const ondrel::CaptureContents part = ondrel::ParseCapture(bytes, file.empty() ? 0 : cut % file.size());

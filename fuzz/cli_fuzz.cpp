@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   error.clear();
   const auto options = ondrel::cli::ParseOptions(args, error);
   if (!options && error.empty()) ondrel::fuzz::Finding("arguments refused without a reason");
+  ondrel::fuzz::SeedReaches(command && options && args.size() > 1, "a command and arguments that parse");
   const std::string escaped = ondrel::cli::EscapeControls(error);
   for (char c : escaped) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ondrel::fuzz::Finding("control character in a message");
