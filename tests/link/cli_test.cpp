@@ -233,6 +233,11 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--remote", "1.2.3."}, 2, {"--remote needs a dotted IPv4 address"}},
       {{"--port", "-1"}, 2, {"--port needs a port from 1 to 65535"}},
       {{"--port", "+80"}, 2, {"--port needs a port from 1 to 65535"}},
+      // What looks like a number is a port or an error, never a serial device's name.
+      {{"--port", "1e3"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", " 80"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", "80 "}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", ".5"}, 2, {"--port needs a port from 1 to 65535"}},
       {{"--page", "7"}, 2, {"no page \"7\"", "Ascii (134)", "Osc Out (148)", "TC (150)"}},
       {{"--serial-reconnect", "maybe"}, 2, {"--serial-reconnect must be on or off"}},
       {{"--do", "bogus\x1b[2J\x07"}, 2, {"unknown command \"bogus\\x1b[2J\\x07\""}},
@@ -246,6 +251,8 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--replay", "x.pcapng", "--udp"}, 2, {"choose one of --udp, --tcp, --serial and --replay"}},
       {{"--replay", "x.pcapng", "--record", "x.pcapng"}, 2, {"name the same file"}},
       {{"--replay", "/no/such/file.pcapng"}, 1, {"the replay did not open", "cannot open: No such file"}},
+      {{"--replay", QString::fromStdString(::testing::TempDir())}, 1,
+       {"the replay did not open", "a folder, not a capture file"}},
       {{"--record", "/no/such/dir/r.pcapng", "--udp"}, 1, {"cannot record to /no/such/dir/r.pcapng"}},
   };
   for (const Row& row : rows) {
