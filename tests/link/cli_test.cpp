@@ -102,6 +102,27 @@ TEST(Cli, ADatagramShowsUpAsAJsonLine) {
   EXPECT_EQ(cli.Process().exitCode(), 0);
 }
 
+TEST(Cli, DataReadBeforeATcpResetShowsBeforeTheResetsStatus) {
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+  CliProcess cli({"--tcp", "--port", QString::number(listener.Port()), "--json", "--seconds", "60"});
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_FALSE(cli.WaitForJsonLine("Open TCP Port").isEmpty());
+  ASSERT_EQ(::send(peer, "last words", 10, 0), 10);
+  const linger abortive{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  ::close(peer);
+  ASSERT_FALSE(cli.WaitForJsonLine("reset the connection").isEmpty());
+  cli.WaitForJsonLine("last words", 2000);
+  auto lineOf = [&](const std::string& needle) {
+    const auto found = std::find_if(cli.lines.begin(), cli.lines.end(),
+                                    [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    return found - cli.lines.begin();
+  };
+  EXPECT_LT(lineOf("last words"), lineOf("reset the connection")) << "the data shows after the reset";
+}
+
 TEST(Cli, SerialDeviceOpensAndCarriesBothWays) {
   ASSERT_STRNE(kCliPath, "");
   PtyPair pty;
