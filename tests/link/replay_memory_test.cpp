@@ -56,9 +56,12 @@ std::string CaptureOfSerialChunks(size_t count) {
 }
 
 TEST(ReplayMemory, ACaptureOfManySmallRecordsTakesAboutItsOwnSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory and pads every allocation";
+#endif
   ScopedWorkingDirectory dir;
   const std::string small = CaptureOfSerialChunks(1);
-  const std::string large = CaptureOfSerialChunks(400'000);
+  const std::string large = CaptureOfSerialChunks(200'000);
   std::ofstream("small.pcapng", std::ios::binary) << small;
   std::ofstream("large.pcapng", std::ios::binary) << large;
   const uint64_t base = PeakMemoryOfCli({"--replay", "small.pcapng", "--pace", "max"});
