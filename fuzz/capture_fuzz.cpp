@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::pair<ondrel::CaptureInterface, ondrel::CaptureRecord>> again;
   for (const ondrel::CaptureRecord& record : whole.records) {
     if (record.interfaceId >= whole.interfaces.size()) ondrel::fuzz::Finding("a record on an unknown interface");
+    if (whole.interfaces[record.interfaceId].link != record.link) {
+      ondrel::fuzz::Finding("a record on another link than its interface");
+    }
     // Datagrams longer than IPv4 carries are cut when written: leave them out.
     if (record.bytes.size() > 65535 - ondrel::pcapng::kIpv4UdpHeaderBytes) return 0;
     again.emplace_back(whole.interfaces[record.interfaceId], record);
