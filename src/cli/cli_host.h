@@ -50,6 +50,8 @@ class CliHost : public QObject {
   std::vector<std::string> m_reported;  // status and box texts since the link was asked for
   bool m_pageWindowVisible = true;  // of the page on show, as last printed
   bool m_finished = false;
+  bool m_failed = false;        // a write failed: the run ends with a non-zero code
+  bool m_outputFailed = false;  // standard output cannot be written
   std::string m_output;
 };
 
