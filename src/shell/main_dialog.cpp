@@ -897,11 +897,11 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
     }
     if (replay.AtEnd()) {
       impl->replayFinished = true;
-      m_reporter.StatusPrintf("Replay %s ended: %zu records replayed", replay.Path().c_str(), replay.Replayed());
-      // What the page kept for the display tick shows now, with the status: a host
-      // may end with the replay.
+      // What the page kept for the display tick shows now, before the status that
+      // says the replay ended: a host may end with the replay.
       impl->refresh.stop();
       DisplayTick();
+      m_reporter.StatusPrintf("Replay %s ended: %zu records replayed", replay.Path().c_str(), replay.Replayed());
       emit ReplayEnded();
       return ReceivePoll::RoundEnd::Quiet;
     }

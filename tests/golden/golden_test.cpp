@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct GoldenCase {
   std::string name;
   std::vector<std::string> arguments;  // after --replay FILE --pace step --json
 };
+
+void PrintTo(const GoldenCase& golden, std::ostream* out) { *out << golden.name; }
 
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
