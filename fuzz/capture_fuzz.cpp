@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = in.ConsumeRemainingBytesAsString();
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
   const ondrel::CaptureContents whole = ondrel::ParseCapture(bytes, file.size());
-  ondrel::fuzz::SeedReaches(!whole.records.empty(), "a replayed record");
+  ondrel::fuzz::SeedReaches(size, !whole.records.empty(), "a replayed record");
   if (whole.error.find('\n') != std::string::npos) ondrel::fuzz::Finding("a message of more than one line");
 
   const ondrel::CaptureContents part = ondrel::ParseCapture(bytes, file.empty() ? 0 : cut % file.size());

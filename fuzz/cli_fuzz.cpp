@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   error.clear();
   const auto options = ondrel::cli::ParseOptions(args, error);
   if (!options && error.empty()) ondrel::fuzz::Finding("arguments refused without a reason");
-  ondrel::fuzz::SeedReaches(command && options && args.size() > 1, "a command and arguments that parse");
+  ondrel::fuzz::SeedReaches(size, command && options && args.size() > 1, "a command and arguments that parse");
   const std::string escaped = ondrel::cli::EscapeControls(error);
   for (char c : escaped) {
     const auto byte = static_cast<unsigned char>(c);

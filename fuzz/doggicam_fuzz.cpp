@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.packets.size(), s.decoder.Packets(), s.decoder.BadPackets(), s.decoder.DroppedBytes(),
                                s.decoder.Escapes());
       });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) > 0, "a decoded packet");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded packet");
   return 0;
 }

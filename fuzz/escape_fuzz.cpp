@@ -24,7 +24,7 @@ size_t Utf8Characters(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  ondrel::fuzz::SeedReaches(size > 0, "a byte to escape");
+  ondrel::fuzz::SeedReaches(size, size > 0, "a byte to escape");
   const std::string json = ondrel::cli::JsonString(bytes);
   if (json.size() < 2 || json.front() != '"' || json.back() != '"') ondrel::fuzz::Finding("JSON not quoted");
   for (size_t i = 1; i + 1 < json.size(); ++i) {

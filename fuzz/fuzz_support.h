@@ -36,9 +36,10 @@ inline std::vector<std::string> Chunks(FuzzedDataProvider& in, size_t maxChunk) 
 // The seed check runs each seed once with ONDREL_FUZZ_SEED_CHECK set: a seed that does
 // not reach the code its target is for (a capture that replays no record, arguments the
 // parser never sees) gives the fuzzer nothing to grow from, and is a finding there.
-inline void SeedReaches(bool reached, const char* what) {
+// libFuzzer runs an empty input before the seeds; it is no seed.
+inline void SeedReaches(size_t inputSize, bool reached, const char* what) {
   static const bool checking = std::getenv("ONDREL_FUZZ_SEED_CHECK") != nullptr;
-  if (checking && !reached) {
+  if (checking && inputSize > 0 && !reached) {
     std::fprintf(stderr, "a seed does not reach %s\n", what);
     std::abort();
   }

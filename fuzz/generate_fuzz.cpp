@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t n = in.ConsumeIntegral<uint64_t>();
   std::string error;
   const auto made = ondrel::ResolveGeneratorValues(info.name, params, rate, error);
-  ondrel::fuzz::SeedReaches(made.has_value(), "a generator made from its parameters");
+  ondrel::fuzz::SeedReaches(size, made.has_value(), "a generator made from its parameters");
   if (const auto& values = made) {
     const auto generator = ondrel::MakeGenerator(info.name, *values);
     if (!generator) ondrel::fuzz::Finding("a listed generator was not made");

@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(link.Inputs(), link.GoodPackets(), link.BadChecksums(), link.DroppedBytes(),
                                link.BufferedBytes());
       });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) > 0, "a good status packet");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a good status packet");
   return 0;
 }

@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       read = true;
     }
   }
-  ondrel::fuzz::SeedReaches(read, "a message read");
+  ondrel::fuzz::SeedReaches(size, read, "a message read");
   return 0;
 }

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  ondrel::fuzz::SeedReaches(chunks > 0, "a chunk handed to a page");
+  ondrel::fuzz::SeedReaches(size, chunks > 0, "a chunk handed to a page");
   page->DisplayTick(host);
   page->window()->TakeChanges();
   page->DestroyWindow();

@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.checksums, s.decoder.Frames(), s.decoder.BadFrames(), s.decoder.DroppedBytes(),
                                s.decoder.Buffered());
       });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) > 0, "a decoded frame");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded frame");
   return 0;
 }

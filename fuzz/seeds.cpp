@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/capture_writer.h"
+#include "generate/generator.h"
 #include "osc/osc_codec.h"
 #include "protocols/doggicam/doggicam_encoder.h"
 #include "protocols/freed/freed_encoder.h"
@@ -16,6 +17,7 @@
 #include "protocols/spaceball/spaceball_encoder.h"
 #include "protocols/timecode/timecode_record.h"
 #include "protocols/wheels/wheel_encoder.h"
+#include "pages/page_table.h"
 
 namespace {
 
@@ -49,6 +51,33 @@ std::string CommandAndArgs(const std::string& command, const std::vector<std::st
 // Stream targets take their chunk sizes from the input's end, the count of sizes last:
 // a zero there feeds the seed's bytes in chunks of the target's largest size.
 std::string Stream(const std::string& bytes) { return bytes + std::string(1, '\0'); }
+
+// The pages target reads from the input's end: whether serial and TCP are open, the
+// tab, datagrams or a stream, then per step its kind (4: a chunk) and the chunk's size;
+// the chunk's bytes come from the front. One chunk of payload to the page labelled so.
+std::string PageChunk(const std::string& payload, const char* label, bool datagrams) {
+  const ondrel::PageTableEntry* page = ondrel::FindPage(label);
+  const size_t sizeCode = payload.size() - 1;
+  std::string tail;  // written front to back, read back to front
+  if (datagrams) tail += static_cast<char>(sizeCode & 0xff);
+  tail += static_cast<char>(datagrams ? sizeCode >> 8 : sizeCode);
+  tail += '\x04';
+  tail += static_cast<char>(datagrams ? 1 : 0);
+  tail += static_cast<char>(page != nullptr ? page->tab : 0);
+  tail += std::string(2, '\0');
+  return payload + tail;
+}
+
+// The generate target reads from the end: the generator's number, no parameters, the
+// rate (0: a sign byte that makes it 0 and a zero fraction), the message number, the
+// 9-pin command, no chunk sizes; the reply's bytes come from the front.
+std::string GeneratorSeed(size_t index, const std::string& reply) {
+  std::string tail = std::string(1, '\0') + "\x03" + std::string(8, '\x00') + std::string(8, '\0');
+  tail += '\x01';
+  tail += '\0';
+  tail += static_cast<char>(index);
+  return reply + tail;
+}
 
 }  // namespace
 
@@ -85,12 +114,15 @@ int main(int argc, char** argv) {
   Put(dir, "text_fuzz", {" ,\t" + text, ",;" + std::string("123456789012345678901234567890"), "\n-" + text});
   Put(dir, "cli_fuzz", {CommandAndArgs("click 1136", {"--udp", "--port", "40000", "--json"}),
                         CommandAndArgs("select 1000 3", {"--serial", "/dev/ttyUSB0", "--speed", "115200"}),
-                        CommandAndArgs("tab free d", {"--remote", "1.2.3.4", "--page", "7"}),
+                        CommandAndArgs("tab free d", {"--remote", "1.2.3.4", "--page", "140"}),
                         CommandAndArgs("slide main:1108 7", {"--replay", "a.pcapng", "--pace", "max", "--to",
                                                              "udp:127.0.0.1:40001"})});
   Put(dir, "escape_fuzz", {"a\"b\\c\x01\n\t", "caf\xe9 caf\xc3\xa9", std::string("\0\x7f\x80\xff", 4)});
-  Put(dir, "generate_fuzz", {std::string("\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x03\x74\x04\x01\x02\x03\x04\x80", 20)});
-  Put(dir, "pages_fuzz", {freed, osc + freed, bundle, text, freed + text + osc});
+  std::vector<std::string> generators;
+  for (size_t i = 0; i < ondrel::GeneratorTable().size(); ++i) generators.push_back(GeneratorSeed(i, "\x90\x00\x90"));
+  Put(dir, "generate_fuzz", generators);
+  Put(dir, "pages_fuzz", {PageChunk(freed, "Free D", true), PageChunk(osc, "OSC", true), PageChunk(bundle, "OSC", true),
+                          PageChunk(text, "Ascii", false), PageChunk(freed + text + osc, "Hexadecimal", false)});
 
   // The decoders the pages own. Stream targets take their chunk sizes from the input's
   // end, so the seed's bytes come first.
@@ -139,7 +171,9 @@ int main(int argc, char** argv) {
   // From the end: the button, the clock (six bytes), the count of sizes.
   Put(dir, "vtr_fuzz", {std::string("\x61\x0c\x03\x70", 4) + std::string("\x20\x01\x21", 3) +
                         std::string("\x00\x11\x11", 3) + std::string(8, '\0')});
-  Put(dir, "pages_fuzz", {doggiPacket, rtFrame + rtFrame, ballPacket, wheelRecord, artBytes, readerBytes});
+  Put(dir, "pages_fuzz", {PageChunk(doggiPacket, "Doggi", true), PageChunk(rtFrame + rtFrame, "RT Output", false),
+                          PageChunk(ballPacket, "Space", false), PageChunk(wheelRecord, "Wheels", false),
+                          PageChunk(artBytes, "TC", true), PageChunk(readerBytes, "TC", false)});
 
   // A capture of a datagram, a serial chunk and a reply; the last 8 bytes are the cut.
   const ondrel::CaptureInterface udp{ondrel::CaptureLink::Udp, "udp:55535", "UDP port 55535"};

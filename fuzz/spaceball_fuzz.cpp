@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.packets += packets.size();
       },
       [](const Seen& s) { return std::make_tuple(s.packets, s.decoder.PacketCount(), s.decoder.DroppedBytes()); });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) > 0, "a decoded packet");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded packet");
   return 0;
 }

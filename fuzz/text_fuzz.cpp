@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ondrel::ToFloat32(real.value);
     ++tokenCount;
   }
-  ondrel::fuzz::SeedReaches(tokenCount > 1, "a text of several tokens");
+  ondrel::fuzz::SeedReaches(size, tokenCount > 1, "a text of several tokens");
   (void)ondrel::LeadingInt(text);
   (void)ondrel::ToFloat32(ondrel::LeadingDouble(text));
   (void)ondrel::ScanLeadingDigits(text);

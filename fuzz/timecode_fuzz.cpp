@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       in, 90, [] { return ondrel::ReaderRecordStream{}; },
       [](ondrel::ReaderRecordStream& s, const uint8_t* bytes, size_t n) { (void)s.Feed(bytes, n); },
       [](const ondrel::ReaderRecordStream& s) { return std::make_tuple(s.RecordCount(), s.DroppedBytes()); });
-  ondrel::fuzz::SeedReaches(art.status == ondrel::ArtTimecodeStatus::kOk || std::get<0>(seen) > 0,
+  ondrel::fuzz::SeedReaches(size, art.status == ondrel::ArtTimecodeStatus::kOk || std::get<0>(seen) > 0,
                             "an Art-Net timecode or a reader record");
   return 0;
 }

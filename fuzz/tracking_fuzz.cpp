@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.records, s.trackerRecords, s.tangoPoses, s.lines.DroppedBytes(),
                                s.lines.OverlongLines(), s.last);
       });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) + std::get<2>(seen) > 0, "a tracker record or a Tango pose");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) + std::get<2>(seen) > 0, "a tracker record or a Tango pose");
   return 0;
 }

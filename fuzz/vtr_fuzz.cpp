@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s->replies, s->machine.AnsweredCount(), s->machine.ChecksumErrors(),
                                s->machine.UnknownCommands(), s->machine.Counter(now));
       });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) > 0, "an answered command");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "an answered command");
   return 0;
 }

@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.records, s.decoder.DecodedCount(), s.decoder.RepeatCount(), s.decoder.EmptyCount(),
                                s.decoder.OverlongCount(), s.decoder.DroppedBytes(), s.decoder.LastSequence());
       });
-  ondrel::fuzz::SeedReaches(std::get<1>(seen) > 0, "a decoded record");
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded record");
   return 0;
 }
