@@ -80,24 +80,28 @@ TEST(CliTerminal, TheTraceWritesAPeersTextOnOneLineWithoutControls) {
   ASSERT_TRUE(cli.waitForStarted(10000));
   std::string output;
   ASSERT_TRUE(ReadUntil(cli, output, "status: ")) << output;
-  // A record cut short (the trace shows its text) carrying a screen clear and a line of its own.
-  LoopbackSocket(SOCK_DGRAM).SendTo(port, "TRK 1.2 Realsense Quat Metres -Z-XY PTR 0 100 12.5 \x1b[2J\x9b" "1m\nforged");
+  // A record of 7 values with 3 (the trace shows its text on a line of its own, where
+  // a peer could forge any line) carrying a screen clear and CSI.
+  const std::string record = "TRK 1.2 Realsense Quat Metres -Z-XY PTR 0 100 12.5 0 7 1 2 ";
+  LoopbackSocket(SOCK_DGRAM).SendTo(port, record + "\x1b[2J\x9b" "1m\n");
   std::string trace;
   const bool traced = WaitUntil(
       [&] {
         QFile file(QString::fromStdString(tracePath));
         trace = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-        return trace.find("forged") != std::string::npos;
+        return trace.find("Tracker Only got") != std::string::npos;
       },
       10000);
   cli.write("quit\n");
   ASSERT_TRUE(cli.waitForFinished(10000));
   ASSERT_TRUE(traced) << trace;
   EXPECT_TRUE(TerminalSafeLines(trace)) << trace;
-  EXPECT_NE(trace.find("\\x1b[2J\\x9b1m\\x0aforged\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("Tracker Only got 3 data values, expected 7\\x0a" + record + "\\x1b[2J\\x9b1m\n"),
+            std::string::npos)
+      << trace;
   for (size_t start = 0; start < trace.size();) {
     const size_t end = trace.find('\n', start);
-    EXPECT_NE(trace.compare(start, 6, "forged"), 0) << "a line forged by the peer";
+    EXPECT_NE(trace.compare(start, 4, "TRK "), 0) << "a line of the peer's own";
     start = end == std::string::npos ? trace.size() : end + 1;
   }
 }
