@@ -99,23 +99,24 @@ TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
 }
 
 TEST_F(VtrPage, TheLogShowsEachCommandAndReplyWithItsTime) {
+  // Times count from when the page was first shown (10000 ms here).
   Feed(std::string("\x20\x01\x21", 3));
   host.nowMs += 7;
   Feed(std::string("\x61\x20\x0A\x8B", 4));
   Feed(std::string("\x20\x70\x90", 3));
   ASSERT_EQ(Win().LineCount(VTRView::kIdLog), 6);
-  EXPECT_EQ(Win().Line(VTRView::kIdLog, 0), "10000 ms <- Play [20 01 21]");
-  EXPECT_EQ(Win().Line(VTRView::kIdLog, 1), "10000 ms -> ACK [10 01 11]");
-  EXPECT_EQ(Win().Line(VTRView::kIdLog, 2), "10007 ms <- Status sense 0-9 [61 20 0A 8B]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 0), "0 ms <- Play [20 01 21]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 1), "0 ms -> ACK [10 01 11]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 2), "7 ms <- Status sense 0-9 [61 20 0A 8B]");
   EXPECT_EQ(Win().Line(VTRView::kIdLog, 3),
-            "10007 ms -> Status 10 bytes [7A 20 00 01 80 00 00 00 00 00 00 00 1B]");
-  EXPECT_EQ(Win().Line(VTRView::kIdLog, 4), "10007 ms <- Undefined 20 70 [20 70 90]");
-  EXPECT_EQ(Win().Line(VTRView::kIdLog, 5), "10007 ms -> NAK undefined [11 12 01 24]");
+            "7 ms -> Status 10 bytes [7A 20 00 01 80 00 00 00 00 00 00 00 1B]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 4), "7 ms <- Undefined 20 70 [20 70 90]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 5), "7 ms -> NAK undefined [11 12 01 24]");
   // Bounded: the oldest lines go first.
   for (size_t i = 0; i < VTRView::kLogLines; ++i) Feed(std::string("\x20\x00\x20", 3));
   EXPECT_EQ(page.Log().size(), VTRView::kLogLines);
-  EXPECT_EQ(page.Log().back(), "10007 ms -> ACK [10 01 11]");
-  EXPECT_EQ(page.Log().front(), "10007 ms <- Stop [20 00 20]");
+  EXPECT_EQ(page.Log().back(), "7 ms -> ACK [10 01 11]");
+  EXPECT_EQ(page.Log().front(), "7 ms <- Stop [20 00 20]");
 }
 
 TEST_F(VtrPage, TheFrameRateComesFromTheSettingsUntilChosenOnThePage) {

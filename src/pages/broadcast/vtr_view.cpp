@@ -16,9 +16,11 @@ std::string HexBytes(const VtrFrame& frame) {
   return text;
 }
 
-std::string LogLine(const VtrLogEntry& entry) {
+// The time counts from when the page was first shown.
+std::string LogLine(const VtrLogEntry& entry, uint64_t originMs) {
   const char* arrow = entry.kind == VtrLogKind::kReceived ? "<-" : entry.kind == VtrLogKind::kSent ? "->" : "xx";
-  return Format("%llu ms %s %s [%s]", static_cast<unsigned long long>(entry.ms), arrow, entry.name.c_str(),
+  const uint64_t ms = entry.ms >= originMs ? entry.ms - originMs : 0;
+  return Format("%llu ms %s %s [%s]", static_cast<unsigned long long>(ms), arrow, entry.name.c_str(),
                 HexBytes(entry.frame).c_str());
 }
 
@@ -49,7 +51,7 @@ class PageSink : public VtrSink {
       case VtrField::kTime: m_win->SetText(VTRView::kIdTime, text); break;
     }
   }
-  void Log(const VtrLogEntry& entry) override { m_page.AddLogLine(LogLine(entry)); }
+  void Log(const VtrLogEntry& entry) override { m_page.AddLogLine(LogLine(entry, m_page.OriginMs())); }
 
  private:
   PageHost& m_host;
@@ -99,6 +101,7 @@ const DialogTemplate& VTRView::Template() const {
 }
 
 void VTRView::FollowRate(PageHost& host) {
+  if (!m_originMs) m_originMs = host.MonotonicMs();
   const VtrFrameRate rate = m_chosenRate.value_or(host.AppSettings().vtrRate);
   if (rate != m_machine.Rate()) m_machine.SetRate(rate, host.MonotonicMs());
 }

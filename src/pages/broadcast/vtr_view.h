@@ -37,13 +37,16 @@ class VTRView : public Page {
   const std::deque<std::string>& Log() const { return m_log; }
   // Appends one line to the log, in the page object and on show.
   void AddLogLine(std::string line);
+  // When the page was first shown or used: the log's times count from it.
+  uint64_t OriginMs() const { return m_originMs.value_or(0); }
 
  private:
-  // The rate chosen on the page, else the one in the settings.
+  // The rate chosen on the page, else the one in the settings; notes the log's origin.
   void FollowRate(PageHost& host);
 
   VtrMachine m_machine;
   std::optional<VtrFrameRate> m_chosenRate;
+  std::optional<uint64_t> m_originMs;
   std::deque<std::string> m_log;
 };
 
