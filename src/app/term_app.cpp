@@ -14,10 +14,12 @@ namespace ondrel::app {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ondrel [--port DEVICE]... [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--screenshots DIR]\n"
+    "usage: ondrel [--port DEVICE]... [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off]\n"
+    "             [--vtr-rate 24|25|29.97df|30] [--screenshots DIR]\n"
     "  --port DEVICE          list a serial device (for example /dev/ttyUSB0) beside the ones found\n"
     "  --atem-dc IPV4[:PORT]  the ATEM page's DC link address (port 8898 if left out); remembered\n"
     "  --serial-reconnect on|off  reopen a serial device that went away when it is back (on); remembered\n"
+    "  --vtr-rate 24|25|29.97df|30  the VTR emulator's frame rate (25); remembered\n"
     "  --screenshots DIR      save every page as DIR/NN-label.png and exit\n";
 
 bool IsSet(const char* name) {
@@ -66,7 +68,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     const bool takesValue = argument == "--port" || argument == "--screenshots" || argument == "--atem-dc" ||
-                            argument == "--serial-reconnect";
+                            argument == "--serial-reconnect" || argument == "--vtr-rate";
     if (takesValue && i + 1 >= arguments.size()) {
       line.error = QString("%1 needs a value").arg(argument);
       return line;
@@ -86,6 +88,12 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         return line;
       }
       line.serialReconnect = state == "on";
+    } else if (argument == "--vtr-rate") {
+      line.vtrRate = ParseVtrFrameRate(arguments[++i].toStdString());
+      if (!line.vtrRate) {
+        line.error = "--vtr-rate must be 24, 25, 29.97df or 30";
+        return line;
+      }
     } else if (argument == "--screenshots") {
       line.screenshotDir = arguments[++i];
     } else if (argument == "--help" || argument == "-h") {
@@ -135,13 +143,14 @@ int CTermApp::Main(int argc, char** argv) {
   QApplication::setWindowIcon(AppIcon());
 
   QSettings store;
-  if (line.atemDc || line.serialReconnect) {
+  if (line.atemDc || line.serialReconnect || line.vtrRate) {
     Settings changed = LoadSettings(store);
     if (line.atemDc) {
       changed.atemDcIp = line.atemDc->ip;
       changed.atemDcPort = line.atemDc->port;
     }
     if (line.serialReconnect) changed.serialReconnect = *line.serialReconnect;
+    if (line.vtrRate) changed.vtrRate = *line.vtrRate;
     StoreSettings(store, changed);
   }
 

@@ -15,6 +15,7 @@ struct CommandLine {
   QString screenshotDir;      // --screenshots DIR
   std::optional<AtemDcAddress> atemDc;  // --atem-dc IPV4[:PORT], stored in the settings
   std::optional<bool> serialReconnect;  // --serial-reconnect on|off, stored in the settings
+  std::optional<VtrFrameRate> vtrRate;  // --vtr-rate 24|25|29.97df|30, stored in the settings
   bool help = false;
   QString error;              // set when the arguments cannot be used
 };

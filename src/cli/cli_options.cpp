@@ -79,7 +79,8 @@ std::string_view FirstWord(std::string_view line, std::string_view& rest) {
 const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
-    "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
+    "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--vtr-rate 24|25|29.97df|30]\n"
+    "                  [--json] [--seconds S]\n"
     "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--do COMMAND]...\n"
     "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
     "  --replay FILE replays a capture through the page instead of a live link (at its recorded\n"
@@ -287,6 +288,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.settings.serialReconnect = *state == "on";
+    } else if (name == "--vtr-rate") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      const auto rate = ParseVtrFrameRate(*text);
+      if (!rate) {
+        error = "--vtr-rate must be 24, 25, 29.97df or 30";
+        return std::nullopt;
+      }
+      options.settings.vtrRate = *rate;
     } else if (name == "--seconds") {
       const std::string* seconds = value();
       if (seconds == nullptr) return std::nullopt;

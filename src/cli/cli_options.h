@@ -34,7 +34,7 @@ struct Options {
   bool json = false;
   std::optional<double> seconds;
   std::vector<Command> commands;
-  Settings settings;                      // --atem-dc IPV4[:PORT]
+  Settings settings;                      // --atem-dc IPV4[:PORT], --vtr-rate ...
   bool help = false;
   bool pageGiven = false;                 // --page was given (a replay shows the recorded page otherwise)
   std::optional<std::string> record;      // --record FILE

@@ -27,12 +27,21 @@ namespace ondrel::test {
 namespace {
 
 // Every control of the page window as it stands: text, check, position, selection, lines.
+// A log line's leading "N ms " is when it was shown: a replay at another pace shows the
+// same line at another time.
+std::string WithoutTime(const std::string& line) {
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits == 0 || line.compare(digits, 4, " ms ") != 0) return line;
+  return line.substr(digits + 4);
+}
+
 std::map<int, std::string> Snapshot(const Window& window) {
   std::map<int, std::string> shown;
   for (size_t i = 0; i < window.ControlCount(); ++i) {
     const Control& c = window.At(i);
     std::string all = Format("%s|%d|%d|%d|%d", c.text.c_str(), c.checked ? 1 : 0, c.pos, c.selected, c.visible ? 1 : 0);
-    for (const std::string& line : c.lines) all += "\n" + line;
+    for (const std::string& line : c.lines) all += "\n" + WithoutTime(line);
     shown[c.id] += all;
   }
   return shown;
