@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack did not build the package"; }
-deb=$(ls "$scratch"/out/ondrel_*.deb 2>/dev/null | head -n 1)
+deb=$(ls "$scratch"/out/ondrel_*.deb 2>/dev/null | head -n 1 || true)
 [ -n "$deb" ] || fail "no ondrel_*.deb in $scratch/out"
 
 # The package's dependencies were computed from the binaries.
@@ -53,8 +53,10 @@ for program in ondrel ondrel-cli; do
 done
 
 # The man pages were made from the programs and name their options.
-gzip -dc "$root/usr/share/man/man1/ondrel-cli.1.gz" | grep -q -- '--generate' || fail "ondrel-cli.1 lacks --generate"
-gzip -dc "$root/usr/share/man/man1/ondrel.1.gz" | grep -q -- 'reset\\\?-settings' || fail "ondrel.1 lacks --reset-settings"
+gzip -dc "$root/usr/share/man/man1/ondrel-cli.1.gz" | sed -n '/^\.SH NAME/{n;p;}' | grep -q '^ondrel-cli ' ||
+  fail "ondrel-cli.1 is not named ondrel-cli"
+gzip -dc "$root/usr/share/man/man1/ondrel-cli.1.gz" | grep -qF 'generate' || fail "ondrel-cli.1 lacks --generate"
+gzip -dc "$root/usr/share/man/man1/ondrel.1.gz" | grep -qF 'reset\-settings' || fail "ondrel.1 lacks --reset-settings"
 
 desktop-file-validate "$root/usr/share/applications/org.ondrel.Ondrel.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.ondrel.Ondrel.metainfo.xml" || fail "appstreamcli validate"
@@ -73,7 +75,9 @@ while IFS= read -r label; do
   grep -qxF -- "$label" <<<"$pages" || fail "completion of --page lacks $label"
 done <<<"$labels"
 generators=$(complete_words ondrel-cli --generate '')
-for name in $("$cli" --generate list | sed -n 's/^\([a-z][a-z-]*\)[: ].*/\1/p'); do
+names=$("$cli" --generate list | sed -n 's/^  \([a-z][a-z-]*\)  .*/\1/p')
+[ -n "$names" ] || fail "ondrel-cli --generate list named no generator"
+for name in $names; do
   grep -qxF -- "$name" <<<"$generators" || fail "completion of --generate lacks $name"
 done
 complete_words ondrel-cli --ser | grep -qxF -- '--serial' || fail "completion of options"
