@@ -89,7 +89,8 @@ const char* const kUsage =
     "  with --to udp:HOST:PORT|tcp:HOST:PORT|serial:DEVICE it re-sends the capture out of that link\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
-    "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n";
+    "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n"
+    "  --help and --version print this help or the version and end\n";
 
 std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
@@ -186,6 +187,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     };
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
     } else if (name == "--json") {
       options.json = true;
     } else if (name == "--udp") {

@@ -36,6 +36,7 @@ struct Options {
   std::vector<Command> commands;
   Settings settings;                      // --atem-dc IPV4[:PORT], --vtr-rate ...
   bool help = false;
+  bool version = false;                   // --version
   bool pageGiven = false;                 // --page was given (a replay shows the recorded page otherwise)
   std::optional<std::string> record;      // --record FILE
   std::string replayFile;                 // --replay FILE

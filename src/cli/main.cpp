@@ -14,6 +14,7 @@
 #include "cli/json_text.h"
 #include "core/format.h"
 #include "link/resend.h"
+#include "ondrel_version.h"
 
 namespace {
 
@@ -77,6 +78,10 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
     return 2;
+  }
+  if (options->version) {
+    std::puts("ondrel " ONDREL_VERSION);
+    return 0;
   }
   if (options->help) {
     std::fputs(ondrel::cli::kUsage, stdout);
