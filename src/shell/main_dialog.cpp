@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "capture/capture_writer.h"
 #include "link/file_viewer.h"
@@ -83,7 +84,7 @@ struct MainDialog::Impl {
 
 namespace {
 
-uint64_t MonotonicUs() {
+uint64_t SteadyClockUs() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
@@ -146,6 +147,8 @@ void MainDialog::RequestWakeUp(uint32_t delayMs) {
   timer.start(static_cast<int>(std::min<uint32_t>(delayMs, 24u * 3600u * 1000u)));
 }
 
+void MainDialog::WaitUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 void MainDialog::WakeUpPage() {
   if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
   if (m_receivePaused) {
@@ -182,7 +185,7 @@ void MainDialog::DisplayTick() {
 
 bool MainDialog::DisplayTickArmed() const { return m_impl->refresh.isActive(); }
 
-uint64_t MainDialog::MonotonicMs() const { return MonotonicUs() / 1000; }
+uint64_t MainDialog::MonotonicUs() const { return SteadyClockUs(); }
 
 uint16_t MainDialog::PingSequence() const { return m_impl->pinger.NextSequence(); }
 
@@ -210,7 +213,12 @@ void MainDialog::ShowSelectedPage(int tab) {
   m_currentTab = tab;
   m_currentPageId = entry->pageId;  // the next chunk goes to the new page
   m_impl->wakeUp.stop();             // asked for by the page that goes
-  if (m_currentPage != nullptr) m_currentPage->DestroyWindow();
+  if (m_currentPage != nullptr) {
+    ++m_pageDepth;
+    m_currentPage->OnHide(*this);
+    --m_pageDepth;
+    m_currentPage->DestroyWindow();
+  }
   m_currentPage = m_pages.ById(m_currentPageId);
   if (m_currentPage != nullptr) {
     Window& window = m_currentPage->CreateWindow(*this);
@@ -434,6 +442,7 @@ void MainDialog::CloseLinks() {
 }
 
 void MainDialog::StartLinkTimer(int periodMs) {
+  ++m_linkGeneration;  // every open comes here
   m_impl->tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
   // the first change of each tick starts it.

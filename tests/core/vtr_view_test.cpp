@@ -20,7 +20,7 @@ class VtrPage : public ::testing::Test {
   void SetUp() override {
     Window::SetStrictIds(true);
     host.serialOpen = true;
-    host.nowMs = 10000;
+    host.SetMs(10000);
     page.CreateWindow(host);
     page.OnInitDialog(host);
   }
@@ -45,7 +45,7 @@ TEST_F(VtrPage, AnswersOnTheSerialPortAndShowsTheCommand) {
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "Play      ");
   Feed(std::string("\x20\x01\x22", 3));
   EXPECT_EQ(Win().Text(VTRView::kIdError), "Checksum failure calculated: 21 rcvd: 22\n");
-  host.nowMs += 2000;
+  host.AdvanceMs(2000);
   host.serialWrites.clear();
   Feed(vtr_command::CurrentTimeSense());
   EXPECT_EQ(Serial(), std::string("\x74\x04\x10\x02\x00\x00\x8A", 7));  // 60 frames: 00:00:02:10
@@ -73,21 +73,21 @@ TEST_F(VtrPage, ShortWritesAreFinishedAndAClosedPortLosesTheReply) {
 
 TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
   Click(VTRView::kIdPlay);
-  host.nowMs += 1000;
+  host.AdvanceMs(1000);
   Click(VTRView::kIdStop);
-  EXPECT_EQ(page.Machine().Counter(host.nowMs), 30);
+  EXPECT_EQ(page.Machine().Counter(host.NowMs()), 30);
   Click(VTRView::kIdFast);
   EXPECT_EQ(page.Machine().Speed(), 5);
   Click(VTRView::kIdReverse);
   EXPECT_EQ(page.Machine().Speed(), -5);
   Click(VTRView::kIdPlay);
   page.DestroyWindow();
-  host.nowMs += 1000;
+  host.AdvanceMs(1000);
   page.CreateWindow(host);
   page.OnInitDialog(host);
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "");
   EXPECT_TRUE(page.Machine().Moving());
-  EXPECT_EQ(page.Machine().Counter(host.nowMs), 60);
+  EXPECT_EQ(page.Machine().Counter(host.NowMs()), 60);
 }
 
 }  // namespace
