@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "capture/capture_writer.h"
 #include "link/file_viewer.h"
@@ -92,7 +93,7 @@ struct MainDialog::Impl {
 
 namespace {
 
-uint64_t MonotonicUs() {
+uint64_t SteadyClockUs() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
@@ -155,6 +156,8 @@ void MainDialog::RequestWakeUp(uint32_t delayMs) {
   timer.start(static_cast<int>(std::min<uint32_t>(delayMs, 24u * 3600u * 1000u)));
 }
 
+void MainDialog::WaitUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 void MainDialog::WakeUpPage() {
   if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
   if (m_receivePaused) {
@@ -191,11 +194,11 @@ void MainDialog::DisplayTick() {
 
 bool MainDialog::DisplayTickArmed() const { return m_impl->refresh.isActive(); }
 
-uint64_t MainDialog::MonotonicMs() const { return PageClockUs() / 1000; }
+uint64_t MainDialog::MonotonicUs() const { return PageClockUs(); }
 
 uint64_t MainDialog::PageClockUs() const {
   Impl& impl = *m_impl;
-  if (!impl.replayClock) impl.pageClockUs = std::max(impl.pageClockUs, MonotonicUs() + impl.pageClockOffsetUs);
+  if (!impl.replayClock) impl.pageClockUs = std::max(impl.pageClockUs, SteadyClockUs() + impl.pageClockOffsetUs);
   return impl.pageClockUs;
 }
 
@@ -209,7 +212,7 @@ void MainDialog::EndReplayClock() {
   Impl& impl = *m_impl;
   if (!impl.replayClock) return;
   impl.replayClock = false;
-  const uint64_t now = MonotonicUs();
+  const uint64_t now = SteadyClockUs();
   if (impl.pageClockUs > now + impl.pageClockOffsetUs) impl.pageClockOffsetUs = impl.pageClockUs - now;
 }
 
@@ -239,7 +242,12 @@ void MainDialog::ShowSelectedPage(int tab) {
   m_currentTab = tab;
   m_currentPageId = entry->pageId;  // the next chunk goes to the new page
   m_impl->wakeUp.stop();             // asked for by the page that goes
-  if (m_currentPage != nullptr) m_currentPage->DestroyWindow();
+  if (m_currentPage != nullptr) {
+    ++m_pageDepth;
+    m_currentPage->OnHide(*this);
+    --m_pageDepth;
+    m_currentPage->DestroyWindow();
+  }
   m_currentPage = m_pages.ById(m_currentPageId);
   if (m_currentPage != nullptr) {
     Window& window = m_currentPage->CreateWindow(*this);
@@ -464,6 +472,7 @@ void MainDialog::CloseLinks() {
 }
 
 void MainDialog::StartLinkTimer(int periodMs) {
+  ++m_linkGeneration;  // every open comes here
   m_impl->tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
   // the first change of each tick starts it.
@@ -762,7 +771,7 @@ bool MainDialog::StartRecording(const std::string& path) {
   m_impl->recordingFailure.clear();
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   const auto wallUs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
-  const std::string error = m_impl->recorder.Open(path, wallUs, MonotonicUs());
+  const std::string error = m_impl->recorder.Open(path, wallUs, SteadyClockUs());
   if (!error.empty()) {
     m_reporter.StatusPrintf("Recording to %s failed: %s", path.c_str(), error.c_str());
     emit RecordingChanged();
@@ -804,7 +813,7 @@ void MainDialog::RecordChunk(CaptureDirection direction, const void* data, size_
   // else (a click's send, a page's timer) is written at once.
   const bool inRound = m_impl->poll.Busy();
   const std::string error = recorder.Write(link, record, std::string_view(static_cast<const char*>(data), length),
-                                           MonotonicUs(), inRound);
+                                           SteadyClockUs(), inRound);
   ReportRecordingError(error);
 }
 

@@ -138,9 +138,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // PageHost.
   Reporter& Report() override { return m_reporter; }
   SharedNetState& Net() override { return m_net; }
-  uint64_t MonotonicMs() const override;
+  uint64_t MonotonicUs() const override;
+  uint64_t LinkGeneration() const override { return m_linkGeneration; }
   const Settings& AppSettings() const override { return m_settings; }
   void RequestWakeUp(uint32_t delayMs) override;
+  void WaitUs(uint32_t us) override;
   bool SerialIsOpen() const override;
   IoResult WriteSerial(const void* data, size_t length) override;
   bool TcpIsOpen() const override;
@@ -230,6 +232,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   Page* m_currentPage = nullptr;
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
+  uint64_t m_linkGeneration = 0;  // see LinkGeneration
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;

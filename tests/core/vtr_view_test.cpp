@@ -21,7 +21,7 @@ class VtrPage : public ::testing::Test {
   void SetUp() override {
     Window::SetStrictIds(true);
     host.serialOpen = true;
-    host.nowMs = 10000;
+    host.SetMs(10000);
     page.CreateWindow(host);
     page.OnInitDialog(host);
   }
@@ -46,7 +46,7 @@ TEST_F(VtrPage, AnswersOnTheSerialPortAndShowsTheCommand) {
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "Play      ");
   Feed(std::string("\x20\x01\x22", 3));
   EXPECT_EQ(Win().Text(VTRView::kIdError), "Checksum failure calculated: 21 rcvd: 22\n");
-  host.nowMs += 2000;
+  host.AdvanceMs(2000);
   host.serialWrites.clear();
   Feed(std::string("\x61\x0C\x01\x6E", 4));
   EXPECT_EQ(Serial(), std::string("\x74\x04\x00\x02\x00\x00\x7A", 7));  // 50 frames: 00:00:02:00
@@ -76,9 +76,9 @@ TEST_F(VtrPage, ShortWritesAreFinishedAndAClosedPortLosesTheReply) {
 
 TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
   Click(VTRView::kIdPlay);
-  host.nowMs += 1000;
+  host.AdvanceMs(1000);
   Click(VTRView::kIdStop);
-  EXPECT_EQ(page.Machine().Counter(host.nowMs), 25);
+  EXPECT_EQ(page.Machine().Counter(host.NowMs()), 25);
   EXPECT_EQ(Win().Text(VTRView::kIdRewind), "<<");
   Click(VTRView::kIdRewind);
   EXPECT_EQ(page.Machine().Speed(), -5);
@@ -88,12 +88,12 @@ TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
   Click(VTRView::kIdPlay);
   Feed(std::string("\x20\x01\x21", 3));
   page.DestroyWindow();
-  host.nowMs += 1000;
+  host.AdvanceMs(1000);
   page.CreateWindow(host);
   page.OnInitDialog(host);
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "");
   EXPECT_TRUE(page.Machine().Moving());
-  EXPECT_EQ(page.Machine().Counter(host.nowMs), 50);
+  EXPECT_EQ(page.Machine().Counter(host.NowMs()), 50);
   // The log comes back with the page.
   EXPECT_EQ(Win().LineCount(VTRView::kIdLog), 2);
 }
@@ -101,7 +101,7 @@ TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
 TEST_F(VtrPage, TheLogShowsEachCommandAndReplyWithItsTime) {
   // Times count from when the page was first shown (10000 ms here).
   Feed(std::string("\x20\x01\x21", 3));
-  host.nowMs += 7;
+  host.AdvanceMs(7);
   Feed(std::string("\x61\x20\x0A\x8B", 4));
   Feed(std::string("\x20\x70\x90", 3));
   ASSERT_EQ(Win().LineCount(VTRView::kIdLog), 6);
@@ -129,8 +129,8 @@ TEST_F(VtrPage, TheFrameRateComesFromTheSettingsUntilChosenOnThePage) {
   EXPECT_EQ(deck.Machine().Rate(), VtrFrameRate::k30);
   EXPECT_EQ(deck.window()->Selection(VTRView::kIdRate), 3);
   deck.OnEvent(other, {VTRView::kIdPlay, EventKind::Click});
-  other.nowMs += 1000;
-  EXPECT_EQ(deck.Machine().Counter(other.nowMs), 30);
+  other.AdvanceMs(1000);
+  EXPECT_EQ(deck.Machine().Counter(other.NowMs()), 30);
   deck.window()->InputSelection(VTRView::kIdRate, 2);
   deck.OnEvent(other, {VTRView::kIdRate, EventKind::SelectionChanged});
   EXPECT_EQ(deck.Machine().Rate(), VtrFrameRate::k2997Drop);
