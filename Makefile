@@ -16,7 +16,7 @@ DEPS := cmake g++ make pkg-config \
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps build test run cli screenshots bench clean fuzz fuzz-build fuzz-smoke
+.PHONY: deps build test run cli screenshots bench clean fuzz fuzz-build fuzz-smoke golden-captures golden-update
 
 deps:
 	@missing=""; \
@@ -72,6 +72,15 @@ run: build
 
 cli: build
 	$(BUILD_DIR)/ondrel-cli --udp
+
+# The golden captures (tests/golden/README.md): captures from their streams, and the
+# expected outputs from the built ondrel-cli. Only on purpose: commit what they change
+# with the reason.
+golden-captures:
+	python3 tests/golden/make_captures.py
+
+golden-update: build
+	$(BUILD_DIR)/tests/ondrel_golden_tests --update
 
 screenshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/ondrel --screenshots docs/screenshots

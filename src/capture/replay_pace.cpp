@@ -11,6 +11,11 @@ std::optional<ReplayPace> ParseReplayPace(std::string_view text) {
     pace.asFastAsPossible = true;
     return pace;
   }
+  if (text == "step") {
+    pace.asFastAsPossible = true;
+    pace.stepped = true;
+    return pace;
+  }
   // Digits first: no sign or space.
   if (text.empty() || text[0] < '0' || text[0] > '9') return std::nullopt;
   const std::optional<double> factor = WholeNumber(text);
@@ -20,6 +25,7 @@ std::optional<ReplayPace> ParseReplayPace(std::string_view text) {
 }
 
 std::string PaceText(const ReplayPace& pace) {
+  if (pace.stepped) return "step";
   if (pace.asFastAsPossible) return "max";
   return Format("x%g", pace.factor);
 }

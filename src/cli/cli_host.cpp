@@ -300,6 +300,35 @@ std::string CliHost::CaptionOf(const Window& window, size_t index) {
 }
 
 void CliHost::PrintChanges() {
+  PrintPageChanges();
+  PrintReplayWrites();
+  Flush();  // once per display tick, and after each command
+}
+
+void CliHost::PrintReplayWrites() {
+  // What pages wrote during a replay goes nowhere; shown here, a replay shows a
+  // page's answers (a VTR's replies) beside what it was asked.
+  const std::vector<CaptureRecord>& writes = m_dialog.ReplayWrites();
+  if (writes.size() < m_replayWritesShown) m_replayWritesShown = 0;  // a new replay
+  for (; m_replayWritesShown < writes.size(); ++m_replayWritesShown) {
+    const CaptureRecord& write = writes[m_replayWritesShown];
+    const char* link = write.link == CaptureLink::Serial ? "serial" : write.link == CaptureLink::Tcp ? "tcp" : "udp";
+    std::string hex;
+    for (size_t i = 0; i < write.bytes.size(); ++i) {
+      hex += Format(i == 0 ? "%02x" : " %02x", static_cast<unsigned char>(write.bytes[i]));
+    }
+    std::string to;
+    if (write.link == CaptureLink::Udp) {
+      const uint32_t ip = write.peer.ip;
+      to = Format("%u.%u.%u.%u:%u", ip >> 24, (ip >> 16) & 0xffu, (ip >> 8) & 0xffu, ip & 0xffu, write.peer.port);
+    }
+    PrintLine(Format("\"sent\":\"%s\",%s\"hex\":\"%s\"", link,
+                     to.empty() ? "" : ("\"to\":\"" + to + "\",").c_str(), hex.c_str()),
+              Format("sent %s%s%s: %s", link, to.empty() ? "" : " to ", to.c_str(), hex.c_str()));
+  }
+}
+
+void CliHost::PrintPageChanges() {
   m_dialog.MainWindow().TakeChanges();  // the status line is printed as it is reported
   Page* page = m_dialog.CurrentPage();
   Window* window = page != nullptr ? page->window() : nullptr;
@@ -357,7 +386,6 @@ void CliHost::PrintChanges() {
     }
     EndLine();
   }
-  Flush();  // once per display tick, and after each command
 }
 
 void CliHost::Flush() {

@@ -33,6 +33,8 @@ class CliHost : public QObject {
   // Lines wait in m_output until Flush: after each display tick, each command, each
   // status or box text, before an error and at the end.
   void PrintLine(const std::string& body, const std::string& readable);
+  void PrintPageChanges();
+  void PrintReplayWrites();
   void BeginLine();  // the time
   void EndLine();
   void Flush();
@@ -51,6 +53,7 @@ class CliHost : public QObject {
   std::string m_pendingInput;
   bool m_discardingLine = false;        // the rest of a line that was too long
   std::vector<std::string> m_reported;  // status and box texts since the link was asked for
+  size_t m_replayWritesShown = 0;  // of the replay's kept writes
   bool m_pageWindowVisible = true;  // of the page on show, as last printed
   bool m_finished = false;
   std::string m_output;

@@ -79,7 +79,7 @@ const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
-    "                  [--record FILE] [--replay FILE [--pace 1|N|max] [--to TARGET]] [--changes all|latest]\n"
+    "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--changes all|latest]\n"
     "                  [--no-input] [--do COMMAND]...\n"
     "  every option that takes a value also takes it as --option=value\n"
     "  --changes all prints every change of the page's controls in order (the default); latest\n"
@@ -88,7 +88,8 @@ const char* const kUsage =
     "  it ends at --seconds, at Ctrl-C or another end signal, or when a replay ends\n"
     "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
     "  --replay FILE replays a capture through the page instead of a live link (at its recorded\n"
-    "  pace times N, or as fast as possible with max) and ends when the replay has ended;\n"
+    "  pace times N, as fast as possible with max, or round by round on the recorded clock with\n"
+    "  step) and ends when the replay has ended;\n"
     "  with --to udp:HOST:PORT|tcp:HOST:PORT|serial:DEVICE it re-sends the capture out of that link\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
@@ -377,7 +378,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (text == nullptr) return std::nullopt;
       options.pace = ParseReplayPace(*text);
       if (!options.pace) {
-        error = "--pace must be 1, a factor such as 4 or 0.5 (0.01 to 1000), or max";
+        error = "--pace must be 1, a factor such as 4 or 0.5 (0.01 to 1000), max or step";
         return std::nullopt;
       }
     } else if (name == "--changes") {

@@ -105,6 +105,14 @@ struct MainDialog::Impl {
   bool replayFinished = false;
   // The live link open when the replay began, and its settings.
   LiveLink liveBeforeReplay;
+  // The page clock: the steady clock plus an offset that only grows. A stepped replay
+  // sets it to the recorded time of each round, and the clock goes on from there
+  // after the replay, so pages never see it go back.
+  bool replayClock = false;
+  uint64_t replayClockStartUs = 0;  // the page clock when the stepped replay began
+  uint64_t replayFirstRecordUs = 0;
+  uint64_t pageClockUs = 0;         // the page clock's last reading
+  uint64_t pageClockOffsetUs = 0;
 };
 
 namespace {
@@ -208,7 +216,27 @@ void MainDialog::DisplayTick() {
 
 bool MainDialog::DisplayTickArmed() const { return m_impl->refresh.isActive(); }
 
-uint64_t MainDialog::MonotonicMs() const { return MonotonicUs() / 1000; }
+uint64_t MainDialog::MonotonicMs() const { return PageClockUs() / 1000; }
+
+uint64_t MainDialog::PageClockUs() const {
+  Impl& impl = *m_impl;
+  if (!impl.replayClock) impl.pageClockUs = std::max(impl.pageClockUs, MonotonicUs() + impl.pageClockOffsetUs);
+  return impl.pageClockUs;
+}
+
+void MainDialog::StepPageClock(uint64_t recordedUs) {
+  Impl& impl = *m_impl;
+  const uint64_t since = recordedUs > impl.replayFirstRecordUs ? recordedUs - impl.replayFirstRecordUs : 0;
+  impl.pageClockUs = std::max(impl.pageClockUs, impl.replayClockStartUs + since);
+}
+
+void MainDialog::EndReplayClock() {
+  Impl& impl = *m_impl;
+  if (!impl.replayClock) return;
+  impl.replayClock = false;
+  const uint64_t now = MonotonicUs();
+  if (impl.pageClockUs > now + impl.pageClockOffsetUs) impl.pageClockOffsetUs = impl.pageClockUs - now;
+}
 
 uint16_t MainDialog::PingSequence() const { return m_impl->pinger.NextSequence(); }
 
@@ -449,6 +477,7 @@ void MainDialog::CloseLinks() {
   m_impl->replayTimer.stop();
   m_impl->replay.Close();
   m_impl->replayFinished = false;
+  EndReplayClock();
   m_impl->reconnect.stop();
   m_impl->poll.Stop();
   m_impl->serial.Close();
@@ -1007,6 +1036,11 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
   emit ReplayChanged();
   const CaptureRecord& first = impl->replay.Contents().records.front();
   impl->replayKind = first.link;
+  if (pace.stepped) {
+    impl->replayClockStartUs = PageClockUs();
+    impl->replayFirstRecordUs = first.timeUs;
+    impl->replayClock = true;
+  }
   StartLinkTimer(first.link == CaptureLink::Serial ? kSerialTickMs : kNetworkTickMs);
   impl->replay.Start();
   impl->poll.WatchSignalled([this, impl] {
@@ -1018,7 +1052,9 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
       return ReceivePoll::RoundEnd::Drained;
     }
     ++impl->round;
-    for (const CaptureRecord* record : replay.TakeRound()) {
+    const std::vector<const CaptureRecord*> records = replay.TakeRound();
+    if (impl->replayClock && !records.empty()) StepPageClock(records.front()->timeUs);
+    for (const CaptureRecord* record : records) {
       // A stream chunk goes in the live read's size; a datagram is cut as a live read cuts it.
       const bool datagram = record->link == CaptureLink::Udp;
       const size_t most = datagram ? kDatagramBytes : kStreamReadBytes;
@@ -1037,11 +1073,11 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
     }
     if (replay.AtEnd()) {
       impl->replayFinished = true;
-      m_reporter.StatusPrintf("Replay %s ended: %zu records replayed", replay.Path().c_str(), replay.Replayed());
-      // What the page kept for the display tick shows now, with the status: a host
-      // may end with the replay.
+      // What the page kept for the display tick shows now, before the status that
+      // says the replay ended: a host may end with the replay.
       impl->refresh.stop();
       DisplayTick();
+      m_reporter.StatusPrintf("Replay %s ended: %zu records replayed", replay.Path().c_str(), replay.Replayed());
       emit ReplayEnded();
       // The live link the replay replaced opens again once this round has returned.
       if (impl->liveBeforeReplay.kind != LiveKind::None) {
@@ -1052,6 +1088,11 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
         emit ReplayChanged();
       }
       return ReceivePoll::RoundEnd::Quiet;
+    }
+    if (replay.Pace().stepped) {
+      // Every round is shown before the next one is read.
+      impl->refresh.stop();
+      DisplayTick();
     }
     const int64_t waitMs = replay.MsUntilDue();
     if (waitMs <= 0) return ReceivePoll::RoundEnd::MoreWaiting;  // the event loop runs in between

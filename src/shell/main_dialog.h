@@ -223,6 +223,9 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void OnWindowNotice(Window::Notice notice);
   void DisplayTick();
   void WakeUpPage();
+  uint64_t PageClockUs() const;
+  void StepPageClock(uint64_t recordedUs);
+  void EndReplayClock();
   void RecordChunk(CaptureDirection direction, const void* data, size_t length, const CaptureInterface& link,
                    const Ipv4Endpoint& peer);
   void RecordOut(const CaptureInterface& link, const void* data, const IoResult& result, const Ipv4Endpoint& peer = {});

@@ -317,7 +317,7 @@ TEST(Capture, FailuresToCreateOrWriteAreReportedAndCloseTheFile) {
   EXPECT_NE(ReadCaptureFile("missing.pcapng").error.find("cannot open"), std::string::npos);
 }
 
-TEST(Capture, PaceIsAFactorOrMaxAndNothingElse) {
+TEST(Capture, PaceIsAFactorMaxOrStepAndNothingElse) {
   struct Row {
     const char* text;
     bool ok;
@@ -331,7 +331,7 @@ TEST(Capture, PaceIsAFactorOrMaxAndNothingElse) {
       {"0", false, 0, false, ""},         {"0.001", false, 0, false, ""}, {"1001", false, 0, false, ""},
       {"-2", false, 0, false, ""},        {" 2", false, 0, false, ""},    {"2x", false, 0, false, ""},
       {"inf", false, 0, false, ""},       {"nan", false, 0, false, ""},   {"", false, 0, false, ""},
-      {"MAX", false, 0, false, ""},
+      {"MAX", false, 0, false, ""},       {"step", true, 1.0, true, "step"}, {"STEP", false, 0, false, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

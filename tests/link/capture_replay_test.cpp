@@ -231,6 +231,35 @@ TEST(CaptureReplay, DamagedCaptureReplaysTheRecordsBeforeTheDamageAndSaysWhere) 
   }
 }
 
+// A stepped replay runs the page clock on the recorded times, however fast it goes,
+// and the clock goes on from there afterwards: pages never see it go back.
+TEST(CaptureReplay, SteppedReplayRunsThePageClockOnTheRecordedTimes) {
+  ScopedWorkingDirectory dir;
+  const CaptureInterface udp{CaptureLink::Udp, "udp:55535", "UDP"};
+  std::vector<std::pair<CaptureInterface, CaptureRecord>> records;
+  const uint64_t spanUs = 3600ull * 1000 * 1000;  // an hour between the first and the last
+  for (uint64_t i = 0; i < 3; ++i) {
+    CaptureRecord r;
+    r.bytes = Format("line %d", static_cast<int>(i));
+    r.peer = {0x7f000001, 4000};
+    r.round = static_cast<uint32_t>(i + 1);
+    r.timeUs = 1000000 + i * spanUs / 2;
+    records.push_back({udp, r});
+  }
+  const std::string path = (dir.Path() / "hour.pcapng").string();
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << CaptureWriter::Encode(records);
+  DialogFixture g;
+  const uint64_t before = g.dialog.MonotonicMs();
+  ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace("step")));
+  ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
+  const uint64_t atEnd = g.dialog.MonotonicMs();
+  EXPECT_GE(atEnd - before, spanUs / 1000);
+  EXPECT_LT(atEnd - before, spanUs / 1000 + 60000);  // the replay itself took well under a minute
+  g.dialog.CloseLinks();
+  EXPECT_GE(g.dialog.MonotonicMs(), atEnd);
+  EXPECT_EQ(g.dialog.CurrentPage()->window()->LineCount(AsciiView::kIdList), 3);
+}
+
 // ondrel-cli records while a sender runs, and is killed (SIGKILL) mid-stream: every
 // datagram the page had shown is in the file, whole, in order.
 TEST(CaptureReplay, KilledRecorderLeavesEveryRecordBeforeTheKill) {
