@@ -717,8 +717,8 @@ void MainDialog::CloseTcpAfterCutSend(const IoResult& sent, size_t length) {
   const std::string why = sent.error == ETIMEDOUT ? Format("did not take the rest within %d ms", kTcpFinishSendMs)
                                                   : Format("failed: %s", std::strerror(sent.error));
   CloseLinks();
-  m_reporter.StatusPrintf("TCP link closed: a send of %zu bytes went only %ld bytes far and the peer %s", length,
-                          sent.count, why.c_str());
+  m_reporter.StatusPrintf("TCP link closed: only %ld of %zu bytes of a send went, and the peer %s", sent.count, length,
+                          why.c_str());
 }
 
 void MainDialog::SendHello() {
@@ -939,7 +939,6 @@ void MainDialog::RememberLiveLink() {
   live.serialName = m_serialName;
   live.serialSettings = impl->serialSettings;
 }
-
 
 void MainDialog::ReopenLiveLink() {
   Impl* impl = m_impl.get();
