@@ -81,7 +81,13 @@ const char* const kUsage =
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--vtr-rate 24|25|29.97df|30]\n"
     "                  [--json] [--seconds S]\n"
-    "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--do COMMAND]...\n"
+    "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--changes all|latest]\n"
+    "                  [--no-input] [--do COMMAND]...\n"
+    "  every option that takes a value also takes it as --option=value\n"
+    "  --changes all prints every change of the page's controls in order (the default); latest\n"
+    "  prints only each control's latest state at each display tick\n"
+    "  --no-input reads no commands from standard input, for a run in the background (cmd &):\n"
+    "  it ends at --seconds, at Ctrl-C or another end signal, or when a replay ends\n"
     "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
     "  --replay FILE replays a capture through the page instead of a live link (at its recorded\n"
     "  pace times N, as fast as possible with max, or round by round on the recorded clock with\n"
@@ -165,6 +171,44 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
 }
 
 std::string EscapeControls(std::string_view text) { return TerminalSafe(text); }
+
+std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std::string>& args, std::string& error) {
+  static constexpr std::string_view kTakeValues[] = {
+      "--page",  "--serial", "--remote", "--port",  "--speed",    "--data-bits", "--stop-bits", "--parity",
+      "--atem-dc", "--serial-reconnect", "--vtr-rate", "--seconds", "--record", "--replay", "--to", "--pace", "--do",
+      "--changes", "--generate", "--rate", "--count", "--param"};
+  static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input"};
+  auto among = [](const auto& names, std::string_view name) {
+    for (std::string_view candidate : names) {
+      if (candidate == name) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> split;
+  split.reserve(args.size() + 4);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    if (arg.rfind("--", 0) != 0 || equals == std::string::npos) {
+      split.push_back(arg);
+      // The value of an option written apart is taken as it is.
+      if (among(kTakeValues, arg) && i + 1 < args.size()) split.push_back(args[++i]);
+      continue;
+    }
+    if (among(kFlags, name)) {
+      error = std::string(name) + " takes no value";
+      return std::nullopt;
+    }
+    if (!among(kTakeValues, name)) {
+      split.push_back(arg);  // unknown: the parser names it
+      continue;
+    }
+    split.emplace_back(name);
+    split.push_back(arg.substr(equals + 1));
+  }
+  return split;
+}
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
@@ -341,6 +385,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--pace must be 1, a factor such as 4 or 0.5 (0.01 to 1000), max or step";
         return std::nullopt;
       }
+    } else if (name == "--changes") {
+      const std::string* mode = value();
+      if (mode == nullptr) return std::nullopt;
+      if (*mode != "all" && *mode != "latest") {
+        error = "--changes must be all or latest";
+        return std::nullopt;
+      }
+      options.latestOnly = *mode == "latest";
+    } else if (name == "--no-input") {
+      options.noInput = true;
     } else if (name == "--do") {
       const std::string* text = value();
       if (text == nullptr) return std::nullopt;
