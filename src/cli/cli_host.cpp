@@ -96,7 +96,10 @@ void CliHost::Start() {
     return ok;
   };
   const PageTableEntry* page = FindPage(m_options.page);
-  if (page != nullptr && page->tab != m_dialog.CurrentTab()) {
+  const bool replay = m_options.link == Options::Link::Replay;
+  // A replay shows its page once the replay is open, so that a stepped replay's page
+  // clock already runs on the recorded times when the page first reads it.
+  if (!replay && page != nullptr && page->tab != m_dialog.CurrentTab()) {
     Command tab;
     tab.kind = Command::Kind::Tab;
     tab.text = m_options.page;
@@ -138,13 +141,13 @@ void CliHost::Start() {
       Finish(1);
       return;
     }
-    // The page the capture was recorded on, unless --page chose one; the first
+    // The page --page chose, or else the one the capture was recorded on; the first
     // record goes out from the event loop, after this.
-    const PageTableEntry* recorded = FindPageById(m_dialog.ReplayRecordedPage());
-    if (!m_options.pageGiven && recorded != nullptr && recorded->tab != m_dialog.CurrentTab()) {
+    const PageTableEntry* shown = m_options.pageGiven ? page : FindPageById(m_dialog.ReplayRecordedPage());
+    if (shown != nullptr && shown->tab != m_dialog.CurrentTab()) {
       Command tab;
       tab.kind = Command::Kind::Tab;
-      tab.text = recorded->label;
+      tab.text = shown->label;
       if (!apply(Run(tab, error))) return;
     }
   }
