@@ -14,6 +14,7 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
+sys.path.insert(1, str(HERE / "streams"))  # a stream file may use another's frame builders
 import pcapng  # noqa: E402
 
 PAGE_IDS = {
