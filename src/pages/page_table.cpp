@@ -1,8 +1,8 @@
 #include "pages/page_table.h"
 
-#include <cctype>
 #include <charconv>
 
+#include "core/ignore_case.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 #include "pages/broadcast/atem_view.h"
@@ -56,18 +56,6 @@ const std::array<PageTableEntry, kPageCount> kPageTable = {{
     {14, "Osc Out", kPageOscOut, "OscOutView", 14, Make<OscOutView>},
     {15, "TC", kPageTimecode, "TimecodeView", 15, Make<TimecodeView>},
 }};
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const PageTableEntry* FindPageById(int pageId) {
   for (const PageTableEntry& entry : kPageTable) {
