@@ -57,7 +57,7 @@ DialogTemplate BuildTemplate() {
   c.push_back(tpl::Button(VTRView::kIdStop, "Stop", {206, 244, 80, 30}));
   c.push_back(tpl::Button(VTRView::kIdPlay, "Play", {296, 244, 80, 30}));
   c.push_back(tpl::Button(VTRView::kIdReverse, ">>", {386, 244, 80, 30}));
-  return tpl::Dialog(135, std::move(c));
+  return tpl::Dialog(VTRView::kPageId, std::move(c));
 }
 
 }  // namespace

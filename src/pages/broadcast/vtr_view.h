@@ -19,7 +19,9 @@ class VTRView : public Page {
   static constexpr int kIdFast = 1041;     // "<<", speed 5
   static constexpr int kIdReverse = 1042;  // ">>", speed -5
 
-  int Id() const override { return 135; }
+  static constexpr int kPageId = 135;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost& host, char* data, int length) override;
   void OnEvent(PageHost& host, const ControlEvent& event) override;

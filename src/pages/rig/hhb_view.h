@@ -55,7 +55,9 @@ class CHHBView : public Page {
   // A write the port refused with an error is tried again after this long.
   static constexpr uint32_t kRetryMs = 30;
 
-  int Id() const override { return 137; }
+  static constexpr int kPageId = 137;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;
