@@ -74,6 +74,7 @@ struct MainDialog::Impl {
   uint16_t udpLocalPort = 0;
   CaptureWriter recorder;
   CaptureRecord recordMeta;
+  std::string recordingFailure;  // why the last recording ended on its own
   ReplayLink replay;
   QTimer replayTimer;  // single shot: the next round at the recorded pace
   CaptureLink replayKind = CaptureLink::Udp;  // of the record last replayed
@@ -505,8 +506,14 @@ void MainDialog::OpenTcp() {
     const IoResult read = impl->tcp.Receive(impl->m_rxBuffer.data(), kStreamReadBytes);
     // A peer that has gone leaves the link open and quiet until the user opens
     // another, as before; the status line says how it went.
+    const bool nothingWaiting =
+        !read.ok() && (read.error == EAGAIN || read.error == EWOULDBLOCK || read.error == EINTR);
+    if ((!read.ok() && !nothingWaiting) || read.count == 0) {
+      // What arrived before the end shows before the status line that says so.
+      impl->refresh.stop();
+      DisplayTick();
+    }
     if (!read.ok()) {
-      const bool nothingWaiting = read.error == EAGAIN || read.error == EWOULDBLOCK || read.error == EINTR;
       if (nothingWaiting) return ReceivePoll::RoundEnd::Drained;
       if (read.error == ECONNRESET) {
         m_reporter.StatusPrintf("The TCP peer reset the connection");
@@ -752,6 +759,7 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
 
 bool MainDialog::StartRecording(const std::string& path) {
   StopRecording();
+  m_impl->recordingFailure.clear();
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   const auto wallUs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
   const std::string error = m_impl->recorder.Open(path, wallUs, MonotonicUs());
@@ -778,7 +786,7 @@ void MainDialog::StopRecording() {
 
 MainDialog::RecordingStatus MainDialog::Recording() const {
   const CaptureWriter& recorder = m_impl->recorder;
-  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount()};
+  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount(), m_impl->recordingFailure};
 }
 
 void MainDialog::RecordChunk(CaptureDirection direction, const void* data, size_t length,
@@ -804,8 +812,9 @@ void MainDialog::ReportRecordingError(const std::string& error) {
   if (error.empty()) return;
   // A full disk or a lost file ends the recording, said once; the link goes on.
   const CaptureWriter& recorder = m_impl->recorder;
-  m_reporter.StatusPrintf("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
-                          static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  m_impl->recordingFailure = Format("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
+                                    static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  m_reporter.StatusPrintf("%s", m_impl->recordingFailure.c_str());
   emit RecordingChanged();
 }
 
@@ -876,17 +885,17 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
       return ReceivePoll::RoundEnd::Drained;
     }
     ++impl->round;
-    const std::vector<const CaptureRecord*> records = replay.TakeRound();
-    if (impl->replayClock && !records.empty()) StepPageClock(records.front()->timeUs);
-    for (const CaptureRecord* record : records) {
+    const std::vector<CaptureRecord> records = replay.TakeRound();
+    if (impl->replayClock && !records.empty()) StepPageClock(records.front().timeUs);
+    for (const CaptureRecord& record : records) {
       // A stream chunk goes in the live read's size; a datagram is cut as a live read cuts it.
-      const bool datagram = record->link == CaptureLink::Udp;
+      const bool datagram = record.link == CaptureLink::Udp;
       const size_t most = datagram ? kDatagramBytes : kStreamReadBytes;
-      impl->replayKind = record->link;
-      impl->link = replay.InterfaceOf(*record);
-      if (datagram) m_net.g_udpPeer = record->peer;
-      impl->udpLocalPort = record->localPort;
-      const std::string bytes = record->bytes;  // the page may close the replay while it runs
+      impl->replayKind = record.link;
+      impl->link = replay.InterfaceOf(record);
+      if (datagram) m_net.g_udpPeer = record.peer;
+      impl->udpLocalPort = record.localPort;
+      const std::string& bytes = record.bytes;  // the round's own copy: the page may close the replay
       for (size_t at = 0; at < bytes.size() && replay.IsOpen(); at += most) {
         const size_t n = std::min(most, bytes.size() - at);
         std::memcpy(impl->m_rxBuffer.data(), bytes.data() + at, n);

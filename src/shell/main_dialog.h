@@ -163,6 +163,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
     bool on = false;
     std::string path;      // of the file being (or last) written
     uint64_t records = 0;  // written so far
+    std::string failure;   // the status text when a write failure ended it; empty otherwise
   };
   RecordingStatus Recording() const;
 
