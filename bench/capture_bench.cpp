@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pages/page_table.h"
+#include "pages/rig/freed_view.h"
 #include "generated_stream.h"
 #include "shell/main_dialog.h"
 #include "temp_dir.h"
@@ -33,7 +34,7 @@ void RunBurst(benchmark::State& state, bool recording) {
   const ondrel::test::ScopedWorkingDirectory dir;
   ondrel::MainDialog dialog;
   dialog.OnInitDialog();
-  dialog.ShowSelectedPage(ondrel::FindPageById(ondrel::kPageFreed)->tab);
+  dialog.ShowSelectedPage(ondrel::FindPageById(ondrel::FreedView::kPageId)->tab);
   size_t received = 0;
   dialog.SetChunkObserver([&](int, const char*, int, unsigned) { ++received; });
   if (recording && !dialog.StartRecording("bench.pcapng")) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "allocation_counter.h"
+#include "core/byte_writer.h"
 #include "osc/osc_codec.h"
 
 namespace {
@@ -73,10 +74,9 @@ std::string Wire(int c) {
       std::string bundle("#bundle\0\0\0\0\0\0\0\0\x01", 16);
       for (int k = kBool; k <= kString; ++k) {
         const std::string element = Wire(k);
-        const auto size = static_cast<uint32_t>(element.size());
-        bundle += {static_cast<char>(size >> 24), static_cast<char>(size >> 16), static_cast<char>(size >> 8),
-                   static_cast<char>(size)};
-        bundle += element;
+        ondrel::ByteAppender append(bundle);
+        append.U32Be(static_cast<uint32_t>(element.size()));
+        append.Bytes(element.data(), element.size());
       }
       return bundle;
     }
@@ -236,10 +236,7 @@ int WriteOurs(char* buffer, int c) {
         const int n = WriteOurs(buffer + at + 4, k);
         if (n < 0) return n;
         const auto size = static_cast<uint32_t>(n);
-        buffer[at] = static_cast<char>(size >> 24);
-        buffer[at + 1] = static_cast<char>(size >> 16);
-        buffer[at + 2] = static_cast<char>(size >> 8);
-        buffer[at + 3] = static_cast<char>(size);
+        ondrel::StoreU32Be(reinterpret_cast<uint8_t*>(buffer + at), size);
         at += 4 + size;
       }
       return static_cast<int>(at);

@@ -33,6 +33,7 @@
 #include "dialog/window.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/page_table.h"
+#include "pages/rig/freed_view.h"
 #include "generated_stream.h"
 
 namespace {
@@ -310,7 +311,7 @@ void BM_WindowFreedUdp(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
   const std::vector<std::string> payloads = ondrel::bench::GeneratedMessages("freed", 1000);
   for (auto _ : state) {
-    WindowUnderLoad under(TabOf(ondrel::kPageFreed));
+    WindowUnderLoad under(TabOf(ondrel::FreedView::kPageId));
     if (!under.Ready()) {
       state.SkipWithError("the window's UDP link did not open");
       return;
@@ -326,7 +327,7 @@ void BM_WindowAsciiUdp(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));
   const std::vector<std::string> payloads = AsciiPayloads();
   for (auto _ : state) {
-    WindowUnderLoad under(TabOf(ondrel::kPageAscii));
+    WindowUnderLoad under(TabOf(ondrel::AsciiView::kPageId));
     if (!under.Ready()) {
       state.SkipWithError("the window's UDP link did not open");
       return;

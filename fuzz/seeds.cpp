@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/capture_writer.h"
+#include "core/byte_writer.h"
 #include "generate/generator.h"
 #include "osc/osc_codec.h"
 #include "protocols/doggicam/doggicam_encoder.h"
@@ -36,8 +37,16 @@ std::string Osc(const char* address, const char* tags, int32_t i, double f, cons
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
-std::string Big32(uint32_t v) {
-  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+// An OSC bundle of the given messages, with a zero time tag.
+std::string OscBundle(const std::vector<std::string>& messages) {
+  std::string bundle("#bundle\0", 8);
+  ondrel::ByteAppender append(bundle);
+  append.U64Be(0);
+  for (const std::string& message : messages) {
+    append.U32Be(static_cast<uint32_t>(message.size()));
+    append.Bytes(message.data(), message.size());
+  }
+  return bundle;
 }
 
 // The arguments as the cli target reads them: a command line, a line feed, then the
@@ -59,8 +68,12 @@ std::string PageChunk(const std::string& payload, const char* label, bool datagr
   const ondrel::PageTableEntry* page = ondrel::FindPage(label);
   const size_t sizeCode = payload.size() - 1;
   std::string tail;  // written front to back, read back to front
-  if (datagrams) tail += static_cast<char>(sizeCode & 0xff);
-  tail += static_cast<char>(datagrams ? sizeCode >> 8 : sizeCode);
+  ondrel::ByteAppender append(tail);
+  if (datagrams) {
+    append.U16Le(static_cast<uint16_t>(sizeCode));
+  } else {
+    append.U8(static_cast<uint8_t>(sizeCode));
+  }
   tail += '\x04';
   tail += static_cast<char>(datagrams ? 1 : 0);
   tail += static_cast<char>(page != nullptr ? page->tab : 0);
@@ -96,8 +109,7 @@ int main(int argc, char** argv) {
   const std::string freedZero = ondrel::FreedChunk(ondrel::FreedValues{});
   const std::string osc = Osc("/mokra/axis/1", "ifs", 42, 1.5, "run");
   const std::string oscFader = Osc("/hog/playback/go", "ifs", 1, 0.25, "");
-  const std::string bundle = std::string("#bundle\0", 8) + std::string(8, '\0') + Big32(static_cast<uint32_t>(osc.size())) +
-                             osc + Big32(static_cast<uint32_t>(oscFader.size())) + oscFader;
+  const std::string bundle = OscBundle({osc, oscFader});
   const std::string text = "Hello rig\r\n1.5,-2e3 abc 42\t0x1F 1e999 -0.0000001\n";
 
   Put(dir, "tracking_fuzz",

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/byte_reader.h"
+#include "core/byte_writer.h"
 #include "core/format.h"
 
 namespace ondrel {
@@ -11,44 +13,29 @@ namespace {
 
 constexpr size_t kMaxUdpPayload = 65535 - pcapng::kIpv4UdpHeaderBytes;
 
-void Put16(std::string& out, uint16_t v) {
-  out += static_cast<char>(v & 0xff);
-  out += static_cast<char>(v >> 8);
-}
-void Put32(std::string& out, uint32_t v) {
-  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((v >> shift) & 0xff);
-}
-void PutBig16(std::string& out, uint16_t v) {
-  out += static_cast<char>(v >> 8);
-  out += static_cast<char>(v & 0xff);
-}
-void PutBig32(std::string& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
-}
-void Pad4(std::string& out) {
-  while (out.size() % 4 != 0) out += '\0';
-}
-void SetLe32(std::string& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xff);
-}
-void PutOption(std::string& out, uint16_t code, const std::string& value) {
-  Put16(out, code);
-  Put16(out, static_cast<uint16_t>(value.size()));
-  out += value;
+// Blocks are little-endian (the section's byte-order magic says so); the IPv4 and UDP
+// headers in front of a datagram are big-endian, as on the wire.
+using Appender = ByteAppender<std::string>;
+
+void Pad4(Appender& out) { out.Zeros((4 - out.Position() % 4) % 4); }
+void PutOption(Appender& out, uint16_t code, const std::string& value) {
+  out.U16Le(code);
+  out.U16Le(static_cast<uint16_t>(value.size()));
+  out.Bytes(value.data(), value.size());
   Pad4(out);
 }
 
 // Starts a block; EndBlock fills in its length, front and back.
-size_t BeginBlock(std::string& out, uint32_t type) {
-  const size_t start = out.size();
-  Put32(out, type);
-  Put32(out, 0);
+size_t BeginBlock(Appender& out, uint32_t type) {
+  const size_t start = out.Position();
+  out.U32Le(type);
+  out.U32Le(0);
   return start;
 }
-void EndBlock(std::string& out, size_t start) {
-  const auto length = static_cast<uint32_t>(out.size() - start + 4);
-  Put32(out, length);
-  SetLe32(out, start + 4, length);
+void EndBlock(Appender& out, size_t start) {
+  const auto length = static_cast<uint32_t>(out.Position() - start + 4);
+  out.U32Le(length);
+  out.Rewrite(start + 4).U32Le(length);
 }
 
 uint16_t LinkType(CaptureLink link) {
@@ -61,31 +48,28 @@ uint16_t LinkType(CaptureLink link) {
 }
 
 // IPv4 header (no options) and UDP header in front of payloadSize bytes.
-void PutIpv4Udp(std::string& out, const Ipv4Endpoint& from, const Ipv4Endpoint& to, size_t payloadSize) {
+void PutIpv4Udp(Appender& out, const Ipv4Endpoint& from, const Ipv4Endpoint& to, size_t payloadSize) {
   std::string ip;
-  ip += '\x45';  // version 4, 5 words
-  ip += '\0';
-  PutBig16(ip, static_cast<uint16_t>(pcapng::kIpv4UdpHeaderBytes + payloadSize));
-  PutBig16(ip, 0);       // identification
-  PutBig16(ip, 0x4000);  // don't fragment
-  ip += '\x40';          // TTL 64
-  ip += '\x11';          // UDP
-  PutBig16(ip, 0);       // checksum, below
-  PutBig32(ip, from.ip);
-  PutBig32(ip, to.ip);
+  Appender header(ip);
+  header.U8(0x45);  // version 4, 5 words
+  header.U8(0);
+  header.U16Be(static_cast<uint16_t>(pcapng::kIpv4UdpHeaderBytes + payloadSize));
+  header.U16Be(0);       // identification
+  header.U16Be(0x4000);  // don't fragment
+  header.U8(0x40);       // TTL 64
+  header.U8(0x11);       // UDP
+  header.U16Be(0);       // checksum, below
+  header.U32Be(from.ip);
+  header.U32Be(to.ip);
   uint32_t sum = 0;
-  for (size_t i = 0; i < ip.size(); i += 2) {
-    sum += (static_cast<uint32_t>(static_cast<uint8_t>(ip[i])) << 8) | static_cast<uint8_t>(ip[i + 1]);
-  }
+  for (size_t i = 0; i < ip.size(); i += 2) sum += LoadU16Be(reinterpret_cast<const uint8_t*>(ip.data()) + i);
   while (sum > 0xffff) sum = (sum & 0xffff) + (sum >> 16);
-  const auto checksum = static_cast<uint16_t>(~sum);
-  ip[10] = static_cast<char>(checksum >> 8);
-  ip[11] = static_cast<char>(checksum & 0xff);
-  out += ip;
-  PutBig16(out, from.port);
-  PutBig16(out, to.port);
-  PutBig16(out, static_cast<uint16_t>(8 + payloadSize));
-  PutBig16(out, 0);  // no UDP checksum (allowed over IPv4)
+  header.Rewrite(10).U16Be(static_cast<uint16_t>(~sum));
+  out.Bytes(ip.data(), ip.size());
+  out.U16Be(from.port);
+  out.U16Be(to.port);
+  out.U16Be(static_cast<uint16_t>(8 + payloadSize));
+  out.U16Be(0);  // no UDP checksum (allowed over IPv4)
 }
 
 }  // namespace
@@ -93,31 +77,32 @@ void PutIpv4Udp(std::string& out, const Ipv4Endpoint& from, const Ipv4Endpoint& 
 CaptureWriter::~CaptureWriter() { Close(); }
 
 void CaptureWriter::AppendSectionHeader(std::string& out) {
-  const size_t start = BeginBlock(out, pcapng::kSectionHeader);
-  Put32(out, pcapng::kByteOrderMagic);
-  Put16(out, 1);  // version 1.0
-  Put16(out, 0);
-  Put32(out, 0xffffffffu);  // section length not given
-  Put32(out, 0xffffffffu);
-  PutOption(out, pcapng::kOptShbUserAppl, "Ondrel");
-  Put32(out, 0);  // end of options
-  EndBlock(out, start);
+  Appender append(out);
+  const size_t start = BeginBlock(append, pcapng::kSectionHeader);
+  append.U32Le(pcapng::kByteOrderMagic);
+  append.U16Le(1);  // version 1.0
+  append.U16Le(0);
+  append.U64Le(~uint64_t{0});  // section length not given
+  PutOption(append, pcapng::kOptShbUserAppl, "Ondrel");
+  append.U32Le(0);  // end of options
+  EndBlock(append, start);
 }
 
 void CaptureWriter::AppendRecord(std::string& out, std::vector<CaptureInterface>& interfaces,
                                  const CaptureInterface& link, const CaptureRecord& record, std::string_view bytes,
                                  uint64_t timestampUs) {
+  Appender append(out);
   auto known = std::find(interfaces.begin(), interfaces.end(), link);
   if (known == interfaces.end()) {
-    const size_t start = BeginBlock(out, pcapng::kInterfaceDescription);
-    Put16(out, LinkType(link.link));
-    Put16(out, 0);
-    Put32(out, 0);  // no snap length
-    if (!link.name.empty()) PutOption(out, pcapng::kOptIfName, link.name.substr(0, 0xffff));
-    if (!link.description.empty()) PutOption(out, pcapng::kOptIfDescription, link.description.substr(0, 0xffff));
-    PutOption(out, pcapng::kOptIfTsResol, std::string(1, '\x06'));
-    Put32(out, 0);
-    EndBlock(out, start);
+    const size_t start = BeginBlock(append, pcapng::kInterfaceDescription);
+    append.U16Le(LinkType(link.link));
+    append.U16Le(0);
+    append.U32Le(0);  // no snap length
+    if (!link.name.empty()) PutOption(append, pcapng::kOptIfName, link.name.substr(0, 0xffff));
+    if (!link.description.empty()) PutOption(append, pcapng::kOptIfDescription, link.description.substr(0, 0xffff));
+    PutOption(append, pcapng::kOptIfTsResol, std::string(1, '\x06'));
+    append.U32Le(0);
+    EndBlock(append, start);
     interfaces.push_back(link);
     known = interfaces.end() - 1;
   }
@@ -126,27 +111,27 @@ void CaptureWriter::AppendRecord(std::string& out, std::vector<CaptureInterface>
   const size_t payload = udp ? std::min(bytes.size(), kMaxUdpPayload) : bytes.size();
   const size_t captured = payload + (udp ? pcapng::kIpv4UdpHeaderBytes : 0);
 
-  const size_t start = BeginBlock(out, pcapng::kEnhancedPacket);
-  Put32(out, interfaceId);
-  Put32(out, static_cast<uint32_t>(timestampUs >> 32));
-  Put32(out, static_cast<uint32_t>(timestampUs & 0xffffffffu));
-  Put32(out, static_cast<uint32_t>(captured));
-  Put32(out, static_cast<uint32_t>(captured));
+  const size_t start = BeginBlock(append, pcapng::kEnhancedPacket);
+  append.U32Le(interfaceId);
+  append.U32Le(static_cast<uint32_t>(timestampUs >> 32));  // high word first, each little-endian
+  append.U32Le(static_cast<uint32_t>(timestampUs));
+  append.U32Le(static_cast<uint32_t>(captured));
+  append.U32Le(static_cast<uint32_t>(captured));
   if (udp) {
     const Ipv4Endpoint local{0, record.localPort};
     const bool in = record.direction == CaptureDirection::In;
-    PutIpv4Udp(out, in ? record.peer : local, in ? local : record.peer, payload);
+    PutIpv4Udp(append, in ? record.peer : local, in ? local : record.peer, payload);
   }
-  out.append(bytes.data(), payload);
-  Pad4(out);
-  Put16(out, pcapng::kOptEpbFlags);
-  Put16(out, 4);
-  Put32(out, record.direction == CaptureDirection::In ? 1u : 2u);
+  append.Bytes(bytes.data(), payload);
+  Pad4(append);
+  append.U16Le(pcapng::kOptEpbFlags);
+  append.U16Le(4);
+  append.U32Le(record.direction == CaptureDirection::In ? 1u : 2u);
   char comment[48];
   const int n = std::snprintf(comment, sizeof comment, "page=%d round=%u", record.pageId, record.round);
-  PutOption(out, pcapng::kOptComment, std::string(comment, static_cast<size_t>(n > 0 ? n : 0)));
-  Put32(out, 0);
-  EndBlock(out, start);
+  PutOption(append, pcapng::kOptComment, std::string(comment, static_cast<size_t>(n > 0 ? n : 0)));
+  append.U32Le(0);
+  EndBlock(append, start);
 }
 
 std::string CaptureWriter::Open(const std::string& path, uint64_t wallClockUs, uint64_t monotonicUs) {

@@ -1,10 +1,10 @@
 #include "cli/cli_options.h"
 
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 #include "core/format.h"
+#include "core/ignore_case.h"
 #include "core/numbers.h"
 #include "pages/page_table.h"
 #include "report/terminal_text.h"
@@ -17,12 +17,6 @@ const char* const kSpeeds[] = {"1200",  "2400",  "4800",  "9600",   "14400",  "1
 const char* const kStopBits[] = {"1", "1.5", "2"};
 const char* const kParities[] = {"no", "odd", "even", "mark", "space"};
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;
   const char* end = text.data() + text.size();
@@ -33,9 +27,8 @@ std::optional<int> ParseInt(std::string_view text) {
 
 template <size_t N>
 std::optional<int> IndexIn(const char* const (&names)[N], std::string_view text) {
-  const std::string lower = Lower(text);
   for (size_t i = 0; i < N; ++i) {
-    if (lower == names[i]) return static_cast<int>(i);
+    if (EqualsIgnoringCase(names[i], text)) return static_cast<int>(i);
   }
   return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_cursor.h"
+
 namespace ondrel {
 
 // Field readers at a pointer that the caller has checked holds enough bytes.
@@ -28,6 +30,8 @@ inline uint32_t LoadU32Le(const uint8_t* p) {
   return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
+inline uint64_t LoadU64Be(const uint8_t* p) { return uint64_t{LoadU32Be(p)} << 32 | LoadU32Be(p + 4); }
+inline uint64_t LoadU64Le(const uint8_t* p) { return uint64_t{LoadU32Le(p + 4)} << 32 | LoadU32Le(p); }
 // A 24-bit two's complement value, sign-extended to 32 bits.
 inline int32_t SignExtend24(uint32_t value) {
   value &= 0xFFFFFFu;
@@ -36,29 +40,22 @@ inline int32_t SignExtend24(uint32_t value) {
 inline float FloatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 inline double DoubleFromBits(uint64_t bits) { return std::bit_cast<double>(bits); }
 
-class ByteReader {
+class ByteReader : public ByteCursor {
  public:
-  ByteReader(const uint8_t* data, size_t length) : m_data(data), m_length(data ? length : 0) {}
+  ByteReader(const uint8_t* data, size_t length) : ByteCursor(data ? length : 0), m_data(data) {}
 
-  size_t Position() const { return m_pos; }
-  size_t Remaining() const { return m_length - m_pos; }
-  // False once any read or skip asked for more bytes than remained.
-  bool Ok() const { return m_ok; }
-  // True when at least count bytes remain (does not fail the reader).
-  bool Has(size_t count) const { return count <= Remaining(); }
-
-  uint8_t U8() { return Take(1) ? m_data[m_pos - 1] : 0; }
+  uint8_t U8() { return Take(1) ? m_data[Position() - 1] : 0; }
   int8_t S8() { return static_cast<int8_t>(U8()); }
-  uint16_t U16Be() { return Take(2) ? LoadU16Be(m_data + m_pos - 2) : 0; }
-  uint16_t U16Le() { return Take(2) ? LoadU16Le(m_data + m_pos - 2) : 0; }
+  uint16_t U16Be() { return Take(2) ? LoadU16Be(m_data + Position() - 2) : 0; }
+  uint16_t U16Le() { return Take(2) ? LoadU16Le(m_data + Position() - 2) : 0; }
   int16_t S16Be() { return static_cast<int16_t>(U16Be()); }
   int16_t S16Le() { return static_cast<int16_t>(U16Le()); }
-  uint32_t U24Be() { return Take(3) ? LoadU24Be(m_data + m_pos - 3) : 0; }
-  uint32_t U24Le() { return Take(3) ? LoadU24Le(m_data + m_pos - 3) : 0; }
+  uint32_t U24Be() { return Take(3) ? LoadU24Be(m_data + Position() - 3) : 0; }
+  uint32_t U24Le() { return Take(3) ? LoadU24Le(m_data + Position() - 3) : 0; }
   int32_t S24Be() { return SignExtend24(U24Be()); }
   int32_t S24Le() { return SignExtend24(U24Le()); }
-  uint32_t U32Be() { return Take(4) ? LoadU32Be(m_data + m_pos - 4) : 0; }
-  uint32_t U32Le() { return Take(4) ? LoadU32Le(m_data + m_pos - 4) : 0; }
+  uint32_t U32Be() { return Take(4) ? LoadU32Be(m_data + Position() - 4) : 0; }
+  uint32_t U32Le() { return Take(4) ? LoadU32Le(m_data + Position() - 4) : 0; }
   int32_t S32Be() { return static_cast<int32_t>(U32Be()); }
   int32_t S32Le() { return static_cast<int32_t>(U32Le()); }
   float F32Be() { return FloatFromBits(U32Be()); }
@@ -67,22 +64,10 @@ class ByteReader {
   void Skip(size_t count) { Take(count); }
   // Points at the next count bytes and moves past them; nullptr (and failed) when
   // fewer remain.
-  const uint8_t* Bytes(size_t count) { return Take(count) ? m_data + m_pos - count : nullptr; }
+  const uint8_t* Bytes(size_t count) { return Take(count) ? m_data + Position() - count : nullptr; }
 
  private:
-  bool Take(size_t count) {
-    if (!m_ok || count > Remaining()) {
-      m_ok = false;
-      return false;
-    }
-    m_pos += count;
-    return true;
-  }
-
   const uint8_t* m_data;
-  size_t m_length;
-  size_t m_pos = 0;
-  bool m_ok = true;
 };
 
 }  // namespace ondrel

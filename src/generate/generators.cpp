@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/byte_writer.h"
 #include "core/format.h"
 #include "generate/generators_impl.h"
 #include "generate/motion.h"
@@ -288,11 +289,10 @@ class SpaceballGenerator : public Generator {
   std::string Message(uint64_t n) const override {
     static constexpr const char* kAxes[] = {"tx", "ty", "tz", "rx", "ry", "rz"};
     std::vector<uint8_t> tail;
+    ByteAppender append(tail);
     for (int k = 0; k < 6; ++k) {
       const double value = m_v.Get(kAxes[k]) + m_v.Get("sweep") * SweepSine(n, m_v, k * std::numbers::pi / 3);
-      const auto bits = static_cast<uint16_t>(static_cast<int16_t>(ClampInt(value, -32768, 32767)));
-      tail.push_back(static_cast<uint8_t>(bits >> 8));
-      tail.push_back(static_cast<uint8_t>(bits));
+      append.U16Be(static_cast<uint16_t>(static_cast<int16_t>(ClampInt(value, -32768, 32767))));
     }
     return AsString(EncodeSpaceballPacket(static_cast<uint8_t>(m_v.Int("tag")), std::move(tail)));
   }

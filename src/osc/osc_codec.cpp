@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/byte_writer.h"
 #include "core/numbers.h"
 
 namespace ondrel {
@@ -13,18 +14,6 @@ constexpr uint32_t kBundleHeader = 16;  // marker and time tag
 
 // Strings are padded to the next multiple of 4 after their terminating zero.
 constexpr size_t PaddedEnd(size_t zeroIndex) { return (zeroIndex + 4) & ~size_t{3}; }
-
-void WriteBig32(char* p, uint32_t value) {
-  p[0] = static_cast<char>(value >> 24);
-  p[1] = static_cast<char>(value >> 16);
-  p[2] = static_cast<char>(value >> 8);
-  p[3] = static_cast<char>(value);
-}
-
-void WriteBig64(char* p, uint64_t value) {
-  WriteBig32(p, static_cast<uint32_t>(value >> 32));
-  WriteBig32(p + 4, static_cast<uint32_t>(value));
-}
 
 // Bytes left between the cursor and the end of the message.
 size_t Remaining(const OscMessage& message) {
@@ -131,63 +120,37 @@ int OscWriteMessageV(char* buffer, size_t capacity, const char* address, const c
   if (p + 1 + t >= room || PaddedEnd(p + 1 + t) > room) return kOscBadTags;
   buffer[p] = ',';
   std::memcpy(buffer + p + 1, tags, t);
-  size_t i = PaddedEnd(p + 1 + t);
-
+  // Every field below is a multiple of 4 bytes long, so the writer stays aligned.
+  ByteWriter out(buffer, room);
+  out.Skip(PaddedEnd(p + 1 + t));
   for (size_t k = 0; k < t; ++k) {
     switch (tags[k]) {
-      case 'i': {
-        const auto value = static_cast<uint32_t>(va_arg(args, int32_t));
-        if (i + 4 > room) return kOscNoRoom;
-        WriteBig32(buffer + i, value);
-        i += 4;
-        break;
-      }
-      case 'f': {
-        const float value = ToFloat32(va_arg(args, double));
-        if (i + 4 > room) return kOscNoRoom;
-        WriteBig32(buffer + i, std::bit_cast<uint32_t>(value));
-        i += 4;
-        break;
-      }
-      case 'd': {
-        const double value = va_arg(args, double);
-        if (i + 8 > room) return kOscNoRoom;
-        WriteBig64(buffer + i, std::bit_cast<uint64_t>(value));
-        i += 8;
-        break;
-      }
+      case 'i': out.U32Be(static_cast<uint32_t>(va_arg(args, int32_t))); break;
+      case 'f': out.F32Be(ToFloat32(va_arg(args, double))); break;
+      case 'd': out.F64Be(va_arg(args, double)); break;
       case 'h':
-      case 't': {
-        const auto value = static_cast<uint64_t>(va_arg(args, int64_t));
-        if (i + 8 > room) return kOscNoRoom;
-        WriteBig64(buffer + i, value);
-        i += 8;
-        break;
-      }
+      case 't': out.U64Be(static_cast<uint64_t>(va_arg(args, int64_t))); break;
       case 'm': {
         const char* bytes = va_arg(args, const char*);
-        if (bytes == nullptr || i + 4 > room) return kOscNoRoom;
-        std::memcpy(buffer + i, bytes, 4);
-        i += 4;
+        if (bytes == nullptr) return kOscNoRoom;
+        out.Bytes(bytes, 4);
         break;
       }
       case 's': {
         const char* text = va_arg(args, const char*);
-        if (text == nullptr || i >= room) return kOscNoRoom;
-        const size_t n = strnlen(text, room - i);
-        if (i + n >= room || PaddedEnd(i + n) > room) return kOscNoRoom;
-        std::memcpy(buffer + i, text, n);
-        i = PaddedEnd(i + n);
+        if (text == nullptr) return kOscNoRoom;
+        const size_t n = strnlen(text, out.Remaining());
+        out.Bytes(text, n);
+        out.Zeros(PaddedEnd(n) - n);  // at least the terminating zero
         break;
       }
       case 'b': {
         const auto n = static_cast<uint32_t>(va_arg(args, int32_t));
         const void* bytes = va_arg(args, const void*);
-        const size_t end = ((i + 4 + size_t{n} + 3) & ~size_t{3});
-        if ((bytes == nullptr && n != 0) || i + 4 + size_t{n} > room || end > room) return kOscNoRoom;
-        WriteBig32(buffer + i, n);
-        if (n != 0) std::memcpy(buffer + i + 4, bytes, n);
-        i = end;
+        if (bytes == nullptr && n != 0) return kOscNoRoom;
+        out.U32Be(n);
+        out.Bytes(bytes, n);
+        out.Zeros((4 - n % 4) % 4);
         break;
       }
       case 'T':
@@ -198,8 +161,9 @@ int OscWriteMessageV(char* buffer, size_t capacity, const char* address, const c
       default:
         return kOscUnknownTag;
     }
+    if (!out.Ok()) return kOscNoRoom;
   }
-  return static_cast<int>(i);
+  return static_cast<int>(out.Position());
 }
 
 }  // namespace ondrel

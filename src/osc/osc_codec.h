@@ -17,6 +17,8 @@
 #include <cstring>
 #include <optional>
 
+#include "core/byte_reader.h"
+
 namespace ondrel {
 
 // Reader state of one message. The pointers point into the caller's bytes and stay
@@ -91,12 +93,8 @@ int OscWriteMessageV(char* buffer, size_t capacity, const char* address, const c
 
 namespace osc_detail {
 
-inline uint32_t ReadBig32(const char* p) {
-  return (uint32_t{static_cast<unsigned char>(p[0])} << 24) | (uint32_t{static_cast<unsigned char>(p[1])} << 16) |
-         (uint32_t{static_cast<unsigned char>(p[2])} << 8) | uint32_t{static_cast<unsigned char>(p[3])};
-}
-
-inline uint64_t ReadBig64(const char* p) { return (uint64_t{ReadBig32(p)} << 32) | ReadBig32(p + 4); }
+inline uint32_t ReadBig32(const char* p) { return LoadU32Be(reinterpret_cast<const uint8_t*>(p)); }
+inline uint64_t ReadBig64(const char* p) { return LoadU64Be(reinterpret_cast<const uint8_t*>(p)); }
 
 // Takes size bytes at the cursor, or leaves the cursor at the end of the message
 // (and returns null) when they are not all there.

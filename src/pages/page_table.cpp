@@ -1,8 +1,8 @@
 #include "pages/page_table.h"
 
-#include <cctype>
 #include <charconv>
 
+#include "core/ignore_case.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 #include "pages/broadcast/atem_view.h"
@@ -39,35 +39,23 @@ std::unique_ptr<Page> MakeWithAngles(const PageContext& context) {
 // Tab order; the creation order is the main dialog's, which differs from it.
 const std::array<PageTableEntry, kPageCount> kPageTable = {{
     // tab, label, PageId, class, creation, factory
-    {0, "Ascii", kPageAscii, "AsciiView", 0, Make<AsciiView>},
-    {1, "VTR", kPageVtr, "VTRView", 4, Make<VTRView>},
-    {2, "Wheels", kPageWheels, "WheelView", 2, Make<WheelView>},
-    {3, "RT Output", kPageRtOutput, "RTOutputView", 3, Make<RTOutputView>},
-    {4, "Hexadecimal", kPageHex, "HexView", 1, Make<HexView>},
-    {5, "HHB", kPageHhb, "CHHBView", 6, Make<CHHBView>},
-    {6, "Tango", kPageTango, "TangoView", 5, MakeWithAngles<TangoView>},
-    {7, "Free D", kPageFreed, "FreedView", 7, Make<FreedView>},
-    {8, "Misc", kPageMisc, "MiscView", 8, Make<MiscView>},
-    {9, "Tracker", kPageTracker, "TrackerView", 9, MakeWithAngles<TrackerView>},
-    {10, "OSC", kPageOsc, "OscView", 10, Make<OscView>},
-    {11, "Doggi", kPageDoggi, "DoggiView", 11, Make<DoggiView>},
-    {12, "Space", kPageSpace, "SpaceballView", 12, Make<SpaceballView>},
-    {13, "Atem", kPageAtem, "AtemView", 13, Make<AtemView>},
-    {14, "Osc Out", kPageOscOut, "OscOutView", 14, Make<OscOutView>},
-    {15, "TC", kPageTimecode, "TimecodeView", 15, Make<TimecodeView>},
+    {0, "Ascii", AsciiView::kPageId, "AsciiView", 0, Make<AsciiView>},
+    {1, "VTR", VTRView::kPageId, "VTRView", 4, Make<VTRView>},
+    {2, "Wheels", WheelView::kPageId, "WheelView", 2, Make<WheelView>},
+    {3, "RT Output", RTOutputView::kPageId, "RTOutputView", 3, Make<RTOutputView>},
+    {4, "Hexadecimal", HexView::kPageId, "HexView", 1, Make<HexView>},
+    {5, "HHB", CHHBView::kPageId, "CHHBView", 6, Make<CHHBView>},
+    {6, "Tango", TangoView::kPageId, "TangoView", 5, MakeWithAngles<TangoView>},
+    {7, "Free D", FreedView::kPageId, "FreedView", 7, Make<FreedView>},
+    {8, "Misc", MiscView::kPageId, "MiscView", 8, Make<MiscView>},
+    {9, "Tracker", TrackerView::kPageId, "TrackerView", 9, MakeWithAngles<TrackerView>},
+    {10, "OSC", OscView::kPageId, "OscView", 10, Make<OscView>},
+    {11, "Doggi", DoggiView::kPageId, "DoggiView", 11, Make<DoggiView>},
+    {12, "Space", SpaceballView::kPageId, "SpaceballView", 12, Make<SpaceballView>},
+    {13, "Atem", AtemView::kPageId, "AtemView", 13, Make<AtemView>},
+    {14, "Osc Out", OscOutView::kPageId, "OscOutView", 14, Make<OscOutView>},
+    {15, "TC", TimecodeView::kPageId, "TimecodeView", 15, Make<TimecodeView>},
 }};
-
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const PageTableEntry* FindPageById(int pageId) {
   for (const PageTableEntry& entry : kPageTable) {

@@ -1,34 +1,19 @@
 #pragma once
-// The sixteen pages: one table holds each page's tab, label, PageId (its template
-// number), class name, creation order and the factory that makes it. A page is
-// registered by its row alone.
+// The sixteen pages: one table holds each page's tab, label, PageId, class name,
+// creation order and the factory that makes it. A page is registered by its row alone;
+// its PageId (also its template's number) is stated once, as its class's kPageId.
 #include <array>
 #include <memory>
 #include <string_view>
 
 #include "geometry/angles.h"
+#include "pages/basic/ascii_view.h"
 #include "pages/page.h"
 
 namespace ondrel {
 
-enum PageId : int {
-  kPageWheels = 132,
-  kPageRtOutput = 133,
-  kPageAscii = 134,
-  kPageVtr = 135,
-  kPageHex = 136,
-  kPageHhb = 137,
-  kPageTango = 139,
-  kPageFreed = 140,
-  kPageMisc = 141,
-  kPageTracker = 142,
-  kPageOsc = 143,
-  kPageDoggi = 145,
-  kPageSpace = 146,
-  kPageAtem = 147,
-  kPageOscOut = 148,
-  kPageTimecode = 150,
-};
+// Until the main dialog names its first page by the class, as every other user does.
+inline constexpr int kPageAscii = AsciiView::kPageId;
 
 constexpr size_t kPageCount = 16;
 

@@ -8,6 +8,11 @@
 
 #include "feed_chunk.h"
 #include "pages/page_table.h"
+#include "pages/rig/doggi_view.h"
+#include "pages/rig/freed_view.h"
+#include "pages/rig/rt_output_view.h"
+#include "pages/tracking/tango_view.h"
+#include "pages/tracking/wheel_view.h"
 #include "protocols/doggicam/doggicam_encoder.h"
 #include "protocols/freed/freed_encoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
@@ -34,11 +39,11 @@ TEST(DisplayTick, BurstShowsTheLatestRecordAsATickAfterEveryChunkWould) {
     int pageId;
     std::vector<std::string> chunks;
   };
-  std::vector<Row> rows = {{"FreeD", kPageFreed, {}},
-                           {"Doggicam", kPageDoggi, {}},
-                           {"RT output", kPageRtOutput, {}},
-                           {"Tango", kPageTango, {}},
-                           {"Wheels", kPageWheels, {}}};
+  std::vector<Row> rows = {{"FreeD", FreedView::kPageId, {}},
+                           {"Doggicam", DoggiView::kPageId, {}},
+                           {"RT output", RTOutputView::kPageId, {}},
+                           {"Tango", TangoView::kPageId, {}},
+                           {"Wheels", WheelView::kPageId, {}}};
   for (int i = 0; i < 6; ++i) {
     FreedValues freed;
     freed.pan = 10.0 + 0.25 * i;

@@ -4,14 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
+#include "pages/basic/ascii_view.h"
+#include "pages/basic/hex_view.h"
+#include "pages/broadcast/atem_view.h"
+#include "pages/broadcast/timecode_view.h"
+#include "pages/broadcast/vtr_view.h"
+#include "pages/osc/osc_out_view.h"
+#include "pages/osc/osc_view.h"
+#include "pages/rig/doggi_view.h"
+#include "pages/rig/freed_view.h"
+#include "pages/rig/hhb_view.h"
+#include "pages/rig/misc_view.h"
+#include "pages/rig/rt_output_view.h"
+#include "pages/tracking/spaceball_view.h"
+#include "pages/tracking/tango_view.h"
+#include "pages/tracking/tracker_view.h"
+#include "pages/tracking/wheel_view.h"
 #include "recording_host.h"
 
 namespace ondrel {
 namespace {
 
 TEST(PageTable, TabsLabelsAndIdsInOrder) {
-  const int ids[] = {134, 135, 132, 133, 136, 137, 139, 140, 141, 142, 143, 145, 146, 147, 148, 150};
+  const int ids[] = {AsciiView::kPageId,    VTRView::kPageId,     WheelView::kPageId,     RTOutputView::kPageId,
+                     HexView::kPageId,      CHHBView::kPageId,    TangoView::kPageId,     FreedView::kPageId,
+                     MiscView::kPageId,     TrackerView::kPageId, OscView::kPageId,       DoggiView::kPageId,
+                     SpaceballView::kPageId, AtemView::kPageId,   OscOutView::kPageId,    TimecodeView::kPageId};
   const char* labels[] = {"Ascii", "VTR",   "Wheels", "RT Output", "Hexadecimal", "HHB",  "Tango",   "Free D",
                           "Misc",  "Tracker", "OSC",  "Doggi",     "Space",       "Atem", "Osc Out", "TC"};
   PageSet pages;
@@ -45,10 +65,17 @@ TEST(PageTable, OneRowGivesEachPageItsTabIdAndCreationOrder) {
 
 TEST(PageTable, FindsPagesByLabelIgnoringCaseOrByPageId) {
   struct Row {
-    const char* query;
+    std::string query;
     int pageId;
-  } rows[] = {{"Free D", 140}, {"free d", 140}, {"OSC OUT", 148}, {"140", 140}, {"ascii", 134},
-              {"138", 0},      {"Freed", 0},    {"", 0},          {"14x", 0}};
+  } rows[] = {{"Free D", FreedView::kPageId},
+              {"free d", FreedView::kPageId},
+              {"OSC OUT", OscOutView::kPageId},
+              {std::to_string(FreedView::kPageId), FreedView::kPageId},
+              {"ascii", AsciiView::kPageId},
+              {"138", 0},
+              {"Freed", 0},
+              {"", 0},
+              {"14x", 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.query);
     const PageTableEntry* entry = FindPage(row.query);

@@ -15,8 +15,12 @@
 #include "link_test_support.h"
 #include "osc/osc_codec.h"
 #include "pages/basic/ascii_view.h"
+#include "pages/broadcast/timecode_view.h"
+#include "pages/broadcast/vtr_view.h"
+#include "pages/osc/osc_view.h"
 #include "pages/page_table.h"
 #include "pages/rig/freed_view.h"
+#include "pages/rig/rt_output_view.h"
 #include "protocols/freed/freed_encoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
 #include "protocols/timecode/timecode_record.h"
@@ -102,9 +106,9 @@ std::vector<PageRow> Rows() {
   const std::vector<std::string> vtr = {DeviceTypeRequest().str(), CueUpWithData(1, 2, 3, 4).str(), Stop().str(),
                                         CurrentTimeSense().str(), Play().str() + Stop().str()};
   return {
-      {"FreeD", kPageFreed, false, freed},   {"RT Output", kPageRtOutput, false, rt},
-      {"OSC reader", kPageOsc, false, osc},  {"Timecode", kPageTimecode, false, tc},
-      {"VTR with its replies", kPageVtr, true, vtr},
+      {"FreeD", FreedView::kPageId, false, freed},   {"RT Output", RTOutputView::kPageId, false, rt},
+      {"OSC reader", OscView::kPageId, false, osc},  {"Timecode", TimecodeView::kPageId, false, tc},
+      {"VTR with its replies", VTRView::kPageId, true, vtr},
   };
 }
 
@@ -312,7 +316,7 @@ TEST(CaptureReplay, KilledRecorderLeavesEveryRecordBeforeTheKill) {
     EXPECT_EQ(capture.records[i].bytes, sent[i]);
     EXPECT_EQ(capture.records[i].peer, (Ipv4Endpoint{0x7f000001, peer.Port()}));
     EXPECT_EQ(capture.records[i].localPort, port);
-    EXPECT_EQ(capture.records[i].pageId, kPageAscii);
+    EXPECT_EQ(capture.records[i].pageId, AsciiView::kPageId);
   }
 }
 
@@ -331,7 +335,7 @@ TEST(CaptureReplay, CliReplayShowsTheRecordedPageAndEndsWithTheReplay) {
     r.peer = {0x7f000001, 4000};
     r.localPort = 55535;
     r.timeUs = 1'000'000 + 20'000 * static_cast<uint64_t>(i);
-    r.pageId = kPageFreed;
+    r.pageId = FreedView::kPageId;
     r.round = static_cast<uint32_t>(1 + i / 4);  // four datagrams a round
     records.push_back({udp, r});
   }
@@ -339,7 +343,7 @@ TEST(CaptureReplay, CliReplayShowsTheRecordedPageAndEndsWithTheReplay) {
   std::ofstream(path, std::ios::binary) << CaptureWriter::Encode(records);
 
   DialogFixture g;
-  g.dialog.ShowSelectedPage(TabOf(kPageFreed));
+  g.dialog.ShowSelectedPage(TabOf(FreedView::kPageId));
   ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace("max")));
   ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
   EXPECT_EQ(Rounds(g.chunks).size(), 3u);

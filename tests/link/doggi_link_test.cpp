@@ -43,7 +43,7 @@ class DoggiLink : public ::testing::Test {
  protected:
   void SetUp() override {
     fx.dialog.ShowSelectedPage(kDoggiTab);
-    ASSERT_EQ(fx.dialog.CurrentPageId(), kPageDoggi);
+    ASSERT_EQ(fx.dialog.CurrentPageId(), DoggiView::kPageId);
     fx.dialog.CurrentPage()->window()->InputClick(DoggiView::kIdRawData);
   }
   void TearDown() override { fx.dialog.CloseLinks(); }

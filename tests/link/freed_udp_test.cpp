@@ -22,7 +22,7 @@ class FreedOverUdp : public ::testing::Test {
  protected:
   void SetUp() override {
     fx.dialog.ShowSelectedPage(kFreedTab);
-    ASSERT_EQ(fx.dialog.CurrentPageId(), kPageFreed);
+    ASSERT_EQ(fx.dialog.CurrentPageId(), FreedView::kPageId);
     m_port = fx.OpenUdpOnFreePort();
     ASSERT_NE(m_port, 0);
   }

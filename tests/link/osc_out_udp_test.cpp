@@ -83,7 +83,7 @@ class OscOutOverUdp : public ::testing::Test {
   void SetUp() override {
     fx.dialog.Net().g_remoteIp = kLoopbackIp;
     fx.dialog.ShowSelectedPage(kOscOutTab);
-    ASSERT_EQ(fx.dialog.CurrentPageId(), kPageOscOut);
+    ASSERT_EQ(fx.dialog.CurrentPageId(), OscOutView::kPageId);
   }
   // Binds the receiver for port, or says why the case cannot run.
   FixedPortReceiver& Listen(uint16_t port) {

@@ -10,6 +10,7 @@
 #include "link_test_support.h"
 #include "link/receive_poll.h"
 #include "pages/basic/ascii_view.h"
+#include "pages/osc/osc_out_view.h"
 
 namespace ondrel::test {
 namespace {
@@ -278,22 +279,22 @@ TEST(ReceivePath, OnlyThePageOnShowReceivesAndOscOutConsumesItsChunks) {
   QObject::connect(&f.dialog, &MainDialog::PageChanged, [&] { ++pageChanges; });
 
   f.dialog.ShowSelectedPage(14);  // "Osc Out"
-  EXPECT_EQ(f.dialog.CurrentPageId(), kPageOscOut);
-  EXPECT_EQ(f.dialog.Pages().ById(kPageAscii)->window(), nullptr);
+  EXPECT_EQ(f.dialog.CurrentPageId(), OscOutView::kPageId);
+  EXPECT_EQ(f.dialog.Pages().ById(AsciiView::kPageId)->window(), nullptr);
   Window* oscOut = f.dialog.CurrentPage()->window();
   ASSERT_NE(oscOut, nullptr);
   oscOut->TakeChanges();
   const size_t statusesBefore = f.statuses.size();
   peer.SendTo(port, "for osc out");
   ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 1; }));
-  EXPECT_EQ(f.chunks[0].pageId, kPageOscOut);
+  EXPECT_EQ(f.chunks[0].pageId, OscOutView::kPageId);
   EXPECT_FALSE(oscOut->HasChanges());
   EXPECT_EQ(f.statuses.size(), statusesBefore);
 
   // Back on "Ascii": a fresh, empty list that gets only what comes from now on.
   f.dialog.ShowSelectedPage(0);
   EXPECT_EQ(pageChanges, 2);
-  EXPECT_EQ(f.dialog.Pages().ById(kPageOscOut)->window(), nullptr);
+  EXPECT_EQ(f.dialog.Pages().ById(OscOutView::kPageId)->window(), nullptr);
   peer.SendTo(port, "for ascii");
   ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() == 2; }));
   const Window* ascii = f.dialog.CurrentPage()->window();

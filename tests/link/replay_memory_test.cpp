@@ -12,6 +12,7 @@
 
 #include "capture/capture_writer.h"
 #include "pages/page_table.h"
+#include "pages/rig/misc_view.h"
 #include "temp_dir.h"
 
 namespace ondrel::test {
@@ -48,7 +49,7 @@ std::string CaptureOfSerialChunks(size_t count) {
     r.link = CaptureLink::Serial;
     r.bytes = std::string(1 + i % 4, static_cast<char>('a' + i % 26));
     r.timeUs = i;
-    r.pageId = kPageMisc;
+    r.pageId = MiscView::kPageId;
     r.round = static_cast<uint32_t>(i + 1);
     records.push_back({serial, r});
   }

@@ -58,7 +58,7 @@ class RtOutputLink : public ::testing::Test {
  protected:
   void SetUp() override {
     fx.dialog.ShowSelectedPage(kRtTab);
-    ASSERT_EQ(fx.dialog.CurrentPageId(), kPageRtOutput);
+    ASSERT_EQ(fx.dialog.CurrentPageId(), RTOutputView::kPageId);
   }
   void TearDown() override { fx.dialog.CloseLinks(); }
 

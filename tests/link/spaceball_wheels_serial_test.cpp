@@ -45,7 +45,7 @@ class SerialPage : public ::testing::Test {
 };
 
 TEST_F(SerialPage, InitWritesExactlyTheSeventeenBytes) {
-  Open(kPageSpace);
+  Open(SpaceballView::kPageId);
   f.ClickPage(SpaceballView::kIdInit);
   const std::string expected = {0x50, 0x32, 0x30, 0x0D, 0x41, 0x45, 0x0D, 0x41, 0x32,
                                 0x37, 0x31, 0x30, 0x30, 0x36, 0x0D, 0x4D, 0x0D};
@@ -59,7 +59,7 @@ TEST_F(SerialPage, InitWritesExactlyTheSeventeenBytes) {
 }
 
 TEST_F(SerialPage, ABurstOfSpaceballPacketsKeepsItsFraming) {
-  Open(kPageSpace);
+  Open(SpaceballView::kPageId);
   auto* page = static_cast<SpaceballView*>(f.dialog.CurrentPage());
   std::mt19937 random(3);
   std::string stream;
@@ -79,7 +79,7 @@ TEST_F(SerialPage, ABurstOfSpaceballPacketsKeepsItsFraming) {
 }
 
 TEST_F(SerialPage, AStreamOfWheelRecordsShowsTheLastOne) {
-  Open(kPageWheels);
+  Open(WheelView::kPageId);
   auto* page = static_cast<WheelView*>(f.dialog.CurrentPage());
   std::string stream;
   constexpr int kRecords = 500;

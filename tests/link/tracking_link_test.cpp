@@ -96,7 +96,7 @@ TEST(TrackingSerial, RecordsInRandomCutsDecodeAsDatagrams) {
     record.timer = 1e6 * i;
     tango.push_back(EncodeTango(record));
   }
-  const std::vector<Row> rows = {{"Tracker", 9, kPageTracker, tracker}, {"Tango", 6, kPageTango, tango}};
+  const std::vector<Row> rows = {{"Tracker", 9, TrackerView::kPageId, tracker}, {"Tango", 6, TangoView::kPageId, tango}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // What the records give one datagram each.

@@ -136,7 +136,7 @@ void CaptureControlsTest::replayShowsProgressStopsFromItsMenuAndReopensTheLiveLi
     r.peer = {0x7f000001, 4000};
     r.localPort = 55535;
     r.timeUs = 1'000'000 + 20'000 * static_cast<uint64_t>(i);
-    r.pageId = kPageAscii;
+    r.pageId = AsciiView::kPageId;
     r.round = static_cast<uint32_t>(i + 1);
     records.push_back({udp, r});
   }

@@ -171,7 +171,7 @@ void TermDlgTest::startsOnAsciiAndShowsTheFirstDatagram() {
   Started s;
   QCOMPARE(s.window.windowTitle(), QString("Ondrel v2.5 - 1 Sept 2025"));
   QCOMPARE(s.window.Tabs()->CurrentTab(), 0);
-  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageAscii));
+  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(AsciiView::kPageId));
   QVERIFY(s.PageList(AsciiView::kIdList) != nullptr);
   QVERIFY(s.PageList(AsciiView::kIdList)->isVisible());
   QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialog::kIdRemotePort))->text(), QString("55535"));
@@ -194,14 +194,14 @@ void TermDlgTest::switchingPagesShowsAFreshListAndMovesTheReceiver() {
   QTRY_COMPARE_WITH_TIMEOUT(s.PageList(AsciiView::kIdList)->count(), 1, kWaitMs);
 
   s.SelectTab("Hexadecimal");
-  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageHex));
+  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(HexView::kPageId));
   QVERIFY(s.PageList(AsciiView::kIdList) == nullptr);  // the old page's widgets are gone
   QVERIFY(SendDatagram(port, "AB"));
   QTRY_COMPARE_WITH_TIMEOUT(s.PageList(HexView::kIdList)->count(), 1, kWaitMs);
   QCOMPARE(s.PageList(HexView::kIdList)->LineText(0), QString("41 42 "));
 
   s.SelectTab("Ascii");
-  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(kPageAscii));
+  QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(AsciiView::kPageId));
   QCOMPARE(s.PageList(AsciiView::kIdList)->count(), 0);
   QVERIFY(SendDatagram(port, "back"));
   QTRY_COMPARE_WITH_TIMEOUT(Lines(s.PageList(AsciiView::kIdList)), QStringList{"back"}, kWaitMs);

@@ -36,6 +36,7 @@
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 #include "pages/page_table.h"
+#include "pages/rig/freed_view.h"
 
 using namespace ondrel;
 using ondrel::app::CTermDlg;
@@ -349,7 +350,7 @@ void WindowConventionsTest::remembersTheLinkTabAndGeometry() {
     QCOMPARE(dialog.RemoteIp(), uint32_t{0x0A010203});
     QCOMPARE(dialog.RemotePort(), uint16_t{4000});
     QCOMPARE(s.window.Dialog().MainWindow().Text(MainDialog::kIdRemotePort), std::string("4000"));
-    QCOMPARE(dialog.CurrentPageId(), int{kPageFreed});
+    QCOMPARE(dialog.CurrentPageId(), int{FreedView::kPageId});
     QCOMPARE(s.window.Tabs()->CurrentTab(), FindPage("Free D")->tab);
     QTRY_COMPARE(s.window.size(), size);
     QVERIFY(!dialog.LinkOpen());  // the settings come back; no link opens by itself

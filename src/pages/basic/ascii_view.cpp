@@ -8,7 +8,7 @@ namespace ondrel {
 
 const DialogTemplate& AsciiView::Template() const {
   static const DialogTemplate kTemplate = tpl::Dialog(
-      134, {
+      kPageId, {
                tpl::Caption("Standard Terminal Emulator.  Ascii data is displayed as it arrives", {12, 10, 700, 20}),
                tpl::Captioned("Standard Terminal Emulator.  Ascii data is displayed as it arrives",
                               tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),

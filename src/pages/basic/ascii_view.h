@@ -11,7 +11,9 @@ class AsciiView : public Page {
   static constexpr int kIdSend = 1132;       // "Goodbye World\n"
   static constexpr int kIdSendHello = 1136;  // "Hello World\n"
 
-  int Id() const override { return 134; }
+  static constexpr int kPageId = 134;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost& host, char* data, int length) override;
   void OnEvent(PageHost& host, const ControlEvent& event) override;

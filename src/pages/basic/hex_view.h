@@ -12,7 +12,9 @@ class HexView : public Page {
   static constexpr int kIdList = 1030;
   static constexpr int kMaxBytes = 1023;
 
-  int Id() const override { return 136; }
+  static constexpr int kPageId = 136;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost& host, char* data, int length) override;
   void OnEvent(PageHost& host, const ControlEvent& event) override;

@@ -60,7 +60,7 @@ DialogTemplate BuildTemplate() {
   ControlTemplate response = tpl::Value(AtemView::kIdResponse, "Static", {540, 240, 470, 24});
   response.caption = "Atem Response";
   c.push_back(response);
-  return tpl::Dialog(147, std::move(c));
+  return tpl::Dialog(AtemView::kPageId, std::move(c));
 }
 
 }  // namespace

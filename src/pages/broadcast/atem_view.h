@@ -34,7 +34,9 @@ class AtemView : public Page {
   static constexpr int kSliderMax = 9999;
   static constexpr size_t kResponseChars = 20;
 
-  int Id() const override { return 147; }
+  static constexpr int kPageId = 147;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

@@ -19,7 +19,7 @@ DialogTemplate BuildTemplate() {
   ControlTemplate type = tpl::Edit(TimecodeView::kIdType, "", {124, 100, 180, 26}, kDisabled);
   type.caption = "Speed";
   c.push_back(type);
-  return tpl::Dialog(150, std::move(c));
+  return tpl::Dialog(TimecodeView::kPageId, std::move(c));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ class TimecodeView : public Page {
   static constexpr int kIdReader = 1336;
   static constexpr int kIdType = 1190;
 
-  int Id() const override { return 150; }
+  static constexpr int kPageId = 150;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

@@ -83,7 +83,7 @@ DialogTemplate BuildTemplate() {
                                                       {116, 294, 180, 26})));
   c.push_back(tpl::Caption("Command log", {500, 14, 200, 22}));
   c.push_back(tpl::Captioned("Command log", tpl::List(VTRView::kIdLog, {500, 40, 512, 460})));
-  return tpl::Dialog(135, std::move(c));
+  return tpl::Dialog(VTRView::kPageId, std::move(c));
 }
 
 int RateIndex(VtrFrameRate rate) {

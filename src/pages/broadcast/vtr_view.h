@@ -27,7 +27,9 @@ class VTRView : public Page {
   static constexpr int kIdLog = 1044;      // every command and reply, newest last
   static constexpr size_t kLogLines = 500;
 
-  int Id() const override { return 135; }
+  static constexpr int kPageId = 135;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

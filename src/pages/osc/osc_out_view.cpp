@@ -132,7 +132,7 @@ const DialogTemplate& OscOutView::Template() const {
       c.push_back(tpl::Button(plusId, "+", {kMovesX + 110, y, 70, kButtonHeight}));
       c.push_back(tpl::Button(plusId + 1, "-", {kMovesX + 190, y, 70, kButtonHeight}));
     }
-    return tpl::Dialog(148, std::move(c));
+    return tpl::Dialog(kPageId, std::move(c));
   }();
   return kTemplate;
 }

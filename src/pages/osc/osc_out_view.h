@@ -53,7 +53,9 @@ class OscOutView : public Page {
   static constexpr uint16_t kDefaultPort = 7003;
   static constexpr size_t kMessageCapacity = 260;
 
-  int Id() const override { return 148; }
+  static constexpr int kPageId = 148;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost&, char*, int) override {}

@@ -42,7 +42,7 @@ const DialogTemplate& OscView::Template() const {
     controls.push_back(tpl::Captioned(kCellCaptions[1], tpl::Label(kIdTypeTemplate, "Not Set", kTypeCell, kCentred)));
     controls.push_back(tpl::Captioned(kCellCaptions[2], tpl::Label(kIdValueTemplate, "Not Set", kValueCell, kCentred)));
     controls.push_back(tpl::Button(kIdClear, "Clear", {8, kPageHeight - 38, 110, 30}));
-    return tpl::Dialog(143, std::move(controls));
+    return tpl::Dialog(kPageId, std::move(controls));
   }();
   return kTemplate;
 }

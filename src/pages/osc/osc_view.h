@@ -26,7 +26,9 @@ class OscView : public Page {
   // What a value cell shows for an argument the tags announce but the message lacks.
   static constexpr const char* kMissingText = "Missing";
 
-  int Id() const override { return 143; }
+  static constexpr int kPageId = 143;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

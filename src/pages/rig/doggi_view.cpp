@@ -65,7 +65,7 @@ DialogTemplate BuildTemplate() {
   c.push_back(tpl::CheckBox(DoggiView::kIdRawData, "Raw Data?", {680, 350, 120, 24}));
   c.push_back(tpl::CheckBox(DoggiView::kIdFileLog, "File Log All Values", {324, 392, 180, 24}));
   c.push_back(tpl::Button(DoggiView::kIdViewFile, "View File", {516, 388, 120, 30}));
-  return tpl::Dialog(145, std::move(c));
+  return tpl::Dialog(DoggiView::kPageId, std::move(c));
 }
 
 }  // namespace

@@ -51,7 +51,9 @@ class DoggiView : public Page {
   // The control showing payload byte index (0 to 15).
   static constexpr int ByteId(int index) { return index == 0 ? kIdByte0 : kIdByte1 + index - 1; }
 
-  int Id() const override { return 145; }
+  static constexpr int kPageId = 145;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost& host, char* data, int length) override;
   void OnEvent(PageHost& host, const ControlEvent& event) override;

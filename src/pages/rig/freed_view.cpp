@@ -66,7 +66,7 @@ DialogTemplate BuildTemplate() {
   c.push_back(tpl::Group("Log", {676, 384, 352, 64}));
   c.push_back(tpl::CheckBox(FreedView::kIdFileLog, "File Log All Values", {692, 410, 180, 24}));
   c.push_back(tpl::Button(FreedView::kIdViewFile, "View File", {892, 406, 120, 30}));
-  return tpl::Dialog(140, std::move(c));
+  return tpl::Dialog(FreedView::kPageId, std::move(c));
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ class FreedView : public Page {
   static constexpr int kPositionRange = 2000;
   static constexpr const char* kLogFileName = "Freed.log";
 
-  int Id() const override { return 140; }
+  static constexpr int kPageId = 140;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

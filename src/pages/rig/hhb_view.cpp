@@ -93,7 +93,7 @@ DialogTemplate BuildTemplate() {
     c.push_back(tpl::Caption("Low", {left + 62, 452, 36, 18}, kCentred));
     c.push_back(Captioned(tpl::CheckBox(led.onBox, "", {left + 47, 476, 24, 24}), name + " on"));
   }
-  return tpl::Dialog(137, std::move(c));
+  return tpl::Dialog(CHHBView::kPageId, std::move(c));
 }
 
 bool BitClear(uint8_t byte, int bit) { return (byte & (1u << bit)) == 0; }

@@ -57,7 +57,9 @@ class CHHBView : public Page {
   // Tries at most this many writes to finish a packet when the page is left.
   static constexpr int kFinishTries = 4 * static_cast<int>(HhbLink::kLcdPacketSize);
 
-  int Id() const override { return 137; }
+  static constexpr int kPageId = 137;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

@@ -5,7 +5,7 @@
 namespace ondrel {
 
 const DialogTemplate& MiscView::Template() const {
-  static const DialogTemplate kTemplate = tpl::Dialog(141, {});
+  static const DialogTemplate kTemplate = tpl::Dialog(kPageId, {});
   return kTemplate;
 }
 

@@ -6,7 +6,8 @@ namespace ondrel {
 
 class MiscView : public Page {
  public:
-  int Id() const override { return 141; }
+  static constexpr int kPageId = 141;
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost&, char*, int) override {}
 };

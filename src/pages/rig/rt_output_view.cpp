@@ -51,7 +51,7 @@ DialogTemplate BuildTemplate() {
                                tpl::Progress(RTOutputView::kIdVel1 + i, 0, 100, {x, kTop, 28, 168}, kVertical)));
     c.push_back(tpl::Caption(Format("Vel%d", i + 1), {x - 6, kTop + 174, 40, 20}, kCentred));
   }
-  return tpl::Dialog(133, std::move(c));
+  return tpl::Dialog(RTOutputView::kPageId, std::move(c));
 }
 
 }  // namespace

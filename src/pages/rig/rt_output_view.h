@@ -30,7 +30,9 @@ class RTOutputView : public Page {
   static constexpr int kReportAt = 25;
   static constexpr int kGoodPeriod = 50;
 
-  int Id() const override { return 133; }
+  static constexpr int kPageId = 133;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

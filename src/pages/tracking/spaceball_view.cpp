@@ -17,7 +17,7 @@ DialogTemplate BuildTemplate() {
   c.push_back(tpl::Button(SpaceballView::kIdInit, "Init", {420, 38, 96, 30}));
   c.push_back(tpl::Button(SpaceballView::kIdOk, "OK", {836, 470, 90, 30}, kDefaultButton));
   c.push_back(tpl::Button(SpaceballView::kIdCancel, "Cancel", {936, 470, 90, 30}));
-  return tpl::Dialog(146, std::move(c));
+  return tpl::Dialog(SpaceballView::kPageId, std::move(c));
 }
 
 }  // namespace

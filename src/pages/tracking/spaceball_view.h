@@ -17,7 +17,9 @@ class SpaceballView : public Page {
   static constexpr int kIdSize = 1237;
   static constexpr int kIdPacket = 1238;
 
-  int Id() const override { return 146; }
+  static constexpr int kPageId = 146;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnData(PageHost& host, char* data, int length) override;
   // OK and Cancel end the page's own dialog (its window hides); the program goes on.

@@ -38,7 +38,7 @@ DialogTemplate BuildTemplate() {
   AddGroup(c, "Angles (deg)", 676, 10, {{"Pan", V::kIdPan}, {"Tilt", V::kIdTilt}, {"Roll", V::kIdRoll}});
   AddGroup(c, "Orientation", 676, 138, {{"Q.w", V::kIdQw}, {"Q.x", V::kIdQx}, {"Q.y", V::kIdQy}, {"Q.z", V::kIdQz}});
   c.push_back(tpl::CheckBox(V::kIdRelative, "Relative", {26, 150, 140, 24}));
-  return tpl::Dialog(139, std::move(c));
+  return tpl::Dialog(TangoView::kPageId, std::move(c));
 }
 
 std::string Fixed(float value) { return Format("%7.3f", value); }

@@ -35,7 +35,9 @@ class TangoView : public Page {
   // The angle history is the program's one, shared with the Tracker page.
   explicit TangoView(AngleHistory& angles) : m_angles(angles) {}
 
-  int Id() const override { return 139; }
+  static constexpr int kPageId = 139;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

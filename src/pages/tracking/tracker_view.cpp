@@ -57,7 +57,7 @@ DialogTemplate BuildTemplate() {
     c.push_back(tpl::CheckBox(V::kIdButton1 + i, label, {690 + (i % 2) * 150, 322 + (i / 2) * 32, 140, 24}));
   }
   c.push_back(tpl::Button(V::kIdZero, "Zero", {344, 410, 120, 30}));
-  return tpl::Dialog(142, std::move(c));
+  return tpl::Dialog(TrackerView::kPageId, std::move(c));
 }
 
 std::string Fixed(float value) { return Format("%7.3f", value); }

@@ -47,7 +47,9 @@ class TrackerView : public Page {
   // The angle history is the program's one, shared with the Tango page.
   explicit TrackerView(AngleHistory& angles) : m_angles(angles) {}
 
-  int Id() const override { return 142; }
+  static constexpr int kPageId = 142;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

@@ -32,7 +32,7 @@ DialogTemplate BuildTemplate() {
   c.push_back(tpl::Caption("Raw Data", {28, 452, 90, 22}));
   c.push_back(tpl::Captioned("Raw Data", tpl::Edit(WheelView::kIdRawData, "", {130, 450, 600, 26}, kDisabled)));
   c.push_back(tpl::Edit(WheelView::kIdSpare, "", {750, 450, 110, 26}, kDisabled));
-  return tpl::Dialog(132, std::move(c));
+  return tpl::Dialog(WheelView::kPageId, std::move(c));
 }
 
 }  // namespace

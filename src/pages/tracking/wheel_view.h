@@ -22,7 +22,9 @@ class WheelView : public Page {
   // Sequence numbers count modulo this.
   static constexpr int kSequenceModulus = 60;
 
-  int Id() const override { return 132; }
+  static constexpr int kPageId = 132;
+
+  int Id() const override { return kPageId; }
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;

@@ -2,47 +2,27 @@
 
 #include <cmath>
 
+#include "core/byte_writer.h"
 #include "protocols/doggicam/doggicam_decoder.h"
 
 namespace ondrel {
-namespace {
-
-void Put16(DoggiPayload& p, size_t offset, uint16_t value) {
-  p[offset] = static_cast<uint8_t>(value >> 8);
-  p[offset + 1] = static_cast<uint8_t>(value);
-}
-void Put24(DoggiPayload& p, size_t offset, int32_t value) {
-  const uint32_t bits = static_cast<uint32_t>(value);
-  p[offset] = static_cast<uint8_t>(bits >> 16);
-  p[offset + 1] = static_cast<uint8_t>(bits >> 8);
-  p[offset + 2] = static_cast<uint8_t>(bits);
-}
-void Put32(DoggiPayload& p, size_t offset, uint32_t value) {
-  for (size_t i = 0; i < 4; ++i) p[offset + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-}  // namespace
 
 int32_t DoggiFields::Count(double position) { return static_cast<int32_t>(std::lround(position * 2500.0)); }
 
 DoggiPayload EncodeDoggiPayload(const DoggiFields& fields, uint32_t checksum) {
   DoggiPayload p{};
-  p[0] = fields.first;
-  Put16(p, 1, fields.focus);
-  Put16(p, 3, fields.iris);
-  Put16(p, 5, fields.zoom);
-  Put24(p, 7, fields.pan);
-  Put24(p, 10, fields.tilt);
-  Put24(p, 13, fields.roll);
-  Put24(p, 16, fields.sled);
-  p[19] = fields.byte19;
-  Put32(p, 20, checksum);
+  ByteWriter w(p.data(), p.size());
+  w.U8(fields.first);
+  for (uint16_t lens : {fields.focus, fields.iris, fields.zoom}) w.U16Be(lens);
+  for (int32_t axis : {fields.pan, fields.tilt, fields.roll, fields.sled}) w.U24Be(static_cast<uint32_t>(axis));
+  w.U8(fields.byte19);
+  w.U32Be(checksum);
   return p;
 }
 
 DoggiPayload EncodeDoggiPayload(const DoggiFields& fields) {
   DoggiPayload p = EncodeDoggiPayload(fields, 0);
-  Put32(p, 20, DoggicamDecoder::Checksum(p.data()));
+  StoreU32Be(p.data() + 20, DoggicamDecoder::Checksum(p.data()));
   return p;
 }
 

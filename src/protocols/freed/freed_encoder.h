@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/byte_writer.h"
 #include "core/saturate.h"
 #include "protocols/freed/freed_decoder.h"
 
@@ -23,14 +24,6 @@ struct FreedValues {
 
 using FreedBytes = std::array<uint8_t, FreedDecoder::kSize>;
 
-// Writes the low 24 bits of value, most significant byte first.
-inline void PutBig24(FreedBytes& bytes, size_t offset, int32_t value) {
-  const uint32_t bits = static_cast<uint32_t>(value);
-  bytes[offset] = static_cast<uint8_t>(bits >> 16);
-  bytes[offset + 1] = static_cast<uint8_t>(bits >> 8);
-  bytes[offset + 2] = static_cast<uint8_t>(bits);
-}
-
 // The checksum of bytes 0 to 27, into byte 28.
 inline void SetFreedChecksum(FreedBytes& bytes) {
   bytes[FreedDecoder::kChecksumOffset] = FreedDecoder::Checksum(bytes.data(), FreedDecoder::kChecksumOffset);
@@ -45,18 +38,15 @@ inline int32_t FreedUnits(double value, double unitsPerValue) {
 // Angles in 1/32768 degree and positions in 1/64000 m.
 inline FreedBytes EncodeFreed(const FreedValues& v) {
   FreedBytes bytes{};
-  bytes[0] = v.type;
-  bytes[1] = v.cameraId;
-  PutBig24(bytes, 2, FreedUnits(v.pan, 32768.0));
-  PutBig24(bytes, 5, FreedUnits(v.tilt, 32768.0));
-  PutBig24(bytes, 8, FreedUnits(v.roll, 32768.0));
-  PutBig24(bytes, 11, FreedUnits(v.x, 64000.0));
-  PutBig24(bytes, 14, FreedUnits(v.y, 64000.0));
-  PutBig24(bytes, 17, FreedUnits(v.z, 64000.0));
-  PutBig24(bytes, 20, v.zoom);
-  PutBig24(bytes, 23, v.focus);
-  bytes[26] = v.userByte1;
-  bytes[27] = v.userByte2;
+  ByteWriter w(bytes.data(), bytes.size());
+  w.U8(v.type);
+  w.U8(v.cameraId);
+  for (double angle : {v.pan, v.tilt, v.roll}) w.U24Be(static_cast<uint32_t>(FreedUnits(angle, 32768.0)));
+  for (double position : {v.x, v.y, v.z}) w.U24Be(static_cast<uint32_t>(FreedUnits(position, 64000.0)));
+  w.U24Be(static_cast<uint32_t>(v.zoom));
+  w.U24Be(static_cast<uint32_t>(v.focus));
+  w.U8(v.userByte1);
+  w.U8(v.userByte2);
   SetFreedChecksum(bytes);
   return bytes;
 }

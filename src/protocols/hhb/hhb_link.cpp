@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/byte_reader.h"
+#include "core/byte_writer.h"
 
 namespace ondrel {
 namespace {
@@ -214,8 +215,7 @@ std::array<uint8_t, HhbLink::kStatusSize> HhbLink::StatusPacket(const HhbInputs&
   packet[0] = kStatusType;
   std::copy(inputs.keySwitch.begin(), inputs.keySwitch.end(), packet.begin() + 1);
   std::copy(inputs.analog.begin(), inputs.analog.end(), packet.begin() + 9);
-  packet[17] = static_cast<uint8_t>(inputs.encoder >> 8);
-  packet[18] = static_cast<uint8_t>(inputs.encoder & 0xFF);
+  StoreU16Be(packet.data() + 17, inputs.encoder);
   packet[kStatusSize - 1] = Checksum(packet.data(), kStatusSize - 1);
   return packet;
 }

@@ -5,19 +5,9 @@
 #include <cstring>
 
 #include "core/byte_reader.h"
+#include "core/byte_writer.h"
 
 namespace ondrel {
-namespace {
-
-void StoreU32Le(uint8_t* p, uint32_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-  p[2] = static_cast<uint8_t>(value >> 16);
-  p[3] = static_cast<uint8_t>(value >> 24);
-}
-
-}  // namespace
-
 float RtOutputDecoder::ShownValue(float value) {
   if (value < -kValueLimit) {
     value = -kValueLimit;

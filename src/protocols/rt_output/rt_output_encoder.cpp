@@ -1,20 +1,16 @@
 #include "protocols/rt_output/rt_output_encoder.h"
 
-#include <bit>
+#include "core/byte_writer.h"
 
 namespace ondrel {
 namespace {
-
-void PutU32Le(std::string& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
-}
 
 int Axes(const RtFrameWords& frame) { return frame.axes < 9 ? 9 : frame.axes > 16 ? 16 : frame.axes; }
 
 }  // namespace
 
 RtFrameWords& RtFrameWords::SetFloat(int k, float value) {
-  if (k >= 0 && k < 16) words[static_cast<size_t>(k)] = std::bit_cast<uint32_t>(value);
+  if (k >= 0 && k < 16) words[static_cast<size_t>(k)] = FloatBits(value);
   return *this;
 }
 
@@ -39,12 +35,11 @@ std::string EncodeRtFrame(const RtFrameWords& frame) { return EncodeRtFrame(fram
 std::string EncodeRtFrame(const RtFrameWords& frame, uint32_t checksum) {
   std::string out;
   out.reserve(4 * static_cast<size_t>(Axes(frame)) + 8);
-  out.push_back(static_cast<char>(frame.syncFirst));
-  out.push_back('\x00');
-  out.push_back('\x80');
-  out.push_back('\x7f');
-  for (int k = 0; k < Axes(frame); ++k) PutU32Le(out, frame.words[static_cast<size_t>(k)]);
-  PutU32Le(out, checksum);
+  ByteAppender append(out);
+  append.U8(frame.syncFirst);
+  append.Bytes("\x00\x80\x7f", 3);
+  for (int k = 0; k < Axes(frame); ++k) append.U32Le(frame.words[static_cast<size_t>(k)]);
+  append.U32Le(checksum);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/byte_reader.h"
+#include "core/byte_writer.h"
 
 namespace ondrel {
 namespace {
@@ -55,16 +56,12 @@ std::string_view ArtTimecodeTypeText(uint8_t type) {
 
 std::array<uint8_t, kArtTimecodeSize> EncodeArtTimecode(const Timecode& time, uint8_t type, int version) {
   std::array<uint8_t, kArtTimecodeSize> out{};
-  std::memcpy(out.data(), kArtNetId, sizeof kArtNetId);
-  out[8] = kOpTimeCode & 0xFF;
-  out[9] = kOpTimeCode >> 8;
-  out[10] = static_cast<uint8_t>(version >> 8);
-  out[11] = static_cast<uint8_t>(version);
-  out[14] = time.frames;
-  out[15] = time.seconds;
-  out[16] = time.minutes;
-  out[17] = time.hours;
-  out[18] = type;
+  ByteWriter w(out.data(), out.size());
+  w.Bytes(kArtNetId, sizeof kArtNetId);
+  w.U16Le(kOpTimeCode);
+  w.U16Be(static_cast<uint16_t>(version));
+  w.Skip(2);  // filler
+  for (uint8_t field : {time.frames, time.seconds, time.minutes, time.hours, type}) w.U8(field);
   return out;
 }
 

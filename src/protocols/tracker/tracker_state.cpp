@@ -1,23 +1,14 @@
 #include "protocols/tracker/tracker_state.h"
 
-#include <cctype>
 #include <cmath>
 
+#include "core/ignore_case.h"
 #include "report/reporter.h"
 
 namespace ondrel {
 namespace {
 
-bool IsRealsense(const std::string& source) {
-  static constexpr std::string_view kName = "Realsense";
-  if (source.size() < kName.size()) return false;
-  for (size_t i = 0; i < kName.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(source[i])) != std::tolower(static_cast<unsigned char>(kName[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
+bool IsRealsense(const std::string& source) { return StartsWithIgnoringCase(source, "Realsense"); }
 
 }  // namespace
 
