@@ -1,25 +1,16 @@
 // The Spaceball decoder: the same packets whole or cut.
-#include <tuple>
+#include <string>
 
 #include "fuzz_support.h"
 #include "protocols/spaceball/spaceball_decoder.h"
 
-namespace {
-struct Seen {
-  ondrel::SpaceballDecoder decoder;
-  size_t packets = 0;
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::WholeAndCut<Seen>(
-      in, 90, [] { return Seen{}; },
-      [](Seen& s, const uint8_t* bytes, size_t n) {
-        std::vector<ondrel::SpaceballPacket> packets;
-        s.decoder.Feed(bytes, n, &packets);
-        s.packets += packets.size();
+  ondrel::fuzz::DecoderWholeAndCut(
+      in, 90, [] { return ondrel::SpaceballDecoder{}; },
+      [](const ondrel::SpaceballPacket& p) {
+        return std::string(reinterpret_cast<const char*>(p.bytes.data()), p.length);
       },
-      [](const Seen& s) { return std::make_tuple(s.packets, s.decoder.PacketCount(), s.decoder.DroppedBytes()); });
+      [](const ondrel::SpaceballDecoder& d) { return std::to_string(d.Queued()); });
   return 0;
 }

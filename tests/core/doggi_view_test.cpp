@@ -97,7 +97,7 @@ TEST_F(DoggiPage, EveryPacketCountsAndTheLastOfAChunkIsShown) {
   Win().TakeChanges();
   Feed("\xC0\x01\x02\xC1");
   EXPECT_TRUE(Win().TakeChanges().empty());
-  EXPECT_EQ(page.Decoder().BadPackets(), 1u);
+  EXPECT_EQ(page.Decoder().Counters().recordsBad, 1u);
   // The counter outlives the window.
   page.DestroyWindow();
   page.CreateWindow(host);

@@ -316,7 +316,7 @@ TEST_F(HhbViewTest, LargeChunkIsParsedWhole) {
   std::string datagram;
   for (int i = 0; i < 50; ++i) datagram += Chunk(With(9, static_cast<uint8_t>(i)));
   Feed(datagram);
-  EXPECT_EQ(page.Link().GoodPackets(), 50u);
+  EXPECT_EQ(page.Link().Counters().recordsDecoded, 50u);
   EXPECT_EQ(Win().Pos(CHHBView::kIdPot1), 49);
 }
 

@@ -368,7 +368,7 @@ TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
   // An overlong line is dropped up to its line feed; the next is read.
   SerialTracker serial;
   serial.Feed(std::string(1500, '7') + "\n" + EncodeTracker(second) + "\n");
-  EXPECT_EQ(serial.page.Lines().OverlongLines(), 1u);
+  EXPECT_EQ(serial.page.Lines().Counters().recordsBad, 1u);
   EXPECT_EQ(serial.page.window()->Text(V::kIdFrameCount), "101");
 }
 

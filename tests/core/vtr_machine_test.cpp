@@ -32,8 +32,8 @@ Bytes FromFrame(const VtrFrame& frame) { return Bytes(frame.data(), frame.data()
 
 class Deck : public ::testing::Test {
  protected:
-  void Send(const Bytes& bytes) { machine.Feed(bytes.data(), bytes.size(), nowMs, out); }
-  void Send(const VtrFrame& frame) { machine.Feed(frame.data(), frame.size, nowMs, out); }
+  void Send(const Bytes& bytes) { machine.Feed(bytes, nowMs, out); }
+  void Send(const VtrFrame& frame) { machine.Feed(ByteSpan(frame.data(), frame.size), nowMs, out); }
   Bytes LastReply() const { return out.replies.empty() ? Bytes{} : out.replies.back(); }
 
   VtrMachine machine;
@@ -87,7 +87,7 @@ TEST_F(Deck, AnswersEachCommandByteForByte) {
     SCOPED_TRACE(row.name);
     VtrMachine fresh;
     Recorder rec;
-    fresh.Feed(row.command.data(), row.command.size(), 0, rec);
+    fresh.Feed(row.command, 0, rec);
     ASSERT_EQ(rec.replies.size(), 1u);
     EXPECT_EQ(rec.replies[0], row.reply);
     EXPECT_EQ(rec.Last(row.field), row.text);
@@ -167,13 +167,13 @@ TEST_F(Deck, CounterRunsAtSpeedTimesThirtyWhateverThePollRate) {
                              : speed == 5  ? vtr_command::FastForward()
                              : speed == -5 ? vtr_command::Rewind()
                                            : vtr_command::ShuttleForward(static_cast<uint8_t>(speed));
-      deck.Feed(start.data(), start.size, now, rec);
+      deck.Feed(ByteSpan(start.data(), start.size), now, rec);
       const uint64_t begin = now;
       const int64_t first = deck.Counter(now);
       const VtrFrame poll = vtr_command::CurrentTimeSense();
       for (int i = 0; i < 300; ++i) {
         now += static_cast<uint64_t>(interval);
-        deck.Feed(poll.data(), poll.size, now, rec);
+        deck.Feed(ByteSpan(poll.data(), poll.size), now, rec);
       }
       const double seconds = static_cast<double>(now - begin) / 1000.0;
       const double expected = speed * 30.0 * seconds;
@@ -217,10 +217,10 @@ TEST_F(Deck, EveryCommandSplitAtEveryByteIsAnsweredOnce) {
       SCOPED_TRACE(::testing::Message() << "command " << ::testing::PrintToString(FromFrame(command)) << " cut " << cut);
       VtrMachine whole, split;
       Recorder wholeOut, splitOut;
-      whole.Feed(command.data(), command.size, 0, wholeOut);
-      split.Feed(command.data(), cut, 0, splitOut);
+      whole.Feed(ByteSpan(command.data(), command.size), 0, wholeOut);
+      split.Feed(ByteSpan(command.data(), cut), 0, splitOut);
       EXPECT_TRUE(splitOut.replies.empty());
-      split.Feed(command.data() + cut, command.size - cut, 0, splitOut);
+      split.Feed(ByteSpan(command.data() + cut, command.size - cut), 0, splitOut);
       EXPECT_EQ(splitOut.replies, wholeOut.replies);
       EXPECT_EQ(splitOut.shown, wholeOut.shown);
       EXPECT_EQ(split.Pending(), 0u);
@@ -264,7 +264,7 @@ TEST_F(Deck, ResultsDoNotDependOnTheCuts) {
     Recorder rec;
     size_t at = 0;
     for (size_t cut : cuts) {
-      deck.Feed(stream.data() + at, cut, 0, rec);
+      deck.Feed(ByteSpan(stream.data() + at, cut), 0, rec);
       at += cut;
     }
     return std::make_pair(rec.replies, rec.shown);

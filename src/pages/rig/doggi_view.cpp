@@ -79,7 +79,7 @@ void DoggiView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
   Window* win = window();
   const int before = m_packets;
-  m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length),
+  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)),
                  [&](const DoggiPacket& packet) { OnPacket(host, win, packet); });
   // Only the last packet before a display tick stays on screen, so only it is shown.
   if (m_packets != before) ShowAtNextTick();

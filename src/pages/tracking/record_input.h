@@ -10,12 +10,12 @@
 namespace ondrel {
 
 template <size_t Capacity, typename OnRecord>
-void FeedRecords(RecordLines<Capacity>& lines, PageHost& host, std::string_view bytes, OnRecord&& onRecord) {
+void FeedRecords(RecordLines<Capacity>& lines, PageHost& host, ByteSpan bytes, OnRecord&& onRecord) {
   if (host.SerialIsOpen() || host.TcpIsOpen()) {
     lines.Feed(bytes, onRecord);
   } else {
     lines.Clear();  // a datagram is a record as it stands
-    onRecord(bytes);
+    onRecord(AsText(bytes));
   }
 }
 

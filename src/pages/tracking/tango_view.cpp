@@ -52,7 +52,7 @@ const DialogTemplate& TangoView::Template() const {
 
 void TangoView::OnData(PageHost& host, char* data, int length) {
   if (length < 1) return;
-  FeedRecords(m_lines, host, std::string_view(data, static_cast<size_t>(length)),
+  FeedRecords(m_lines, host, AsBytes(data, static_cast<size_t>(length)),
               [&](std::string_view record) { OnRecord(host, record); });
 }
 

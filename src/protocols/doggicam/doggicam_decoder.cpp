@@ -36,7 +36,7 @@ bool DoggicamDecoder::Step(uint8_t byte) {
       if (byte == kStart) {
         Restart();
       } else {
-        ++m_dropped;
+        ++m_counters.bytesDropped;
       }
       return false;
     case State::kEscaped:
@@ -53,17 +53,17 @@ bool DoggicamDecoder::Step(uint8_t byte) {
     case State::kCollect:
       if (byte == kStart) {
         // The packet was cut off: it is lost, the new one starts here.
-        if (m_size > 0) ++m_bad;
+        if (m_size > 0) ++m_counters.recordsBad;
         Restart();
         return false;
       }
       if (byte == kEnd) {
         m_state = State::kSeek;
         if (!Parse(m_payload.data(), m_size, m_packet)) {
-          ++m_bad;
+          ++m_counters.recordsBad;
           return false;
         }
-        ++m_packets;
+        ++m_counters.recordsDecoded;
         return true;
       }
       if (byte == kEscape) {

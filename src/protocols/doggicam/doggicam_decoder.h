@@ -17,9 +17,15 @@
 // Bad packets, counted and never shown: a payload shorter than 24 bytes, one longer
 // than the payload buffer, an escape right before an end or start byte, and a packet
 // cut off by the next start byte. Bytes outside packets are counted as dropped.
+//
+// Counters: every parsed packet is handed on and counted in recordsDecoded (one that
+// fails its checksum too, flagged: the page decides whether to check); recordsBad counts
+// the broken packets above, which are not handed on.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "core/decoder.h"
 
 namespace ondrel {
 
@@ -55,20 +61,17 @@ class DoggicamDecoder {
   // Sum mod 2^32 of the five big-endian words at payload offsets 0 to 16.
   static uint32_t Checksum(const uint8_t* payload);
 
-  // Every packet the chunk completes goes to onPacket(const DoggiPacket&), in order;
-  // a packet may straddle any number of chunks.
-  template <typename OnPacket>
-  void Feed(const uint8_t* data, size_t length, OnPacket&& onPacket) {
-    if (data == nullptr) return;
-    for (size_t i = 0; i < length; ++i) {
-      if (Step(data[i])) onPacket(static_cast<const DoggiPacket&>(m_packet));
+  using Record = DoggiPacket;
+  // Every packet the chunk completes goes to the sink, in order; a packet may straddle
+  // any number of chunks.
+  void Feed(ByteSpan bytes, RecordSink<DoggiPacket> sink) {
+    m_counters.bytesIn += bytes.size();
+    for (const uint8_t byte : bytes) {
+      if (Step(byte)) sink(static_cast<const DoggiPacket&>(m_packet));
     }
   }
-
-  uint64_t Packets() const { return m_packets; }
-  uint64_t BadPackets() const { return m_bad; }
-  uint64_t DroppedBytes() const { return m_dropped; }
-  uint64_t Escapes() const { return m_escapes; }
+  const DecoderCounters& Counters() const { return m_counters; }
+  uint64_t Escapes() const { return m_escapes; }  // escaped bytes, good packets or not
 
  private:
   enum class State { kSeek, kCollect, kEscaped };
@@ -80,7 +83,7 @@ class DoggicamDecoder {
     m_size = 0;
   }
   void Bad() {
-    ++m_bad;
+    ++m_counters.recordsBad;
     m_state = State::kSeek;
   }
 
@@ -88,10 +91,10 @@ class DoggicamDecoder {
   std::array<uint8_t, kMaxPayload> m_payload{};
   size_t m_size = 0;
   DoggiPacket m_packet;
-  uint64_t m_packets = 0;
-  uint64_t m_bad = 0;
-  uint64_t m_dropped = 0;
+  DecoderCounters m_counters;
   uint64_t m_escapes = 0;
 };
+
+static_assert(StreamDecoder<DoggicamDecoder>);
 
 }  // namespace ondrel

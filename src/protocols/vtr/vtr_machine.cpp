@@ -98,35 +98,20 @@ void VtrMachine::Press(VtrButton button, uint64_t nowMs) {
   }
 }
 
-void VtrMachine::Feed(const uint8_t* data, size_t length, uint64_t nowMs, VtrSink& sink) {
-  if (data == nullptr) return;
-  while (length > 0) {
-    // Take what fits, then answer every whole frame: the buffer never holds more than
-    // one partial frame afterwards, so nothing is dropped.
-    const size_t taken = m_buffer.Append(data, std::min(length, m_buffer.space()));
-    data += taken;
-    length -= taken;
-    while (!m_buffer.empty()) {
-      const size_t frameLength = VtrFrameLength(m_buffer[0]);
-      if (m_buffer.size() < frameLength) break;
-      Answer(m_buffer.data(), frameLength, nowMs, sink);
-      m_buffer.Consume(frameLength);
-    }
-  }
+void VtrMachine::Feed(ByteSpan bytes, uint64_t nowMs, VtrSink& sink) {
+  m_frames.Feed(bytes, [&](const VtrFrame& frame) { Answer(frame, nowMs, sink); });
 }
 
-void VtrMachine::Answer(const uint8_t* frame, size_t length, uint64_t nowMs, VtrSink& sink) {
-  const uint8_t computed = VtrChecksum(frame, length - 1);
-  const uint8_t received = frame[length - 1];
-  if (computed != received) {
+void VtrMachine::Answer(const VtrFrame& frame, uint64_t nowMs, VtrSink& sink) {
+  if (!frame.ChecksumOk()) {
     ++m_checksumErrors;
-    m_buffer.CountBadFrame();
     SendNak(kVtrNakChecksumError, sink);
-    sink.Show(VtrField::kError, Format("Checksum failure calculated: %02x rcvd: %02x\n", computed, received));
+    sink.Show(VtrField::kError, Format("Checksum failure calculated: %02x rcvd: %02x\n", frame.ComputedChecksum(),
+                                       frame.ReceivedChecksum()));
     return;
   }
   ++m_answered;
-  Execute(frame, nowMs, sink);
+  Execute(frame.data(), nowMs, sink);
 }
 
 void VtrMachine::Execute(const uint8_t* frame, uint64_t nowMs, VtrSink& sink) {

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/reassembly_buffer.h"
+#include "core/decoder.h"
 #include "protocols/vtr/vtr_frame.h"
 
 namespace ondrel {
@@ -45,7 +45,8 @@ class VtrMachine {
   static constexpr int64_t kFramesPerDay = 24 * 3600 * kFramesPerSecond;
   static constexpr int64_t kTapeFramesPerSecond = 30;  // how fast the counter runs at speed 1
 
-  void Feed(const uint8_t* data, size_t length, uint64_t nowMs, VtrSink& sink);
+  // Frames the bytes (VtrFrameDecoder) and answers each whole command.
+  void Feed(ByteSpan bytes, uint64_t nowMs, VtrSink& sink);
   // The page's Stop, Play, "<<" (speed 5) and ">>" (speed -5) buttons.
   void Press(VtrButton button, uint64_t nowMs);
 
@@ -55,7 +56,8 @@ class VtrMachine {
   void SetCounter(int64_t frames, uint64_t nowMs);
   bool Moving() const { return m_moving; }
   int Speed() const { return m_speed; }
-  size_t Pending() const { return m_buffer.size(); }
+  size_t Pending() const { return m_frames.Pending(); }
+  const DecoderCounters& FrameCounters() const { return m_frames.Counters(); }
 
   uint32_t AnsweredCount() const { return m_answered; }
   uint32_t ChecksumErrors() const { return m_checksumErrors; }
@@ -67,12 +69,12 @@ class VtrMachine {
   static int FromBcd(uint8_t byte) { return (byte >> 4) * 10 + (byte & 0x0F); }
 
  private:
-  void Answer(const uint8_t* frame, size_t length, uint64_t nowMs, VtrSink& sink);
+  void Answer(const VtrFrame& frame, uint64_t nowMs, VtrSink& sink);
   void Execute(const uint8_t* frame, uint64_t nowMs, VtrSink& sink);
   void SetTransport(bool moving, int speed, uint64_t nowMs);
   void SendTime(uint64_t nowMs, VtrSink& sink);
 
-  ReassemblyBuffer<100> m_buffer{OverflowRule::kRejectNew};
+  VtrFrameDecoder m_frames;
   int64_t m_anchorCounter = 0;  // the counter at m_anchorMs
   uint64_t m_anchorMs = 0;      // the last transport change
   bool m_moving = false;
