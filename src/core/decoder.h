@@ -14,9 +14,10 @@
 // Feed takes a chunk of any length (empty included); each record it completes goes to
 // the sink at once, by const reference, valid only during the call: a caller that needs
 // it later copies it. What the sink sees and what the counters say never depend on how
-// the stream was cut into chunks. The sink is a plain callable (a lambda), taken by
-// reference for the length of the call and never stored, so a decoder can be written in
-// its .cpp file without a template and a page's lambda costs one indirect call per record.
+// the stream was cut into chunks; the counters are whole when Feed returns. The sink is
+// a plain callable (a lambda), taken by reference for the length of the call and never
+// stored, so a decoder can be written in its .cpp file without a template and a page's
+// lambda costs one indirect call per record.
 //
 // Datagram protocols (one datagram is one message, nothing carries over) have no state
 // and are free functions of one shape:
