@@ -6,12 +6,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::DecoderWholeAndCut(
+  const std::vector<std::string> packets = ondrel::fuzz::DecoderWholeAndCut(
       in, 90, [] { return ondrel::DoggicamDecoder{}; },
       [](const ondrel::DoggiPacket& p) {
         // Each packet's bytes as the decoder kept them, and its length.
         return std::string(reinterpret_cast<const char*>(p.bytes.data()), p.bytes.size()) + std::to_string(p.size);
       },
       [](const ondrel::DoggicamDecoder& d) { return std::to_string(d.Escapes()); });
+  ondrel::fuzz::SeedReaches(size, !packets.empty(), "a decoded packet");
   return 0;
 }

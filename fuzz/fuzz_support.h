@@ -36,6 +36,18 @@ inline std::vector<std::string> Chunks(FuzzedDataProvider& in, size_t maxChunk) 
   std::abort();
 }
 
+// The seed check runs each seed once with ONDREL_FUZZ_SEED_CHECK set: a seed that does
+// not reach the code its target is for (a capture that replays no record, arguments the
+// parser never sees) gives the fuzzer nothing to grow from, and is a finding there.
+// libFuzzer runs an empty input before the seeds; it is no seed.
+inline void SeedReaches(size_t inputSize, bool reached, const char* what) {
+  static const bool checking = std::getenv("ONDREL_FUZZ_SEED_CHECK") != nullptr;
+  if (checking && inputSize > 0 && !reached) {
+    std::fprintf(stderr, "a seed does not reach %s\n", what);
+    std::abort();
+  }
+}
+
 }  // namespace ondrel::fuzz
 
 namespace ondrel::fuzz {
@@ -44,16 +56,18 @@ namespace ondrel::fuzz {
 // compares what the two saw: a decoder's results may not depend on how the stream was
 // cut. feed(decoder, bytes, length) feeds one chunk; summary(decoder) returns what must
 // match (counters, the last values, replies). For what is not a decoder of the one shape
-// (the VTR deck, which answers as it reads).
+// (the VTR deck, which answers as it reads). Returns the summary of the whole stream.
 template <typename Decoder, typename Make, typename Feed, typename Summary>
-void WholeAndCut(const std::vector<std::string>& chunks, Make make, Feed feed, Summary summary) {
+auto WholeAndCut(const std::vector<std::string>& chunks, Make make, Feed feed, Summary summary) {
   std::string whole;
   for (const std::string& chunk : chunks) whole += chunk;
   Decoder cut = make();
   Decoder once = make();
   for (const std::string& chunk : chunks) feed(cut, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
   if (!whole.empty()) feed(once, reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
-  if (summary(cut) != summary(once)) Finding("results depend on how the stream was cut");
+  auto seen = summary(once);
+  if (summary(cut) != seen) Finding("results depend on how the stream was cut");
+  return seen;
 }
 
 struct NoState {

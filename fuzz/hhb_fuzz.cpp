@@ -13,12 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)lcd.UpdateLcdLine(in.ConsumeIntegralInRange<int>(-1, 4), text);
     (void)ondrel::HhbLink::ToLcdText(text);
   }
-  ondrel::fuzz::DecoderWholeAndCut(
+  const std::vector<std::string> packets = ondrel::fuzz::DecoderWholeAndCut(
       in, 90, [] { return ondrel::HhbLink{}; },
       [](const ondrel::HhbInputs& inputs) {
         return std::string(inputs.keySwitch.begin(), inputs.keySwitch.end()) +
                std::string(inputs.analog.begin(), inputs.analog.end()) + std::to_string(inputs.encoder);
       },
       [](const ondrel::HhbLink& link) { return std::to_string(link.BufferedBytes()); });
+  ondrel::fuzz::SeedReaches(size, !packets.empty(), "a good status packet");
   return 0;
 }

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->CreateWindow(host);
   const bool datagrams = in.ConsumeBool();
   std::vector<char> buffer(1025);
+  size_t chunks = 0;
   for (int step = 0; step < 256 && in.remaining_bytes() > 0; ++step) {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
       case 0:
@@ -64,18 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 1: {  // another tab and back: the window comes back fresh, the page keeps its state
         page->window()->TakeChanges();
+        page->OnHide(host);
         page->DestroyWindow();
         page = pages->ByTab(in.ConsumeIntegralInRange<int>(0, ondrel::kPageCount - 1));
         page->CreateWindow(host);
         break;
       }
       case 2:
-        host.nowMs += in.ConsumeIntegralInRange<uint64_t>(0, 5000);
+        host.AdvanceMs(in.ConsumeIntegralInRange<uint64_t>(0, 5000));
         if (page->SupportsStopAll() && in.ConsumeBool()) page->StopAll(host);
         break;
       case 3:  // a wake-up the page asked for comes due
         if (!host.wakeUps.empty()) {
-          host.nowMs += host.wakeUps.back();
+          host.AdvanceMs(host.wakeUps.back());
           host.wakeUps.clear();
           page->OnTimer(host);
         }
@@ -87,10 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (chunk.empty()) break;
         std::memcpy(buffer.data(), chunk.data(), chunk.size());
         page->OnData(host, buffer.data(), static_cast<int>(chunk.size()));
+        ++chunks;
         break;
       }
     }
   }
+  ondrel::fuzz::SeedReaches(size, chunks > 0, "a chunk handed to a page");
   page->DisplayTick(host);
   page->window()->TakeChanges();
   page->DestroyWindow();

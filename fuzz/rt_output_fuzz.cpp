@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const int axes = in.ConsumeIntegralInRange<int>(-1, ondrel::RtFrame::kMaxAxes + 1);
-  ondrel::fuzz::DecoderWholeAndCut(
+  const std::vector<std::string> frames = ondrel::fuzz::DecoderWholeAndCut(
       in, 90,
       [axes] {
         ondrel::RtOutputDecoder decoder;
@@ -21,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                std::string(reinterpret_cast<const char*>(f.forward.data()), f.forwardLength);
       },
       [](const ondrel::RtOutputDecoder& d) { return std::to_string(d.Buffered()); });
+  ondrel::fuzz::SeedReaches(size, !frames.empty(), "a decoded frame");
   return 0;
 }

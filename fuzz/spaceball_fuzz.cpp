@@ -6,11 +6,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::DecoderWholeAndCut(
+  const std::vector<std::string> packets = ondrel::fuzz::DecoderWholeAndCut(
       in, 90, [] { return ondrel::SpaceballDecoder{}; },
       [](const ondrel::SpaceballPacket& p) {
         return std::string(reinterpret_cast<const char*>(p.bytes.data()), p.length);
       },
       [](const ondrel::SpaceballDecoder& d) { return std::to_string(d.Queued()); });
+  ondrel::fuzz::SeedReaches(size, !packets.empty(), "a decoded packet");
   return 0;
 }

@@ -14,20 +14,25 @@
 namespace {
 
 // Each line parsed and applied, in order: no input may read past a record or divide by zero.
-void ApplyLines(const std::vector<std::string>& lines) {
+// Returns whether a line was a tracker record or a Tango pose.
+bool ApplyLines(const std::vector<std::string>& lines) {
   ondrel::AngleHistory trackerHistory, tangoHistory;
   ondrel::TrackerState tracker;
   ondrel::TangoState tango;
-  size_t tangoPoses = 0;
+  size_t trackerRecords = 0, tangoPoses = 0;
   for (const std::string& line : lines) {
     const ondrel::TrackerRecord record = ondrel::ParseTrackerRecord(line);
-    if (record.versionText) (void)tracker.Apply(record, trackerHistory, nullptr);
+    if (record.versionText) {
+      ++trackerRecords;
+      (void)tracker.Apply(record, trackerHistory, nullptr);
+    }
     const ondrel::TangoRecord parsed = ondrel::ParseTangoRecord(line);
     if (parsed.HasPose()) {
       ++tangoPoses;
       (void)tango.Apply(parsed, tangoPoses % 2 == 0, tangoHistory, nullptr);
     }
   }
+  return trackerRecords + tangoPoses > 0;
 }
 
 }  // namespace
@@ -38,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> lines = ondrel::fuzz::DecoderWholeAndCut(
       in, 90, [] { return ondrel::RecordLines<1024>{}; }, [](std::string_view line) { return std::string(line); },
       [](const ondrel::RecordLines<1024>& l) { return std::to_string(l.HoldsPartialLine()); });
-  ApplyLines(lines);
+  ondrel::fuzz::SeedReaches(size, ApplyLines(lines), "a tracker record or a Tango pose");
   return 0;
 }

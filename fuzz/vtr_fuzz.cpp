@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ondrel::fuzz::DecoderWholeAndCut(
       chunks, [] { return ondrel::VtrFrameDecoder{}; }, [](const ondrel::VtrFrame& f) { return f.str(); },
       [](const ondrel::VtrFrameDecoder& d) { return std::to_string(d.Pending()); });
-  ondrel::fuzz::WholeAndCut<std::unique_ptr<Seen>>(
+  const auto seen = ondrel::fuzz::WholeAndCut<std::unique_ptr<Seen>>(
       chunks,
       [&] {
         auto s = std::make_unique<Seen>();
@@ -36,5 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s->replies, s->machine.AnsweredCount(), s->machine.ChecksumErrors(),
                                s->machine.UnknownCommands(), s->machine.Counter(now));
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "an answered command");
   return 0;
 }

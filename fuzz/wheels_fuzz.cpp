@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::DecoderWholeAndCut(
+  const std::vector<std::string> records = ondrel::fuzz::DecoderWholeAndCut(
       in, 90, [] { return ondrel::WheelDecoder{}; },
       [](const ondrel::WheelRecord& r) {
         // The values' bit patterns: NaN compares equal to itself here.
@@ -25,5 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               static_cast<unsigned long long>(d.EmptyCount()),
                               static_cast<unsigned long long>(d.OverlongCount()), d.LastSequence(), d.Buffered());
       });
+  ondrel::fuzz::SeedReaches(size, !records.empty(), "a decoded record");
   return 0;
 }

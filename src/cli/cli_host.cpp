@@ -1,11 +1,15 @@
 #include "cli/cli_host.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -34,7 +38,10 @@ bool ShowsOwnText(ControlKind kind) {
 CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   m_clock.start();
   connect(&m_dialog, &MainDialog::RefreshDue, this, &CliHost::PrintChanges);
-  connect(&m_dialog, &MainDialog::PageChanged, this, [this] { m_pageWindowVisible = true; });
+  connect(&m_dialog, &MainDialog::PageChanged, this, [this] {
+    m_pageWindowVisible = true;
+    KeepEveryChangeUnlessLatestOnly();
+  });
   connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
@@ -48,6 +55,14 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
     m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
+  // A recording that a write failure ended (a full disk) fails the run: the link goes
+  // on, the exit code and one line on standard error say so.
+  connect(&m_dialog, &MainDialog::RecordingChanged, this, [this] {
+    const std::string failure = m_dialog.Recording().failure;
+    if (failure.empty() || m_failed) return;
+    m_failed = true;
+    ReportError(failure);
+  });
   // A replay run ends with its replay, after the page has shown the last record.
   connect(&m_dialog, &MainDialog::ReplayEnded, this, [this] {
     QTimer::singleShot(0, this, [this] {
@@ -57,11 +72,19 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
   });
 }
 
+void CliHost::KeepEveryChangeUnlessLatestOnly() {
+  // A text set and overwritten within one display tick is printed both times; the
+  // fast pages write their value fields once per tick either way.
+  Page* page = m_dialog.CurrentPage();
+  if (!m_options.latestOnly && page != nullptr && page->window() != nullptr) page->window()->KeepEveryChange();
+}
+
 void CliHost::Start() {
   for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
   if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
   m_dialog.SetAppSettings(m_options.settings);
   m_dialog.OnInitDialog();
+  KeepEveryChangeUnlessLatestOnly();
   PrintChanges();
 
   std::string error;
@@ -163,8 +186,41 @@ void CliHost::Start() {
     const int timeout = ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
     QTimer::singleShot(timeout, this, [this] { Finish(0); });
   }
+  WatchEndSignals();
+  // A run in the background (--no-input) leaves standard input alone: a background
+  // job that reads its terminal is stopped, and a script's /dev/null would end it at once.
+  if (m_options.noInput) return;
   m_stdin = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
   connect(m_stdin.get(), &QSocketNotifier::activated, this, &CliHost::ReadStandardInput);
+}
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  // Only what is safe in a handler: the event loop does the rest.
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+}  // namespace
+
+void CliHost::WatchEndSignals() {
+  // Ctrl-C, kill and a closed terminal end the run as quit does: what the page showed
+  // last is printed and a recording says how many records it holds.
+  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  m_signals = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  connect(m_signals.get(), &QSocketNotifier::activated, this, [this] {
+    char bytes[16];
+    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    PrintChanges();
+    Finish(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
 
 bool CliHost::Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error,
@@ -327,7 +383,8 @@ void CliHost::PrintPageChanges() {
       m_output.append("\"id\":").append(std::to_string(change.id)).append(",\"").append(field).append("\":");
     } else {
       const std::string caption = CaptionOf(*window, change.index);
-      m_output.append(caption.empty() ? "control" : caption).append(" (").append(std::to_string(change.id));
+      AppendReadableText(m_output, caption.empty() ? "control" : caption);
+      m_output.append(" (").append(std::to_string(change.id));
       m_output.append(") ").append(field).append(" ");
     }
     if (!text) {
@@ -343,9 +400,21 @@ void CliHost::PrintPageChanges() {
 
 void CliHost::Flush() {
   if (m_output.empty()) return;
-  std::fwrite(m_output.data(), 1, m_output.size(), stdout);
-  std::fflush(stdout);
+  if (m_outputFailed) {  // nobody reads it: dropped
+    m_output.clear();
+    return;
+  }
+  const bool written = std::fwrite(m_output.data(), 1, m_output.size(), stdout) == m_output.size() &&
+                       std::fflush(stdout) == 0;
+  const int error = errno;
   m_output.clear();
+  if (!written) {
+    // A full disk or a closed pipe: what is shown cannot reach anyone, so the run ends.
+    m_outputFailed = true;
+    m_failed = true;
+    WriteError(Format("standard output cannot be written: %s", std::strerror(error)));
+    Finish(1);
+  }
 }
 
 void CliHost::ReportError(const std::string& text) {
@@ -425,9 +494,12 @@ void CliHost::Finish(int code) {
   if (m_finished) return;
   Flush();
   m_finished = true;
+  m_dialog.StopReplay();     // a replay cut short says how far it came
+  Flush();
   m_dialog.StopRecording();  // says how many records the file holds
   if (m_stdin) m_stdin->setEnabled(false);
-  QCoreApplication::exit(code);
+  // A failure met on the way (a recording or the output ended by a write) is the code.
+  QCoreApplication::exit(m_failed && code == 0 ? 1 : code);
 }
 
 }  // namespace ondrel::cli

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/json_text.h"
 #include "core/format.h"
 #include "link/resend.h"
+#include "ondrel_version.h"
 
 namespace {
 
@@ -60,6 +62,11 @@ int ResendCapture(const ondrel::cli::Options& options) {
     status(ondrel::Format("Re-send %s failed after %zu records: %s", file.c_str(), outcome.sent, outcome.error.c_str()));
     return 1;
   }
+  if (outcome.refused > 0) {
+    status(ondrel::Format("Re-send %s ended: %zu records sent, %zu refused (nothing listens at %s?)", file.c_str(),
+                          outcome.sent, outcome.refused, ondrel::LinkTargetText(*target).c_str()));
+    return 1;
+  }
   status(ondrel::Format("Re-send %s ended: %zu records sent", file.c_str(), outcome.sent));
   return 0;
 }
@@ -67,13 +74,24 @@ int ResendCapture(const ondrel::cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
+  // Output to a closed pipe is a write error, said in one line, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   std::string error;
+  const auto split = ondrel::cli::SplitOptionValues(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!split) {
+    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
+    return 2;
+  }
+  const std::vector<std::string>& args = *split;
+  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
   auto options = ondrel::cli::ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
     return 2;
+  }
+  if (options->version) {
+    std::puts("ondrel " ONDREL_VERSION);
+    return 0;
   }
   if (options->help) {
     std::fputs(ondrel::cli::kUsage, stdout);

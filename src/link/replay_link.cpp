@@ -1,22 +1,33 @@
 #include "link/replay_link.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel {
+
+bool ReplayLink::IsReplayed(size_t index) const {
+  // No page ever sees an empty chunk.
+  const CaptureRecordList& records = m_contents.records;
+  return records.Direction(index) == CaptureDirection::In && !records.Bytes(index).empty();
+}
+
+void ReplayLink::SkipToReplayed() {
+  while (m_next < m_contents.records.size() && !IsReplayed(m_next)) ++m_next;
+}
 
 std::string ReplayLink::Open(const std::string& path, ReplayPace pace) {
   Close();
   m_contents = ReadCaptureFile(path);
   for (size_t i = 0; i < m_contents.records.size(); ++i) {
-    const CaptureRecord& record = m_contents.records[i];
-    // No page ever sees an empty chunk.
-    if (record.direction == CaptureDirection::In && !record.bytes.empty()) m_inbound.push_back(i);
+    if (IsReplayed(i)) ++m_inboundCount;
   }
-  if (m_inbound.empty()) {
+  if (m_inboundCount == 0) {
     std::string reason = m_contents.error.empty() ? "it holds no received data to replay" : m_contents.error;
     m_contents = {};
     return reason;
   }
+  SkipToReplayed();
+  m_firstInbound = m_next;
   m_open = true;
   m_path = path;
   m_pace = pace;
@@ -27,16 +38,18 @@ std::string ReplayLink::Open(const std::string& path, ReplayPace pace) {
 void ReplayLink::Close() {
   m_open = false;
   m_contents = {};
-  m_inbound.clear();
+  m_inboundCount = 0;
+  m_firstInbound = 0;
   m_next = 0;
+  m_replayed = 0;
 }
 
 void ReplayLink::Start() { m_pacer = Pacer(); }
 
 int64_t ReplayLink::MsUntilDue() const {
   if (AtEnd() || m_pace.asFastAsPossible) return 0;
-  const uint64_t first = m_contents.records[m_inbound.front()].timeUs;
-  const uint64_t at = m_contents.records[m_inbound[m_next]].timeUs;
+  const uint64_t first = m_contents.records.TimeUs(m_firstInbound);
+  const uint64_t at = m_contents.records.TimeUs(m_next);
   const std::chrono::microseconds sinceFirst(at > first ? static_cast<int64_t>(at - first) : 0);
   const auto wait = m_pacer.AtRecorded(sinceFirst, m_pace.factor) - Pacer::Clock::now();
   const double waitUs = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(wait).count());
@@ -45,19 +58,25 @@ int64_t ReplayLink::MsUntilDue() const {
   return static_cast<int64_t>(std::ceil(std::min(waitUs, 86400e6) / 1000.0));
 }
 
-std::vector<const CaptureRecord*> ReplayLink::TakeRound() {
-  std::vector<const CaptureRecord*> round;
+std::vector<CaptureRecord> ReplayLink::TakeRound() {
+  std::vector<CaptureRecord> round;
   if (AtEnd()) return round;
-  const CaptureRecord& first = m_contents.records[m_inbound[m_next]];
-  round.push_back(&first);
-  ++m_next;
+  const CaptureRecordList& records = m_contents.records;
+  const size_t first = m_next;
+  auto take = [&] {
+    round.push_back(records[m_next]);
+    ++m_replayed;
+    ++m_next;
+    SkipToReplayed();
+  };
+  take();
   // A round is the records read together; a file that does not say gives one each.
   constexpr size_t kMostPerRound = 6;  // as many as a live round reads at most
-  while (first.round != 0 && !AtEnd() && round.size() < kMostPerRound) {
-    const CaptureRecord& next = m_contents.records[m_inbound[m_next]];
-    if (next.round != first.round || next.interfaceId != first.interfaceId) break;
-    round.push_back(&next);
-    ++m_next;
+  while (records.Round(first) != 0 && !AtEnd() && round.size() < kMostPerRound) {
+    if (records.Round(m_next) != records.Round(first) || records.InterfaceId(m_next) != records.InterfaceId(first)) {
+      break;
+    }
+    take();
   }
   return round;
 }

@@ -27,16 +27,16 @@ class ReplayLink {
   const ReplayPace& Pace() const { return m_pace; }
   const std::string& Damage() const { return m_contents.error; }
   const CaptureContents& Contents() const { return m_contents; }
-  size_t InboundCount() const { return m_inbound.size(); }
-  size_t Replayed() const { return m_next; }
-  bool AtEnd() const { return m_next >= m_inbound.size(); }
+  size_t InboundCount() const { return m_inboundCount; }
+  size_t Replayed() const { return m_replayed; }
+  bool AtEnd() const { return m_replayed >= m_inboundCount; }
 
   // Starts the clock the pace counts from (the first round is due at once).
   void Start();
   // Milliseconds until the next round is due: 0 when due now or as fast as possible.
   int64_t MsUntilDue() const;
   // The next round's inbound records (those read in one round, in order); advances.
-  std::vector<const CaptureRecord*> TakeRound();
+  std::vector<CaptureRecord> TakeRound();
   const CaptureInterface& InterfaceOf(const CaptureRecord& record) const;
 
  private:
@@ -44,8 +44,13 @@ class ReplayLink {
   std::string m_path;
   ReplayPace m_pace;
   CaptureContents m_contents;
-  std::vector<size_t> m_inbound;  // indexes of inbound records
-  size_t m_next = 0;
+  // The inbound records with bytes are the ones replayed; the rest are passed over.
+  bool IsReplayed(size_t index) const;
+  void SkipToReplayed();
+  size_t m_inboundCount = 0;
+  size_t m_firstInbound = 0;  // the record the pace counts from
+  size_t m_next = 0;          // the next record to replay, once SkipToReplayed has run
+  size_t m_replayed = 0;
   Pacer m_pacer;  // the recorded times, scaled by the pace, count from its start
 };
 

@@ -1,5 +1,6 @@
 #include "link/resend.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/format.h"
@@ -27,6 +28,12 @@ ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, Replay
     const uint64_t since = record.timeUs > firstUs ? record.timeUs - firstUs : 0;
     Pacer::WaitUntil(pacer.AtRecorded(std::chrono::microseconds(static_cast<int64_t>(since)), speed));
     const IoResult sent = link.Send(record.bytes.data(), record.bytes.size());
+    // A UDP port nobody listens on refuses some datagrams (the kernel reports the
+    // refusal of one at the next send); the receiver may come, so the re-send goes on.
+    if (sent.error == ECONNREFUSED && link.Target().kind == LinkTarget::Kind::Udp) {
+      ++outcome.refused;
+      continue;
+    }
     if (!sent.ok() || sent.count != static_cast<long>(record.bytes.size())) {
       outcome.error = Format("chunk %zu of %zu bytes: %s", outcome.sent + 1, record.bytes.size(),
                              sent.error != 0 ? std::strerror(sent.error) : "not all of it was taken");

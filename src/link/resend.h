@@ -14,8 +14,9 @@
 namespace ondrel {
 
 struct ResendOutcome {
-  size_t sent = 0;    // chunks sent whole
-  std::string error;  // empty when every chunk went
+  size_t sent = 0;     // chunks sent whole
+  size_t refused = 0;  // datagrams the target refused (nobody listens there); the re-send goes on
+  std::string error;   // set when a failure stopped the re-send
 };
 
 // The chunks re-sent: the received ones, in order, none empty.

@@ -73,12 +73,18 @@ int UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
     headers[i].msg_hdr.msg_iov = &pieces[i];
     headers[i].msg_hdr.msg_iovlen = 1;
   }
-  const int n = ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+  // MSG_TRUNC makes the kernel report each datagram's size on the wire, so a cut
+  // one can be told from one that fitted.
+  const int n =
+      ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -errno;
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
     ReceivedDatagram& datagram = datagrams[i];
     // A longer datagram is cut to the buffer, as one recvfrom cuts it.
     datagram.length = std::min<size_t>(headers[i].msg_len, datagram.capacity);
+    datagram.sentLength = (headers[i].msg_hdr.msg_flags & MSG_TRUNC) != 0
+                              ? std::max<size_t>(headers[i].msg_len, datagram.capacity + 1)
+                              : datagram.length;
     datagram.fromKnown = headers[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && senders[i].sin_family == AF_INET;
     if (datagram.fromKnown) datagram.from = FromSockaddr(senders[i]);
   }

@@ -9,11 +9,13 @@
 namespace ondrel {
 
 // One datagram of a ReceiveMany: the caller's buffer and capacity, what came in it
-// (cut to capacity), and the sender when the system named one.
+// (cut to capacity), the size it had on the wire, and the sender when the system
+// named one.
 struct ReceivedDatagram {
   char* buffer = nullptr;
   size_t capacity = 0;
   size_t length = 0;
+  size_t sentLength = 0;  // more than length when the datagram was cut to the buffer
   Ipv4Endpoint from;
   bool fromKnown = false;
 };
@@ -34,7 +36,7 @@ class UdpLink {
   // A longer datagram is cut to capacity.
   IoResult ReceiveFrom(char* buffer, size_t capacity, Ipv4Endpoint& from);
   // Up to count waiting datagrams in one call (count at most kMaxBatch), in arrival
-  // order, never waiting. Returns how many were taken, 0 when none waits, or -errno.
+  // order, never waiting; a datagram longer than its buffer is cut, and says so. Returns how many were taken, 0 when none waits, or -errno.
   static constexpr size_t kMaxBatch = 16;
   int ReceiveMany(ReceivedDatagram* datagrams, size_t count);
   IoResult SendTo(const Ipv4Endpoint& to, const void* data, size_t length);

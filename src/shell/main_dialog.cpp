@@ -1,5 +1,6 @@
 #include "shell/main_dialog.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <QThread>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "capture/capture_writer.h"
 #include "link/file_viewer.h"
@@ -28,6 +30,7 @@ constexpr size_t kStreamReadBytes = 90;     // one serial or TCP read
 constexpr size_t kDatagramBytes = 1024;     // one datagram read
 constexpr int kDatagramsPerRound = 6;
 constexpr int kTcpConnectTimeoutMs = 3000;  // the window may not freeze for longer
+constexpr int kTcpFinishSendMs = 1000;      // the most a send cut short waits for the rest to go
 constexpr int kPingWaitMs = 100;
 constexpr int kReconnectEveryMs = 250;      // how often a gone serial device is looked for
 constexpr size_t kShownLocalAddresses = 5;
@@ -35,6 +38,27 @@ constexpr size_t kMaxKeptReplayWrites = 100000;
 
 constexpr char kHello[] = "Hello World\n";
 constexpr char kGoodbye[] = "Goodbye World\n";
+
+// A live link as a replay found it, to open it again with the same settings.
+enum class LiveKind { None, Serial, Tcp, Udp };
+struct LiveLink {
+  LiveKind kind = LiveKind::None;
+  uint32_t ip = 0;
+  uint16_t port = 0;
+  std::string serialPath;
+  std::string serialName;
+  SerialSettings serialSettings;
+};
+
+std::string LiveLinkText(const LiveLink& live) {
+  switch (live.kind) {
+    case LiveKind::Udp: return Format("UDP port %d", live.port);
+    case LiveKind::Tcp: return Format("TCP link to %s:%d", DottedAddress(live.ip).c_str(), live.port);
+    case LiveKind::Serial: return Format("serial port %s", live.serialName.c_str());
+    case LiveKind::None: break;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -67,6 +91,7 @@ struct MainDialog::Impl {
   std::array<std::array<char, kDatagramBytes + 1>, kDatagramsPerRound> datagramBuffers{};
   int datagramsHeld = 0;
   int datagramNext = 0;
+  bool datagramCutSaid = false;  // the status line said once on this link that datagrams are cut
   ChunkObserver observer;
   unsigned round = 0;
   // The link chunks come on, as a capture file names it; set by each open.
@@ -74,11 +99,14 @@ struct MainDialog::Impl {
   uint16_t udpLocalPort = 0;
   CaptureWriter recorder;
   CaptureRecord recordMeta;
+  std::string recordingFailure;  // why the last recording ended on its own
   ReplayLink replay;
   QTimer replayTimer;  // single shot: the next round at the recorded pace
   CaptureLink replayKind = CaptureLink::Udp;  // of the record last replayed
   std::vector<CaptureRecord> replayWrites;
   bool replayFinished = false;
+  // The live link open when the replay began, and its settings.
+  LiveLink liveBeforeReplay;
   // The page clock: the steady clock plus an offset that only grows. A stepped replay
   // sets it to the recorded time of each round, and the clock goes on from there
   // after the replay, so pages never see it go back.
@@ -91,7 +119,7 @@ struct MainDialog::Impl {
 
 namespace {
 
-uint64_t MonotonicUs() {
+uint64_t SteadyClockUs() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
@@ -154,6 +182,8 @@ void MainDialog::RequestWakeUp(uint32_t delayMs) {
   timer.start(static_cast<int>(std::min<uint32_t>(delayMs, 24u * 3600u * 1000u)));
 }
 
+void MainDialog::WaitUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+
 void MainDialog::WakeUpPage() {
   if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
   if (m_receivePaused) {
@@ -190,11 +220,11 @@ void MainDialog::DisplayTick() {
 
 bool MainDialog::DisplayTickArmed() const { return m_impl->refresh.isActive(); }
 
-uint64_t MainDialog::MonotonicMs() const { return PageClockUs() / 1000; }
+uint64_t MainDialog::MonotonicUs() const { return PageClockUs(); }
 
 uint64_t MainDialog::PageClockUs() const {
   Impl& impl = *m_impl;
-  if (!impl.replayClock) impl.pageClockUs = std::max(impl.pageClockUs, MonotonicUs() + impl.pageClockOffsetUs);
+  if (!impl.replayClock) impl.pageClockUs = std::max(impl.pageClockUs, SteadyClockUs() + impl.pageClockOffsetUs);
   return impl.pageClockUs;
 }
 
@@ -208,7 +238,7 @@ void MainDialog::EndReplayClock() {
   Impl& impl = *m_impl;
   if (!impl.replayClock) return;
   impl.replayClock = false;
-  const uint64_t now = MonotonicUs();
+  const uint64_t now = SteadyClockUs();
   if (impl.pageClockUs > now + impl.pageClockOffsetUs) impl.pageClockOffsetUs = impl.pageClockUs - now;
 }
 
@@ -238,7 +268,12 @@ void MainDialog::ShowSelectedPage(int tab) {
   m_currentTab = tab;
   m_currentPageId = entry->pageId;  // the next chunk goes to the new page
   m_impl->wakeUp.stop();             // asked for by the page that goes
-  if (m_currentPage != nullptr) m_currentPage->DestroyWindow();
+  if (m_currentPage != nullptr) {
+    ++m_pageDepth;
+    m_currentPage->OnHide(*this);
+    --m_pageDepth;
+    m_currentPage->DestroyWindow();
+  }
   m_currentPage = m_pages.ById(m_currentPageId);
   if (m_currentPage != nullptr) {
     Window& window = m_currentPage->CreateWindow(*this);
@@ -463,6 +498,7 @@ void MainDialog::CloseLinks() {
 }
 
 void MainDialog::StartLinkTimer(int periodMs) {
+  ++m_linkGeneration;  // every open comes here
   m_impl->tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
   // the first change of each tick starts it.
@@ -505,8 +541,14 @@ void MainDialog::OpenTcp() {
     const IoResult read = impl->tcp.Receive(impl->m_rxBuffer.data(), kStreamReadBytes);
     // A peer that has gone leaves the link open and quiet until the user opens
     // another, as before; the status line says how it went.
+    const bool nothingWaiting =
+        !read.ok() && (read.error == EAGAIN || read.error == EWOULDBLOCK || read.error == EINTR);
+    if ((!read.ok() && !nothingWaiting) || read.count == 0) {
+      // What arrived before the end shows before the status line that says so.
+      impl->refresh.stop();
+      DisplayTick();
+    }
     if (!read.ok()) {
-      const bool nothingWaiting = read.error == EAGAIN || read.error == EWOULDBLOCK || read.error == EINTR;
       if (nothingWaiting) return ReceivePoll::RoundEnd::Drained;
       if (read.error == ECONNRESET) {
         m_reporter.StatusPrintf("The TCP peer reset the connection");
@@ -555,6 +597,7 @@ void MainDialog::OpenUdp() {
   StartLinkTimer(kNetworkTickMs);
   impl->datagramsHeld = 0;
   impl->datagramNext = 0;
+  impl->datagramCutSaid = false;
   for (int i = 0; i < kDatagramsPerRound; ++i) {
     impl->datagrams[static_cast<size_t>(i)].buffer = impl->datagramBuffers[static_cast<size_t>(i)].data();
     impl->datagrams[static_cast<size_t>(i)].capacity = kDatagramBytes;
@@ -574,12 +617,22 @@ void MainDialog::OpenUdp() {
       if (datagram.fromKnown) m_net.g_udpPeer = datagram.from;
       // An empty datagram ends the round; those behind it wait for the next one.
       if (datagram.length == 0) return ReceivePoll::RoundEnd::MoreWaiting;
+      if (datagram.sentLength > datagram.length) ReportDatagramCut(datagram.sentLength);
       Dispatch(datagram.buffer, static_cast<int>(datagram.length));
       ++handled;
     }
     return ReceivePoll::RoundEnd::MoreWaiting;
   });
   m_reporter.StatusPrintf("Open UDP Port %d OK on address %8x", m_remotePort, m_remoteIp);
+}
+
+void MainDialog::ReportDatagramCut(size_t sentLength) {
+  // The tail of a cut datagram would pass for a bad frame: say once per link that
+  // the read cuts them, with the size they had.
+  if (m_impl->datagramCutSaid) return;
+  m_impl->datagramCutSaid = true;
+  m_reporter.StatusPrintf("Datagrams of %zu bytes arrive and are cut to %zu bytes: the rest of each is lost", sentLength,
+                          kDatagramBytes);
 }
 
 void MainDialog::OpenUdpSender() {
@@ -644,9 +697,44 @@ bool MainDialog::TcpIsOpen() const {
 IoResult MainDialog::SendTcp(const void* data, size_t length) {
   if (!m_impl->tcp.IsOpen() && KeepReplayWrite(CaptureLink::Tcp, data, length)) return {static_cast<long>(length), 0};
   if (!m_impl->tcp.IsOpen()) return {-1, EBADF};
-  const IoResult sent = m_impl->tcp.Send(data, length);
+  const IoResult sent = SendWholeOnTcp(data, length);
   RecordOut(m_impl->link, data, sent);
+  if (sent.count > 0 && static_cast<size_t>(sent.count) < length) CloseTcpAfterCutSend(sent, length);
   return sent;
+}
+
+IoResult MainDialog::SendWholeOnTcp(const void* data, size_t length) {
+  // A send the socket takes only part of would leave a cut line on the wire, and the
+  // next send would be glued to it: the rest follows as the socket drains, within a
+  // bound. A send of which nothing goes at once fails as it is (nothing is cut).
+  const auto* bytes = static_cast<const char*>(data);
+  TcpLink& tcp = m_impl->tcp;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTcpFinishSendMs);
+  size_t sent = 0;
+  for (int attempt = 0; sent < length && attempt < 100000; ++attempt) {
+    const IoResult part = tcp.Send(bytes + sent, length - sent);
+    if (part.ok()) {
+      sent += static_cast<size_t>(part.count);
+      continue;
+    }
+    const bool full = part.error == EAGAIN || part.error == EWOULDBLOCK || part.error == EINTR;
+    if (sent == 0 || !full) return {sent == 0 ? -1 : static_cast<long>(sent), part.error};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {static_cast<long>(sent), ETIMEDOUT};
+    pollfd entry{tcp.Fd(), POLLOUT, 0};
+    ::poll(&entry, 1, static_cast<int>(left.count()));
+  }
+  return {static_cast<long>(sent), sent == length ? 0 : ETIMEDOUT};
+}
+
+void MainDialog::CloseTcpAfterCutSend(const IoResult& sent, size_t length) {
+  // Anything sent after a cut line would join it into a command nobody gave: the link
+  // closes, and the status line says why.
+  const std::string why = sent.error == ETIMEDOUT ? Format("did not take the rest within %d ms", kTcpFinishSendMs)
+                                                  : Format("failed: %s", std::strerror(sent.error));
+  CloseLinks();
+  m_reporter.StatusPrintf("TCP link closed: only %ld of %zu bytes of a send went, and the peer %s", sent.count, length,
+                          why.c_str());
 }
 
 void MainDialog::SendHello() {
@@ -752,9 +840,10 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
 
 bool MainDialog::StartRecording(const std::string& path) {
   StopRecording();
+  m_impl->recordingFailure.clear();
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   const auto wallUs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
-  const std::string error = m_impl->recorder.Open(path, wallUs, MonotonicUs());
+  const std::string error = m_impl->recorder.Open(path, wallUs, SteadyClockUs());
   if (!error.empty()) {
     m_reporter.StatusPrintf("Recording to %s failed: %s", path.c_str(), error.c_str());
     emit RecordingChanged();
@@ -778,7 +867,7 @@ void MainDialog::StopRecording() {
 
 MainDialog::RecordingStatus MainDialog::Recording() const {
   const CaptureWriter& recorder = m_impl->recorder;
-  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount()};
+  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount(), m_impl->recordingFailure};
 }
 
 void MainDialog::RecordChunk(CaptureDirection direction, const void* data, size_t length,
@@ -796,7 +885,7 @@ void MainDialog::RecordChunk(CaptureDirection direction, const void* data, size_
   // else (a click's send, a page's timer) is written at once.
   const bool inRound = m_impl->poll.Busy();
   const std::string error = recorder.Write(link, record, std::string_view(static_cast<const char*>(data), length),
-                                           MonotonicUs(), inRound);
+                                           SteadyClockUs(), inRound);
   ReportRecordingError(error);
 }
 
@@ -804,8 +893,9 @@ void MainDialog::ReportRecordingError(const std::string& error) {
   if (error.empty()) return;
   // A full disk or a lost file ends the recording, said once; the link goes on.
   const CaptureWriter& recorder = m_impl->recorder;
-  m_reporter.StatusPrintf("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
-                          static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  m_impl->recordingFailure = Format("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
+                                    static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  m_reporter.StatusPrintf("%s", m_impl->recordingFailure.c_str());
   emit RecordingChanged();
 }
 
@@ -842,22 +932,125 @@ int MainDialog::ReplayRecordedPage() const {
 }
 const std::vector<CaptureRecord>& MainDialog::ReplayWrites() const { return m_impl->replayWrites; }
 
+void MainDialog::RememberLiveLink() {
+  Impl* impl = m_impl.get();
+  LiveLink& live = impl->liveBeforeReplay;
+  // A replay replacing a replay keeps the live link the first one replaced.
+  if (impl->replay.IsOpen()) return;
+  live = {};
+  if (impl->udp.IsOpen()) {
+    live.kind = LiveKind::Udp;
+    live.port = impl->udpLocalPort;
+  } else if (impl->tcp.IsOpen() && impl->poll.Watching()) {
+    live.kind = LiveKind::Tcp;
+  } else if (impl->serial.IsOpen()) {
+    live.kind = LiveKind::Serial;
+  }
+  if (live.kind == LiveKind::Tcp) {
+    // The peer the link was opened to: the interface names it as IP:PORT.
+    const std::string& peer = impl->link.name;
+    const size_t colon = peer.rfind(':');
+    live.ip = ParseDottedAddress(peer.substr(0, colon));
+    live.port = static_cast<uint16_t>(std::atoi(peer.c_str() + colon + 1));
+  }
+  live.serialPath = impl->serialPath;
+  live.serialName = m_serialName;
+  live.serialSettings = impl->serialSettings;
+}
+
+void MainDialog::ReopenLiveLink() {
+  Impl* impl = m_impl.get();
+  const LiveLink live = impl->liveBeforeReplay;
+  impl->liveBeforeReplay = {};
+  if (live.kind == LiveKind::None) return;
+  const std::string text = LiveLinkText(live);
+  // The link as it was: the same port, peer or device with the same settings; the
+  // address and port boxes show it again.
+  switch (live.kind) {
+    case LiveKind::Udp:
+    case LiveKind::Tcp: {
+      const uint32_t ip = live.kind == LiveKind::Tcp ? live.ip : m_remoteIp;
+      SetRemoteAddress(ip, live.port);
+      if (live.kind == LiveKind::Udp) {
+        OpenUdp();
+      } else {
+        OpenTcp();
+      }
+      break;
+    }
+    case LiveKind::Serial: {
+      CloseLinks();
+      m_serialName = live.serialName;
+      impl->serialPath = live.serialPath;
+      impl->serialSettings = live.serialSettings;
+      const SerialLink::OpenResult result = impl->serial.Open(live.serialPath, live.serialSettings);
+      if (result.status != SerialLink::OpenStatus::Ok) {
+        m_reporter.StatusPrintf("The replay is over; the %s it replaced did not open again: %s", text.c_str(),
+                                std::strerror(result.error));
+        return;
+      }
+      impl->link = SerialInterface(live.serialPath, live.serialSettings);
+      StartSerialReceive();
+      break;
+    }
+    case LiveKind::None: break;
+  }
+  if (LinkReceiving()) {
+    m_reporter.StatusPrintf("The replay is over; the %s it replaced is open again", text.c_str());
+  } else {
+    m_reporter.StatusPrintf("The replay is over; the %s it replaced did not open again (see above)", text.c_str());
+  }
+}
+
+void MainDialog::StopReplay() {
+  Impl* impl = m_impl.get();
+  if (!impl->replay.IsOpen()) return;
+  if (!impl->replayFinished) {
+    m_reporter.StatusPrintf("Replay %s stopped: %zu of %zu records replayed", impl->replay.Path().c_str(),
+                            impl->replay.Replayed(), impl->replay.InboundCount());
+  }
+  EndReplay();
+}
+
+void MainDialog::EndReplay() {
+  // What the page kept for the display tick is written before the link changes.
+  m_impl->refresh.stop();
+  if (m_pageDepth == 0) DisplayTick();
+  CloseLinks();
+  ReopenLiveLink();
+  emit ReplayChanged();
+}
+
+MainDialog::ReplayProgress MainDialog::ReplayProgressNow() const {
+  const ReplayLink& replay = m_impl->replay;
+  if (!replay.IsOpen()) return {};
+  return {replay.Replayed(), replay.InboundCount()};
+}
+
 bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
+  RememberLiveLink();
+  const std::string closed = LiveLinkText(m_impl->liveBeforeReplay);
   CloseLinks();
   Impl* impl = m_impl.get();
   impl->replayWrites.clear();
   if (const std::string error = impl->replay.Open(path, pace); !error.empty()) {
     m_reporter.StatusPrintf("Replay %s failed: %s", path.c_str(), error.c_str());
+    ReopenLiveLink();
+    emit ReplayChanged();
     return false;
   }
   const std::string paceText = PaceText(pace);
+  // The live link the replay takes the place of is named: it comes back at the end.
+  const std::string replacing = closed.empty() ? std::string() : "; the " + closed + " is closed until it ends";
   if (impl->replay.Damage().empty()) {
-    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s", path.c_str(), impl->replay.InboundCount(),
-                            paceText.c_str());
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s%s", path.c_str(), impl->replay.InboundCount(),
+                            paceText.c_str(), replacing.c_str());
   } else {
-    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s; the file is %s", path.c_str(),
-                            impl->replay.InboundCount(), paceText.c_str(), impl->replay.Damage().c_str());
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s; the file is %s%s", path.c_str(),
+                            impl->replay.InboundCount(), paceText.c_str(), impl->replay.Damage().c_str(),
+                            replacing.c_str());
   }
+  emit ReplayChanged();
   const CaptureRecord& first = impl->replay.Contents().records.front();
   impl->replayKind = first.link;
   if (pace.stepped) {
@@ -876,17 +1069,17 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
       return ReceivePoll::RoundEnd::Drained;
     }
     ++impl->round;
-    const std::vector<const CaptureRecord*> records = replay.TakeRound();
-    if (impl->replayClock && !records.empty()) StepPageClock(records.front()->timeUs);
-    for (const CaptureRecord* record : records) {
+    const std::vector<CaptureRecord> records = replay.TakeRound();
+    if (impl->replayClock && !records.empty()) StepPageClock(records.front().timeUs);
+    for (const CaptureRecord& record : records) {
       // A stream chunk goes in the live read's size; a datagram is cut as a live read cuts it.
-      const bool datagram = record->link == CaptureLink::Udp;
+      const bool datagram = record.link == CaptureLink::Udp;
       const size_t most = datagram ? kDatagramBytes : kStreamReadBytes;
-      impl->replayKind = record->link;
-      impl->link = replay.InterfaceOf(*record);
-      if (datagram) m_net.g_udpPeer = record->peer;
-      impl->udpLocalPort = record->localPort;
-      const std::string bytes = record->bytes;  // the page may close the replay while it runs
+      impl->replayKind = record.link;
+      impl->link = replay.InterfaceOf(record);
+      if (datagram) m_net.g_udpPeer = record.peer;
+      impl->udpLocalPort = record.localPort;
+      const std::string& bytes = record.bytes;  // the round's own copy: the page may close the replay
       for (size_t at = 0; at < bytes.size() && replay.IsOpen(); at += most) {
         const size_t n = std::min(most, bytes.size() - at);
         std::memcpy(impl->m_rxBuffer.data(), bytes.data() + at, n);
@@ -903,6 +1096,14 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
       DisplayTick();
       m_reporter.StatusPrintf("Replay %s ended: %zu records replayed", replay.Path().c_str(), replay.Replayed());
       emit ReplayEnded();
+      // The live link the replay replaced opens again once this round has returned.
+      if (impl->liveBeforeReplay.kind != LiveKind::None) {
+        QTimer::singleShot(0, this, [this] {
+          if (m_impl->replay.IsOpen() && m_impl->replayFinished) EndReplay();
+        });
+      } else {
+        emit ReplayChanged();
+      }
       return ReceivePoll::RoundEnd::Quiet;
     }
     if (replay.Pace().stepped) {

@@ -138,9 +138,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // PageHost.
   Reporter& Report() override { return m_reporter; }
   SharedNetState& Net() override { return m_net; }
-  uint64_t MonotonicMs() const override;
+  uint64_t MonotonicUs() const override;
+  uint64_t LinkGeneration() const override { return m_linkGeneration; }
   const Settings& AppSettings() const override { return m_settings; }
   void RequestWakeUp(uint32_t delayMs) override;
+  void WaitUs(uint32_t us) override;
   bool SerialIsOpen() const override;
   IoResult WriteSerial(const void* data, size_t length) override;
   bool TcpIsOpen() const override;
@@ -163,6 +165,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
     bool on = false;
     std::string path;      // of the file being (or last) written
     uint64_t records = 0;  // written so far
+    std::string failure;   // the status text when a write failure ended it; empty otherwise
   };
   RecordingStatus Recording() const;
 
@@ -171,7 +174,16 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // pace. What pages write on the link meanwhile goes nowhere: it is kept in
   // ReplayWrites, the first 100000 of them (the UDP sender, which the user opens,
   // sends as usual).
+  // A live link open before the replay is closed (the status line names it) and
+  // opened again, with its settings, when the replay ends or is stopped.
   bool OpenReplay(const std::string& path, ReplayPace pace);
+  // Ends a running replay early; says how far it came.
+  void StopReplay();
+  struct ReplayProgress {
+    size_t replayed = 0;  // inbound records handed to the page so far
+    size_t total = 0;     // inbound records in the file
+  };
+  ReplayProgress ReplayProgressNow() const;
   bool ReplayActive() const;
   bool ReplayFinished() const;
   // The page on show when the replay's first record was read (0 when not known).
@@ -193,6 +205,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void RecordingChanged();
   // A replay handed over its last record.
   void ReplayEnded();
+  // A replay opened, ended or was stopped (its host shows it).
+  void ReplayChanged();
 
  private:
   void ShowStatus(const std::string& text) override;
@@ -204,6 +218,9 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void OnSerialDeviceGone();
   void TryReopenSerial();
   void Dispatch(char* data, int length);
+  void ReportDatagramCut(size_t sentLength);
+  IoResult SendWholeOnTcp(const void* data, size_t length);
+  void CloseTcpAfterCutSend(const IoResult& sent, size_t length);
   void StartLinkTimer(int periodMs);
   void StopDisplayTick();
   void OnWindowNotice(Window::Notice notice);
@@ -216,6 +233,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
                    const Ipv4Endpoint& peer);
   void RecordOut(const CaptureInterface& link, const void* data, const IoResult& result, const Ipv4Endpoint& peer = {});
   void ReportRecordingError(const std::string& error);
+  // The live link a replay replaces: remembered when the replay opens, opened again
+  // when it ends or is stopped.
+  void RememberLiveLink();
+  void ReopenLiveLink();
+  void EndReplay();
   bool KeepReplayWrite(CaptureLink link, const void* data, size_t length, const Ipv4Endpoint& peer = {});
 
   std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
@@ -229,6 +251,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   Page* m_currentPage = nullptr;
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
+  uint64_t m_linkGeneration = 0;  // see LinkGeneration
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;

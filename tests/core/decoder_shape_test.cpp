@@ -73,8 +73,8 @@ TEST(DecoderShape, CountersAddUpOnAHandWrittenStream) {
   const std::vector<Row> rows = {
       Case<RtOutputDecoder>("rt output: garbage, a frame, a failed checksum, the next sync",
                             "\x01\x02\x03"s + rtGood + rtBadSum + "\x00\x00\x80\x7f"s, {95, 2, 1, 3}),
-      Case<DoggicamDecoder>("doggicam: garbage, a packet, a short one, a failed checksum",
-                            "\x55\x66"s + doggiGood + doggiShort + doggiBadSum, {59, 2, 1, 2}),
+      Case<DoggicamDecoder>("doggicam: garbage, a packet, a short one (handed on by its size), a failed checksum",
+                            "\x55\x66"s + doggiGood + doggiShort + doggiBadSum, {59, 3, 1, 2}),
       Case<HhbLink>("hhb: garbage, a packet, a bad checksum skipped byte by byte, a packet",
                     "\x55"s + hhbGood + hhbBadSum + hhbGood, {61, 2, 1, 21}),
       Case<SpaceballDecoder>("spaceball: a 2-byte and a 5-byte packet, one byte of the next",

@@ -15,9 +15,12 @@ namespace {
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The packets decoded (short payloads, handed on by their size only, are left out).
 std::vector<DoggiPacket> Decode(DoggicamDecoder& decoder, const std::string& stream, const std::vector<size_t>& cuts = {}) {
   std::vector<DoggiPacket> packets;
-  auto onPacket = [&](const DoggiPacket& packet) { packets.push_back(packet); };
+  auto onPacket = [&](const DoggiPacket& packet) {
+    if (packet.Decoded()) packets.push_back(packet);
+  };
   size_t pos = 0;
   for (size_t cut : cuts) {
     const size_t n = std::min(cut, stream.size() - pos);

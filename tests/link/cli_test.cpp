@@ -102,6 +102,77 @@ TEST(Cli, ADatagramShowsUpAsAJsonLine) {
   EXPECT_EQ(cli.Process().exitCode(), 0);
 }
 
+TEST(Cli, DataReadBeforeATcpResetShowsBeforeTheResetsStatus) {
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+  CliProcess cli({"--tcp", "--port", QString::number(listener.Port()), "--json", "--seconds", "60"});
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_FALSE(cli.WaitForJsonLine("Open TCP Port").isEmpty());
+  ASSERT_EQ(::send(peer, "last words", 10, 0), 10);
+  const linger abortive{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  ::close(peer);
+  ASSERT_FALSE(cli.WaitForJsonLine("reset the connection").isEmpty());
+  cli.WaitForJsonLine("last words", 2000);
+  auto lineOf = [&](const std::string& needle) {
+    const auto found = std::find_if(cli.lines.begin(), cli.lines.end(),
+                                    [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    return found - cli.lines.begin();
+  };
+  EXPECT_LT(lineOf("last words"), lineOf("reset the connection")) << "the data shows after the reset";
+}
+
+// Every option that takes a value takes it after '=' as well.
+TEST(Cli, OptionsTakeTheirValueAfterAnEqualsSign) {
+  ASSERT_STRNE(kCliPath, "");
+  const uint16_t port = FreeUdpPort();
+  CliProcess cli({"--page=Atem", "--udp", "--json", QString("--port=%1").arg(port), "--seconds=60",
+                  "--remote=127.0.0.1", "--do=click 1267"});
+  const QJsonObject opened = cli.WaitForJsonLine("\"status\"");
+  ASSERT_EQ(opened.value("status").toString().toStdString(),
+            "Open UDP Port " + std::to_string(port) + " OK on address 7f000001");
+  LoopbackSocket sender(SOCK_DGRAM);
+  sender.SendTo(port, "answer");
+  const QJsonObject line = cli.WaitForJsonLine("\"answer\"");
+  EXPECT_EQ(line.value("id").toInt(), 1273);
+  cli.Process().write("quit\n");
+  ASSERT_TRUE(cli.Process().waitForFinished(10000));
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+}
+
+// Every change of a control is printed in order, also a text that the next chunk
+// overwrites within the same display tick; "--changes latest" prints each control's
+// latest state per tick.
+TEST(Cli, EveryChangeIsPrintedInOrderUnlessOnlyTheLatestIsAskedFor) {
+  ASSERT_STRNE(kCliPath, "");
+  for (const bool latest : {false, true}) {
+    SCOPED_TRACE(latest ? "latest" : "all");
+    const uint16_t port = FreeUdpPort();
+    QStringList args{"--page", "Atem", "--udp", "--json", "--port", QString::number(port), "--seconds", "60"};
+    if (latest) args << "--changes" << "latest";
+    CliProcess cli(args);
+    ASSERT_FALSE(cli.WaitForJsonLine("Open UDP Port").isEmpty());
+    LoopbackSocket sender(SOCK_DGRAM);
+    // Two datagrams waiting together are read in one round, within one tick.
+    sender.SendTo(port, "first answer");
+    sender.SendTo(port, "second answer");
+    sender.SendTo(port, "third answer");
+    ASSERT_FALSE(cli.WaitForJsonLine("third answer").isEmpty());
+    std::vector<std::string> responses;
+    for (const std::string& line : cli.lines) {
+      const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      if (object.value("id").toInt() == 1273) responses.push_back(object.value("text").toString().toStdString());
+    }
+    if (latest) {
+      EXPECT_EQ(responses.back(), "third answer");
+      EXPECT_LT(responses.size(), 3u);
+    } else {
+      EXPECT_EQ(responses, (std::vector<std::string>{"first answer", "second answer", "third answer"}));
+    }
+  }
+}
+
 TEST(Cli, SerialDeviceOpensAndCarriesBothWays) {
   ASSERT_STRNE(kCliPath, "");
   PtyPair pty;
@@ -156,6 +227,9 @@ TEST(Cli, BadArgumentsExitWithCode2AndOneLine) {
       {"--atem-dc", "192.168.1.20:0"},
       {"--atem-dc", "192.168.1.20:70000"},
       {"--atem-dc"},
+      {"--json=1"},
+      {"--port=70000"},
+      {"--pace=fast", "--replay=x.pcapng"},
   };
   for (const QStringList& args : rows) {
     SCOPED_TRACE(args.join(' ').toStdString());
@@ -233,6 +307,11 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--remote", "1.2.3."}, 2, {"--remote needs a dotted IPv4 address"}},
       {{"--port", "-1"}, 2, {"--port needs a port from 1 to 65535"}},
       {{"--port", "+80"}, 2, {"--port needs a port from 1 to 65535"}},
+      // What looks like a number is a port or an error, never a serial device's name.
+      {{"--port", "1e3"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", " 80"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", "80 "}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", ".5"}, 2, {"--port needs a port from 1 to 65535"}},
       {{"--page", "7"}, 2, {"no page \"7\"", "Ascii (134)", "Osc Out (148)", "TC (150)"}},
       {{"--serial-reconnect", "maybe"}, 2, {"--serial-reconnect must be on or off"}},
       {{"--do", "bogus\x1b[2J\x07"}, 2, {"unknown command \"bogus\\x1b[2J\\x07\""}},
@@ -246,6 +325,8 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--replay", "x.pcapng", "--udp"}, 2, {"choose one of --udp, --tcp, --serial and --replay"}},
       {{"--replay", "x.pcapng", "--record", "x.pcapng"}, 2, {"name the same file"}},
       {{"--replay", "/no/such/file.pcapng"}, 1, {"the replay did not open", "cannot open: No such file"}},
+      {{"--replay", QString::fromStdString(::testing::TempDir())}, 1,
+       {"the replay did not open", "a folder, not a capture file"}},
       {{"--record", "/no/such/dir/r.pcapng", "--udp"}, 1, {"cannot record to /no/such/dir/r.pcapng"}},
   };
   for (const Row& row : rows) {

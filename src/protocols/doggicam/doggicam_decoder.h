@@ -14,13 +14,15 @@
 // The 24-bit fields count 1/2500 of a unit (raw count s x 16, position raw / 40000);
 // the 16-bit fields are shown as v x 16 with a raw count of v x 256.
 //
-// Bad packets, counted and never shown: a payload shorter than 24 bytes, one longer
-// than the payload buffer, an escape right before an end or start byte, and a packet
-// cut off by the next start byte. Bytes outside packets are counted as dropped.
+// Bad packets, counted and never decoded: a payload shorter than 24 bytes (handed on
+// by its size only, so a page can say such packets arrive), one longer than the
+// payload buffer, an escape right before an end or start byte, and a packet cut off by
+// the next start byte. Bytes outside packets are counted as dropped.
 //
 // Counters: every parsed packet is handed on and counted in recordsDecoded (one that
-// fails its checksum too, flagged: the page decides whether to check); recordsBad counts
-// the broken packets above, which are not handed on.
+// fails its checksum too, flagged: the page decides whether to check), and so is a short
+// payload, by its size only (Decoded() false); recordsBad counts the broken packets
+// above, short ones included, which are the only broken ones handed on.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,8 @@ struct DoggiPacket {
   uint32_t checksum = 0;          // as sent
   uint32_t computedChecksum = 0;  // from payload bytes 0 to 19
   bool checksumOk = false;
+  // False for a payload too short to decode: only its size is set.
+  bool Decoded() const { return size >= kFieldBytes; }
 
   // Raw counts and shown values.
   static int32_t RawCount(int32_t value24) { return value24 * 16; }
@@ -62,22 +66,34 @@ class DoggicamDecoder {
   static uint32_t Checksum(const uint8_t* payload);
 
   using Record = DoggiPacket;
-  // Every packet the chunk completes goes to the sink, in order; a packet may straddle
-  // any number of chunks.
+  // Every packet the chunk completes goes to the sink, in order, and every payload too
+  // short to decode as a packet of its size only; a packet may straddle any number of
+  // chunks.
   void Feed(ByteSpan bytes, RecordSink<DoggiPacket> sink) {
     m_counters.bytesIn += bytes.size();
     for (const uint8_t byte : bytes) {
-      if (Step(byte)) sink(static_cast<const DoggiPacket&>(m_packet));
+      switch (Step(byte)) {
+        case Ended::kGood: sink(static_cast<const DoggiPacket&>(m_packet)); break;
+        case Ended::kShort: {
+          DoggiPacket brief;
+          brief.size = m_shortSize;
+          sink(static_cast<const DoggiPacket&>(brief));
+          break;
+        }
+        case Ended::kNothing: break;
+      }
     }
   }
   const DecoderCounters& Counters() const { return m_counters; }
-  uint64_t Escapes() const { return m_escapes; }  // escaped bytes, good packets or not
+  uint64_t Escapes() const { return m_escapes; }
 
  private:
   enum class State { kSeek, kCollect, kEscaped };
+  enum class Ended { kNothing, kGood, kShort };
 
-  // One byte; true when it ended a good packet, now in m_packet.
-  bool Step(uint8_t byte);
+  // One byte; kGood when it ended a good packet, now in m_packet, kShort when it ended
+  // one too short to decode, of m_shortSize bytes.
+  Ended Step(uint8_t byte);
   void Restart() {
     m_state = State::kCollect;
     m_size = 0;
@@ -91,6 +107,7 @@ class DoggicamDecoder {
   std::array<uint8_t, kMaxPayload> m_payload{};
   size_t m_size = 0;
   DoggiPacket m_packet;
+  size_t m_shortSize = 0;
   DecoderCounters m_counters;
   uint64_t m_escapes = 0;
 };

@@ -16,6 +16,10 @@ uint8_t ToBcd(uint8_t value) { return static_cast<uint8_t>((value / 10) << 4 | (
 
 }  // namespace
 
+bool StartsWithArtNetId(ByteSpan bytes) {
+  return bytes.size() >= sizeof kArtNetId && std::memcmp(bytes.data(), kArtNetId, sizeof kArtNetId) == 0;
+}
+
 ArtTimecode ParseArtTimecode(ByteSpan datagram) {
   ArtTimecode result;
   if (datagram.size() < kArtTimecodeSize) return result;

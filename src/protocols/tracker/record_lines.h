@@ -1,13 +1,15 @@
 #pragma once
-// Text records on a byte stream (serial port, TCP): a record ends at its line feed,
-// so a record split across reads is joined and two in one read are both handed on.
-// Datagram links do not come here: each datagram is one record as it stands.
+// Text records on a byte stream (serial port, TCP): a record ends at a carriage
+// return, a line feed, or the two as a pair (CR LF is one end, also when a read falls
+// between them), so a record split across reads is joined and two in one read are
+// both handed on. Datagram links do not come here: each datagram is one record as it
+// stands.
 //
-// Overflow rule: a line longer than Capacity is dropped whole, up to its line feed,
+// Overflow rule: a line longer than Capacity is dropped whole, up to its line end,
 // and counted; the next line is read normally.
 //
 // Counters: every line is handed on (recordsDecoded); an overlong line is recordsBad and
-// its bytes (not its line feed) bytesDropped.
+// its bytes (not its line end) bytesDropped.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -21,12 +23,14 @@ template <size_t Capacity>
 class RecordLines {
  public:
   using Record = std::string_view;
-  // Hands the sink every line completed by the bytes, without its line feed.
+  // Hands the sink every line completed by the bytes, without its line end.
   void Feed(ByteSpan chunk, RecordSink<std::string_view> onLine) {
     m_counters.bytesIn += chunk.size();
     std::string_view bytes = AsText(chunk);
+    if (m_afterCr && !bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);  // the LF of a CR LF
+    m_afterCr = false;
     while (!bytes.empty()) {
-      const size_t end = bytes.find('\n');
+      const size_t end = bytes.find_first_of("\r\n");
       const std::string_view part = bytes.substr(0, end);
       if (m_skipping) {
         m_counters.bytesDropped += part.size();
@@ -45,20 +49,34 @@ class RecordLines {
       }
       m_line.Clear();
       m_skipping = false;
+      ++m_lineEnds;
+      const bool cr = bytes[end] == '\r';
       bytes.remove_prefix(end + 1);
+      if (cr) {
+        if (bytes.empty()) {
+          m_afterCr = true;  // its LF may open the next read
+        } else if (bytes.front() == '\n') {
+          bytes.remove_prefix(1);
+        }
+      }
     }
   }
-  // Forgets a partial line (the link changed).
+  // Forgets a partial line (the link changed, or the page was away and the bytes
+  // between are lost to it).
   void Clear() {
     m_line.Clear();
     m_skipping = false;
+    m_afterCr = false;
   }
   bool HoldsPartialLine() const { return !m_line.empty() || m_skipping; }
   const DecoderCounters& Counters() const { return m_counters; }
+  uint64_t LineEnds() const { return m_lineEnds; }  // overlong lines' ends included
 
  private:
   ReassemblyBuffer<Capacity> m_line{OverflowRule::kRejectNew};
-  bool m_skipping = false;  // inside an overlong line, until its line feed
+  bool m_skipping = false;  // inside an overlong line, until its line end
+  bool m_afterCr = false;   // the last byte fed was a CR that ended a line
+  uint64_t m_lineEnds = 0;
   DecoderCounters m_counters;
 };
 

@@ -40,7 +40,8 @@ struct VtrFrame {
 // how long it is and the next frame follows at once, so framing holds while no byte is
 // lost. Every whole frame is handed on as soon as it is there (recordsDecoded), one that
 // fails its checksum too, flagged and counted in recordsBad: the deck answers it. A chunk
-// larger than the buffer is taken in turns, frames out between them, so no byte is dropped.
+// larger than the buffer is taken in turns, frames out between them, so no byte is lost;
+// only DropPartial drops bytes.
 class VtrFrameDecoder {
  public:
   static constexpr size_t kBufferSize = 100;
@@ -65,6 +66,16 @@ class VtrFrameDecoder {
   }
   const DecoderCounters& Counters() const { return m_counters; }
   size_t Pending() const { return m_buffer.size(); }
+  // Drops the partial frame held (its bytes count as dropped) and returns its first
+  // bytes: for a reader that knows by the clock that the rest will never come.
+  VtrFrame DropPartial() {
+    VtrFrame partial;
+    partial.size = std::min(m_buffer.size(), kVtrMaxFrame);
+    std::copy_n(m_buffer.data(), partial.size, partial.bytes.begin());
+    m_counters.bytesDropped += m_buffer.size();
+    m_buffer.Consume(m_buffer.size());
+    return partial;
+  }
 
  private:
   ReassemblyBuffer<kBufferSize> m_buffer{OverflowRule::kRejectNew};
@@ -87,13 +98,21 @@ inline VtrFrame Stop() { return MakeVtrFrame(0x20, 0x00); }
 inline VtrFrame Play() { return MakeVtrFrame(0x20, 0x01); }
 inline VtrFrame FastForward() { return MakeVtrFrame(0x20, 0x10); }
 inline VtrFrame Rewind() { return MakeVtrFrame(0x20, 0x20); }
-inline VtrFrame ShuttleForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x12, {speed}); }
-inline VtrFrame ShuttleReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x22, {speed}); }
+// Speed data N: 10^(N/32 - 2) times play speed, 64 being play.
+inline VtrFrame JogForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x11, {speed}); }
+inline VtrFrame VarForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x12, {speed}); }
+inline VtrFrame ShuttleForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x13, {speed}); }
+inline VtrFrame JogReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x21, {speed}); }
+inline VtrFrame VarReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x22, {speed}); }
+inline VtrFrame ShuttleReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x23, {speed}); }
 // BCD bytes: frames, seconds, minutes, hours.
 inline VtrFrame CueUpWithData(uint8_t frames, uint8_t seconds, uint8_t minutes, uint8_t hours) {
   return MakeVtrFrame(0x20, 0x31, {frames, seconds, minutes, hours});
 }
-inline VtrFrame CurrentTimeSense(uint8_t which = 0x00) { return MakeVtrFrame(0x60, 0x0C, {which}); }
+// which: 01 LTC, 02 VITC, 04 timer-1, 08 timer-2, 10 LTC user bits, 20 VITC user bits.
+inline VtrFrame CurrentTimeSense(uint8_t which = 0x01) { return MakeVtrFrame(0x60, 0x0C, {which}); }
+// request: the first status byte in the high nibble, the count in the low.
+inline VtrFrame StatusSense(uint8_t request = 0x0A) { return MakeVtrFrame(0x60, 0x20, {request}); }
 }  // namespace vtr_command
 
 }  // namespace ondrel
