@@ -24,12 +24,10 @@ std::vector<std::array<char, 1025>> MovingHead(size_t count) {
 
 void BM_FreedDecode(benchmark::State& state) {
   const auto chunks = MovingHead(64);
-  ondrel::FreedDecoder decoder;
   size_t i = 0;
   for (auto _ : state) {
     const auto& chunk = chunks[i++ % chunks.size()];
-    benchmark::DoNotOptimize(decoder.Decode(reinterpret_cast<const uint8_t*>(chunk.data()), 29));
-    benchmark::DoNotOptimize(decoder.Last());
+    benchmark::DoNotOptimize(ondrel::ParseFreed(ondrel::AsBytes(chunk.data(), 29)));
   }
   state.SetItemsProcessed(state.iterations());
 }

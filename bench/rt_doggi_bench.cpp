@@ -76,17 +76,15 @@ void Report(benchmark::State& state, uint64_t frames, long allocationsBefore) {
 void BM_RtDecode(benchmark::State& state) {
   const auto chunks = Chunks(RtStream(512), static_cast<size_t>(state.range(0)));
   ondrel::RtOutputDecoder decoder;
-  ondrel::RtFrame frame;
   uint64_t frames = 0;
   size_t i = 0;
   const long before = ondrel::bench::Allocations();
   for (auto _ : state) {
     const auto& chunk = chunks[i++ % chunks.size()];
-    decoder.Feed(reinterpret_cast<const uint8_t*>(chunk.bytes.data()), chunk.length, frame,
-                 [&](const ondrel::RtFrame& f) {
-                   benchmark::DoNotOptimize(f.velocities);
-                   ++frames;
-                 });
+    decoder.Feed(ondrel::AsBytes(chunk.bytes.data(), chunk.length), [&](const ondrel::RtFrame& f) {
+      benchmark::DoNotOptimize(f.velocities);
+      ++frames;
+    });
   }
   Report(state, frames, before);
 }
@@ -99,7 +97,7 @@ void BM_RtPage(benchmark::State& state) {
   ondrel::RTOutputView page;
   ondrel::Window& win = page.CreateWindow(host);
   size_t i = 0;
-  const uint64_t framesBefore = page.Decoder().Frames();
+  const uint64_t framesBefore = page.Decoder().Counters().recordsDecoded;
   const long before = ondrel::bench::Allocations();
   long drained = 0;
   for (auto _ : state) {
@@ -112,7 +110,7 @@ void BM_RtPage(benchmark::State& state) {
       drained += ondrel::bench::Allocations() - start;
     }
   }
-  Report(state, page.Decoder().Frames() - framesBefore, before + drained);
+  Report(state, page.Decoder().Counters().recordsDecoded - framesBefore, before + drained);
 }
 BENCHMARK(BM_RtPage)->Arg(44)->Arg(1024);
 
@@ -124,10 +122,10 @@ void BM_DoggiDecode(benchmark::State& state) {
   const long before = ondrel::bench::Allocations();
   for (auto _ : state) {
     const auto& chunk = chunks[i++ % chunks.size()];
-    decoder.Feed(reinterpret_cast<const uint8_t*>(chunk.bytes.data()), chunk.length,
+    decoder.Feed(ondrel::AsBytes(chunk.bytes.data(), chunk.length),
                  [&](const ondrel::DoggiPacket& p) { benchmark::DoNotOptimize(p.pan); });
   }
-  Report(state, decoder.Packets(), before);
+  Report(state, decoder.Counters().recordsDecoded, before);
 }
 // 0: chunks of about one packet; 1024: a datagram's worth.
 BENCHMARK(BM_DoggiDecode)->Arg(0)->Arg(1024);
@@ -154,7 +152,7 @@ void BM_DoggiPage(benchmark::State& state) {
       drained += ondrel::bench::Allocations() - start;
     }
   }
-  Report(state, page.Decoder().Packets(), before + drained);
+  Report(state, page.Decoder().Counters().recordsDecoded, before + drained);
 }
 BENCHMARK(BM_DoggiPage)->Arg(0)->Arg(1024);
 

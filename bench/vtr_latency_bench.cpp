@@ -112,7 +112,7 @@ void BM_VtrReplyLatencyDeck(benchmark::State& state) {
       if (n <= 0) continue;
       const auto now = static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-      machine.Feed(buffer, static_cast<size_t>(n), now, sink);
+      machine.Feed(ondrel::ByteSpan(buffer, static_cast<size_t>(n)), now, sink);
     }
   });
   std::vector<double> micros;

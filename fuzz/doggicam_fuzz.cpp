@@ -1,27 +1,18 @@
 // The Doggicam decoder: any stream, cut anywhere, gives the same packets and counters.
-#include <tuple>
+#include <string>
 
 #include "fuzz_support.h"
 #include "protocols/doggicam/doggicam_decoder.h"
 
-namespace {
-struct Seen {
-  ondrel::DoggicamDecoder decoder;
-  std::vector<std::string> packets;  // each packet's bytes as the decoder kept them
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
-      in, 90, [] { return Seen{}; },
-      [](Seen& s, const uint8_t* bytes, size_t n) {
-        s.decoder.Feed(bytes, n, [&](const ondrel::DoggiPacket&) { s.packets.emplace_back(); });
+  const std::vector<std::string> packets = ondrel::fuzz::DecoderWholeAndCut(
+      in, 90, [] { return ondrel::DoggicamDecoder{}; },
+      [](const ondrel::DoggiPacket& p) {
+        // Each packet's bytes as the decoder kept them, and its length.
+        return std::string(reinterpret_cast<const char*>(p.bytes.data()), p.bytes.size()) + std::to_string(p.size);
       },
-      [](const Seen& s) {
-        return std::make_tuple(s.packets.size(), s.decoder.Packets(), s.decoder.BadPackets(), s.decoder.DroppedBytes(),
-                               s.decoder.Escapes());
-      });
-  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded packet");
+      [](const ondrel::DoggicamDecoder& d) { return std::to_string(d.Escapes()); });
+  ondrel::fuzz::SeedReaches(size, !packets.empty(), "a decoded packet");
   return 0;
 }

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "core/decoder.h"
 
 namespace ondrel::fuzz {
 
@@ -49,14 +52,13 @@ inline void SeedReaches(size_t inputSize, bool reached, const char* what) {
 
 namespace ondrel::fuzz {
 
-// Feeds the same bytes whole and in the chunks the input asks for, each into a fresh
-// decoder, and compares what the two saw: a decoder's results may not depend on how
-// the stream was cut. feed(decoder, bytes, length) feeds one chunk; summary(decoder)
-// returns what must match (counters, the last values, replies). Returns the summary of
-// the whole stream.
+// Feeds the same bytes whole and in the given chunks, each into a fresh decoder, and
+// compares what the two saw: a decoder's results may not depend on how the stream was
+// cut. feed(decoder, bytes, length) feeds one chunk; summary(decoder) returns what must
+// match (counters, the last values, replies). For what is not a decoder of the one shape
+// (the VTR deck, which answers as it reads). Returns the summary of the whole stream.
 template <typename Decoder, typename Make, typename Feed, typename Summary>
-auto WholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Feed feed, Summary summary) {
-  const std::vector<std::string> chunks = Chunks(in, maxChunk);
+auto WholeAndCut(const std::vector<std::string>& chunks, Make make, Feed feed, Summary summary) {
   std::string whole;
   for (const std::string& chunk : chunks) whole += chunk;
   Decoder cut = make();
@@ -66,6 +68,57 @@ auto WholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Feed feed, 
   auto seen = summary(once);
   if (summary(cut) != seen) Finding("results depend on how the stream was cut");
   return seen;
+}
+
+struct NoState {
+  template <typename Decoder>
+  std::string operator()(const Decoder&) const {
+    return {};
+  }
+};
+
+// Every stream decoder (core/decoder.h), through its one shape: the chunks (or the rest
+// of the input cut as Chunks cuts it) fed whole and cut, each into a fresh decoder from
+// make(); the records, each written down by describe(record), the four counters and
+// state(decoder) must match. Each chunk lies in an allocation of exactly its size, so
+// ASan sees a read past it. Returns the records of the whole run, for further checks.
+template <typename Make, typename Describe, typename State = NoState>
+std::vector<std::string> DecoderWholeAndCut(const std::vector<std::string>& chunks, Make make, Describe describe,
+                                            State state = {}) {
+  using Decoder = decltype(make());
+  static_assert(StreamDecoder<Decoder>);
+  auto run = [&](const std::vector<std::string>& pieces, std::vector<std::string>& records) {
+    Decoder decoder = make();
+    for (const std::string& piece : pieces) {
+      const std::vector<uint8_t> exact(piece.begin(), piece.end());
+      decoder.Feed(ByteSpan(exact.data(), exact.size()),
+                   [&](const typename Decoder::Record& record) { records.push_back(describe(record)); });
+    }
+    const DecoderCounters& c = decoder.Counters();
+    if (c.bytesIn != [&] {
+          size_t n = 0;
+          for (const std::string& piece : pieces) n += piece.size();
+          return n;
+        }()) {
+      Finding("bytesIn is not the bytes fed");
+    }
+    if (c.recordsDecoded != records.size()) Finding("recordsDecoded is not the records handed on");
+    if (c.bytesDropped > c.bytesIn) Finding("more bytes dropped than fed");
+    return std::make_tuple(c.bytesIn, c.recordsDecoded, c.recordsBad, c.bytesDropped, state(decoder));
+  };
+  std::string whole;
+  for (const std::string& chunk : chunks) whole += chunk;
+  std::vector<std::string> cutRecords, wholeRecords;
+  const auto cut = run(chunks, cutRecords);
+  const auto once = run(whole.empty() ? std::vector<std::string>{} : std::vector<std::string>{whole}, wholeRecords);
+  if (cut != once || cutRecords != wholeRecords) Finding("results depend on how the stream was cut");
+  return wholeRecords;
+}
+
+template <typename Make, typename Describe, typename State = NoState>
+std::vector<std::string> DecoderWholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Describe describe,
+                                            State state = {}) {
+  return DecoderWholeAndCut(Chunks(in, maxChunk), make, describe, state);
 }
 
 }  // namespace ondrel::fuzz

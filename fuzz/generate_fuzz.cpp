@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checker->Expect(command);
     Verdict verdict = Verdict::Pending;
     for (const std::string& piece : pieces) {
-      const Verdict now = checker->Feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+      const Verdict now = checker->Feed(ondrel::AsBytes(piece));
       if (now != Verdict::Pending) {
         if (verdict != Verdict::Pending) ondrel::fuzz::Finding("two verdicts for one reply");
         verdict = now;

@@ -1,6 +1,6 @@
 // The hand held box link: status packets in any cut give the same inputs and counters;
 // LCD lines from any text stay within the LCD.
-#include <tuple>
+#include <string>
 
 #include "fuzz_support.h"
 #include "protocols/hhb/hhb_link.h"
@@ -13,13 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)lcd.UpdateLcdLine(in.ConsumeIntegralInRange<int>(-1, 4), text);
     (void)ondrel::HhbLink::ToLcdText(text);
   }
-  const auto seen = ondrel::fuzz::WholeAndCut<ondrel::HhbLink>(
+  const std::vector<std::string> packets = ondrel::fuzz::DecoderWholeAndCut(
       in, 90, [] { return ondrel::HhbLink{}; },
-      [](ondrel::HhbLink& link, const uint8_t* bytes, size_t n) { (void)link.Feed(bytes, n); },
-      [](const ondrel::HhbLink& link) {
-        return std::make_tuple(link.Inputs(), link.GoodPackets(), link.BadChecksums(), link.DroppedBytes(),
-                               link.BufferedBytes());
-      });
-  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a good status packet");
+      [](const ondrel::HhbInputs& inputs) {
+        return std::string(inputs.keySwitch.begin(), inputs.keySwitch.end()) +
+               std::string(inputs.analog.begin(), inputs.analog.end()) + std::to_string(inputs.encoder);
+      },
+      [](const ondrel::HhbLink& link) { return std::to_string(link.BufferedBytes()); });
+  ondrel::fuzz::SeedReaches(size, !packets.empty(), "a good status packet");
   return 0;
 }

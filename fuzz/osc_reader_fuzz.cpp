@@ -29,24 +29,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1024) return 0;  // one datagram
   // A copy of exactly the datagram's size, so that any read past it is caught.
   std::vector<char> bytes(data, data + size);
-  const int length = static_cast<int>(size);
   bool read = false;
-  if (ondrel::OscIsBundle(bytes.data(), length)) {
-    ondrel::OscBundle bundle;
-    ondrel::OscParseBundle(bundle, bytes.data(), length);
-    (void)ondrel::OscBundleTimeTag(bundle);
+  ondrel::OscDatagram packet = ondrel::ParseOsc(ondrel::AsBytes(bytes.data(), bytes.size()));
+  if (packet.isBundle) {
+    (void)ondrel::OscBundleTimeTag(packet.bundle);
     ondrel::OscMessage message;
     int result = 0;
-    for (int i = 0; i < 1024 && ondrel::OscNextMessage(bundle, message, result); ++i) {
+    for (int i = 0; i < 1024 && ondrel::OscNextMessage(packet.bundle, message, result); ++i) {
       if (result >= 0) ReadArguments(message);
       read = read || result >= 0;
     }
-  } else {
-    ondrel::OscMessage message;
-    if (ondrel::OscParseMessage(message, bytes.data(), length) >= 0) {
-      ReadArguments(message);
-      read = true;
-    }
+  } else if (packet.message) {
+    ReadArguments(*packet.message);
+    read = true;
   }
   ondrel::fuzz::SeedReaches(size, read, "a message read");
   return 0;

@@ -1,9 +1,8 @@
 // The tracker and Tango records on a stream link: lines joined across reads, each
-// parsed and turned into a pose. The same lines and poses whole or cut, and no input
-// may read past a record or divide by zero.
-#include <cstring>
+// parsed and turned into a pose. The same lines whole or cut, and no input may read past
+// a record or divide by zero.
 #include <string>
-#include <tuple>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "geometry/angles.h"
@@ -14,52 +13,36 @@
 
 namespace {
 
-uint32_t Bits(float value) {
-  uint32_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-struct Seen {
-  ondrel::RecordLines<1024> lines;
+// Each line parsed and applied, in order: no input may read past a record or divide by zero.
+// Returns whether a line was a tracker record or a Tango pose.
+bool ApplyLines(const std::vector<std::string>& lines) {
   ondrel::AngleHistory trackerHistory, tangoHistory;
   ondrel::TrackerState tracker;
   ondrel::TangoState tango;
-  size_t records = 0, trackerRecords = 0, tangoPoses = 0;
-  std::string last;  // the last poses' bit patterns: NaN compares equal to itself here
-};
-
-void OnLine(Seen& s, std::string_view line) {
-  ++s.records;
-  const ondrel::TrackerRecord record = ondrel::ParseTrackerRecord(line);
-  if (record.versionText) {
-    ++s.trackerRecords;
-    const ondrel::TrackerUpdate update = s.tracker.Apply(record, s.trackerHistory, nullptr);
-    s.last = std::to_string(Bits(update.angles.pan)) + "," + std::to_string(Bits(update.angles.tilt)) + "," +
-             std::to_string(Bits(update.angles.roll));
+  size_t trackerRecords = 0, tangoPoses = 0;
+  for (const std::string& line : lines) {
+    const ondrel::TrackerRecord record = ondrel::ParseTrackerRecord(line);
+    if (record.versionText) {
+      ++trackerRecords;
+      (void)tracker.Apply(record, trackerHistory, nullptr);
+    }
+    const ondrel::TangoRecord parsed = ondrel::ParseTangoRecord(line);
+    if (parsed.HasPose()) {
+      ++tangoPoses;
+      (void)tango.Apply(parsed, tangoPoses % 2 == 0, tangoHistory, nullptr);
+    }
   }
-  const ondrel::TangoRecord tango = ondrel::ParseTangoRecord(line);
-  if (tango.HasPose()) {
-    ++s.tangoPoses;
-    const ondrel::TangoPose pose = s.tango.Apply(tango, s.tangoPoses % 2 == 0, s.tangoHistory, nullptr);
-    s.last += ";" + std::to_string(Bits(pose.frequency)) + "," + std::to_string(Bits(pose.angles.pan));
-  }
+  return trackerRecords + tangoPoses > 0;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
-      in, 90, [] { return Seen{}; },
-      [](Seen& s, const uint8_t* bytes, size_t n) {
-        s.lines.Feed(std::string_view(reinterpret_cast<const char*>(bytes), n),
-                     [&s](std::string_view line) { OnLine(s, line); });
-      },
-      [](const Seen& s) {
-        return std::make_tuple(s.records, s.trackerRecords, s.tangoPoses, s.lines.DroppedBytes(),
-                               s.lines.OverlongLines(), s.last);
-      });
-  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) + std::get<2>(seen) > 0, "a tracker record or a Tango pose");
+  // The same lines whole or cut, so the same poses: the poses are a function of the lines.
+  const std::vector<std::string> lines = ondrel::fuzz::DecoderWholeAndCut(
+      in, 90, [] { return ondrel::RecordLines<1024>{}; }, [](std::string_view line) { return std::string(line); },
+      [](const ondrel::RecordLines<1024>& l) { return std::to_string(l.HoldsPartialLine()); });
+  ondrel::fuzz::SeedReaches(size, ApplyLines(lines), "a tracker record or a Tango pose");
   return 0;
 }

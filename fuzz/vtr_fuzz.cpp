@@ -1,6 +1,7 @@
-// The VTR emulator: the same replies and counters whole or cut, with button presses
-// and the clock from the input.
+// The VTR emulator: its framing through the one decoder shape, and the deck's replies
+// and counters the same whole or cut, with button presses and the clock from the input.
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "fuzz_support.h"
@@ -19,16 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const auto button = static_cast<ondrel::VtrButton>(in.ConsumeIntegralInRange<int>(0, 3));
   const uint64_t now = in.ConsumeIntegralInRange<uint64_t>(0, uint64_t{1} << 40);
+  const std::vector<std::string> chunks = ondrel::fuzz::Chunks(in, 90);
+  ondrel::fuzz::DecoderWholeAndCut(
+      chunks, [] { return ondrel::VtrFrameDecoder{}; }, [](const ondrel::VtrFrame& f) { return f.str(); },
+      [](const ondrel::VtrFrameDecoder& d) { return std::to_string(d.Pending()); });
   const auto seen = ondrel::fuzz::WholeAndCut<std::unique_ptr<Seen>>(
-      in, 90,
+      chunks,
       [&] {
         auto s = std::make_unique<Seen>();
         s->machine.Press(button, now);
         return s;
       },
-      [&](std::unique_ptr<Seen>& s, const uint8_t* bytes, size_t n) {
-        s->machine.Feed(bytes, n, now, *s);
-      },
+      [&](std::unique_ptr<Seen>& s, const uint8_t* bytes, size_t n) { s->machine.Feed(ondrel::ByteSpan(bytes, n), now, *s); },
       [&](const std::unique_ptr<Seen>& s) {
         return std::make_tuple(s->replies, s->machine.AnsweredCount(), s->machine.ChecksumErrors(),
                                s->machine.UnknownCommands(), s->machine.Counter(now));

@@ -1,29 +1,30 @@
 // The hand-wheel decoder: the same records and counters whole or cut.
-#include <tuple>
+#include <cstring>
+#include <string>
 
+#include "core/format.h"
 #include "fuzz_support.h"
 #include "protocols/wheels/wheel_decoder.h"
 
-namespace {
-struct Seen {
-  ondrel::WheelDecoder decoder;
-  size_t records = 0;
-};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
-      in, 90, [] { return Seen{}; },
-      [](Seen& s, const uint8_t* bytes, size_t n) {
-        std::vector<ondrel::WheelRecord> records;
-        s.decoder.Feed(reinterpret_cast<const char*>(bytes), n, &records);
-        s.records += records.size();
+  const std::vector<std::string> records = ondrel::fuzz::DecoderWholeAndCut(
+      in, 90, [] { return ondrel::WheelDecoder{}; },
+      [](const ondrel::WheelRecord& r) {
+        // The values' bit patterns: NaN compares equal to itself here.
+        std::string text = std::to_string(r.sequence) + ":" + std::to_string(r.valueCount);
+        for (float v : r.values) {
+          uint32_t bits = 0;
+          std::memcpy(&bits, &v, sizeof bits);
+          text += ondrel::Format(" %08x", bits);
+        }
+        return text;
       },
-      [](const Seen& s) {
-        return std::make_tuple(s.records, s.decoder.DecodedCount(), s.decoder.RepeatCount(), s.decoder.EmptyCount(),
-                               s.decoder.OverlongCount(), s.decoder.DroppedBytes(), s.decoder.LastSequence());
+      [](const ondrel::WheelDecoder& d) {
+        return ondrel::Format("%llu %llu %llu %d %zu", static_cast<unsigned long long>(d.RepeatCount()),
+                              static_cast<unsigned long long>(d.EmptyCount()),
+                              static_cast<unsigned long long>(d.OverlongCount()), d.LastSequence(), d.Buffered());
       });
-  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded record");
+  ondrel::fuzz::SeedReaches(size, !records.empty(), "a decoded record");
   return 0;
 }

@@ -112,7 +112,7 @@ void AwaitReply(OutboundLink& link, ReplyChecker& checker, Tally& tally) {
       break;
     }
     if (got.count <= 0) continue;
-    const ReplyChecker::Verdict verdict = checker.Feed(buffer, static_cast<size_t>(got.count));
+    const ReplyChecker::Verdict verdict = checker.Feed(ByteSpan(buffer, static_cast<size_t>(got.count)));
     if (verdict == ReplyChecker::Verdict::Good) return void(++tally.good);
     if (verdict == ReplyChecker::Verdict::Bad) return void(++tally.bad);
   }

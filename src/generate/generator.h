@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/decoder.h"
+
 namespace ondrel {
 
 // One numeric parameter: its name (as in --param name=value), default, allowed range
@@ -61,7 +63,9 @@ class ReplyChecker {
   // Starts the reply to message n: anything still buffered from before is stray.
   virtual void Expect(uint64_t n) = 0;
   // Bytes that arrived; Good or Bad once the reply to the expected message is complete.
-  virtual Verdict Feed(const uint8_t* data, size_t length) = 0;
+  // Not a stream decoder: one verdict per command, and what follows a whole reply
+  // before the next command belongs to nothing.
+  virtual Verdict Feed(ByteSpan bytes) = 0;
   // The wait is over without a verdict: a part-reply is bad (true), none is missing (false).
   virtual bool PartialAtTimeout() const = 0;
 };

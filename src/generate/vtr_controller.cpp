@@ -65,11 +65,11 @@ class VtrReplyChecker : public ReplyChecker {
     m_size = 0;
     m_done = false;
   }
-  Verdict Feed(const uint8_t* data, size_t length) override {
+  Verdict Feed(ByteSpan bytes) override {
     // A frame is at most kVtrMaxFrame bytes, so it always fits. Bytes after a whole
     // reply, before the next command, belong to nothing: dropped.
-    for (size_t i = 0; i < length && !m_done; ++i) {
-      m_frame[m_size++] = data[i];
+    for (size_t i = 0; i < bytes.size() && !m_done; ++i) {
+      m_frame[m_size++] = bytes[i];
       const size_t frameLength = VtrFrameLength(m_frame[0]);
       if (m_size < frameLength) continue;
       m_done = true;

@@ -82,6 +82,22 @@ uint64_t OscBundleTimeTag(const OscBundle& bundle) {
   return osc_detail::ReadBig64(bundle.start + 8);
 }
 
+OscDatagram ParseOsc(ByteSpan datagram) {
+  OscDatagram out;
+  // A datagram is at most 65535 bytes; anything beyond int is no OSC packet.
+  if (datagram.size() > static_cast<size_t>(INT_MAX)) return out;
+  const char* bytes = reinterpret_cast<const char*>(datagram.data());
+  const int length = static_cast<int>(datagram.size());
+  if (OscIsBundle(bytes, length)) {
+    out.isBundle = true;
+    OscParseBundle(out.bundle, bytes, length);
+    return out;
+  }
+  OscMessage message;
+  if (OscParseMessage(message, bytes, length) == 0) out.message = message;
+  return out;
+}
+
 bool OscNextMessage(OscBundle& bundle, OscMessage& message, int& result) {
   if (bundle.start == nullptr) return false;
   const auto used = static_cast<uint32_t>(bundle.cursor - bundle.start);

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "core/byte_reader.h"
+#include "core/decoder.h"
 
 namespace ondrel {
 
@@ -79,6 +80,14 @@ uint64_t OscBundleTimeTag(const OscBundle& bundle);
 // False when no element is left, and also when the next element's size field does not
 // fit, its size is negative or it runs past the bundle: the iteration ends there.
 bool OscNextMessage(OscBundle& bundle, OscMessage& message, int& result);
+
+// One received datagram, read in place: the parse every datagram protocol has.
+struct OscDatagram {
+  bool isBundle = false;
+  OscBundle bundle;                   // when isBundle: its messages come from OscNextMessage
+  std::optional<OscMessage> message;  // when not a bundle: the message, if it parsed
+};
+OscDatagram ParseOsc(ByteSpan datagram);
 
 // Builds one message into buffer[0, capacity): clears all capacity bytes, then writes
 // the address, "," and tags (without the ","), and one argument per tag:

@@ -98,7 +98,7 @@ TEST_F(DoggiPage, EveryPacketCountsAndTheLastOfAChunkIsShown) {
   EXPECT_EQ(Win().Text(DoggiView::kIdPacketSize), " 2");
   EXPECT_EQ(Win().Text(DoggiView::kIdPan), "  0.001");
   EXPECT_EQ(Win().Text(DoggiView::kIdPacketCount), "     2");
-  EXPECT_EQ(page.Decoder().BadPackets(), 1u);
+  EXPECT_EQ(page.Decoder().Counters().recordsBad, 1u);
   // The counter outlives the window.
   page.DestroyWindow();
   page.CreateWindow(host);
@@ -121,11 +121,11 @@ TEST_F(DoggiPage, ShortPacketsShowTheirSizeCountAsBadAndAreNamedOncePerLink) {
   Feed(shortPacket);
   EXPECT_EQ(Win().Text(DoggiView::kIdPacketSize), "10");
   EXPECT_EQ(Win().Text(DoggiView::kIdPan), "  1.000");  // the last good packet's values stay
-  EXPECT_EQ(page.Decoder().BadPackets(), 1u);
+  EXPECT_EQ(page.Decoder().Counters().recordsBad, 1u);
   ASSERT_EQ(host.sink.statuses.size(), 1u);
   EXPECT_NE(host.sink.statuses[0].find("short"), std::string::npos);
   Feed(shortPacket + shortPacket);
-  EXPECT_EQ(page.Decoder().BadPackets(), 3u);
+  EXPECT_EQ(page.Decoder().Counters().recordsBad, 3u);
   EXPECT_EQ(host.sink.statuses.size(), 1u);
   ++host.linkGeneration;  // another link
   Feed(shortPacket);

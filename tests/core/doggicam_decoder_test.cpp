@@ -15,16 +15,19 @@ namespace {
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
+// The packets decoded (short payloads, handed on by their size only, are left out).
 std::vector<DoggiPacket> Decode(DoggicamDecoder& decoder, const std::string& stream, const std::vector<size_t>& cuts = {}) {
   std::vector<DoggiPacket> packets;
-  auto onPacket = [&](const DoggiPacket& packet) { packets.push_back(packet); };
+  auto onPacket = [&](const DoggiPacket& packet) {
+    if (packet.Decoded()) packets.push_back(packet);
+  };
   size_t pos = 0;
   for (size_t cut : cuts) {
     const size_t n = std::min(cut, stream.size() - pos);
-    decoder.Feed(Bytes(stream) + pos, n, onPacket);
+    decoder.Feed(ByteSpan(Bytes(stream) + pos, n), onPacket);
     pos += n;
   }
-  decoder.Feed(Bytes(stream) + pos, stream.size() - pos, onPacket);
+  decoder.Feed(ByteSpan(Bytes(stream) + pos, stream.size() - pos), onPacket);
   return packets;
 }
 
@@ -142,8 +145,8 @@ TEST(DoggicamDecoder, MalformedInput) {
     DoggicamDecoder decoder;
     const std::vector<DoggiPacket> packets = Decode(decoder, row.stream);
     EXPECT_EQ(packets.size(), row.decoded);
-    EXPECT_EQ(decoder.BadPackets(), row.bad);
-    EXPECT_EQ(decoder.DroppedBytes(), row.dropped);
+    EXPECT_EQ(decoder.Counters().recordsBad, row.bad);
+    EXPECT_EQ(decoder.Counters().bytesDropped, row.dropped);
     for (const DoggiPacket& p : packets) EXPECT_EQ(p.pan, 2500);
   }
 }

@@ -117,7 +117,7 @@ TEST(FreedDecoder, ParsesKnownFields) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(FreedDecoder::Parse(row.bytes), row.expected);
+    EXPECT_EQ(ParseFreed(row.bytes), row.expected);
   }
 }
 
@@ -142,9 +142,9 @@ TEST(FreedDecoder, EncodedValuesComeBack) {
   v.cameraId = 9, v.pan = -123.456, v.tilt = 45.5, v.roll = 0.25, v.x = 12.5, v.y = -0.001, v.z = 1.75;
   v.zoom = 4095, v.focus = -812, v.userByte1 = 1, v.userByte2 = 2;
   const FreedBytes bytes = EncodeFreed(v);
-  FreedDecoder decoder;
-  ASSERT_TRUE(decoder.Decode(bytes.data(), bytes.size()));
-  const FreedMessage& m = decoder.Last();
+  const std::optional<FreedMessage> parsed = ParseFreed(bytes);
+  ASSERT_TRUE(parsed);
+  const FreedMessage& m = *parsed;
   EXPECT_EQ(m.cameraId, 9);
   EXPECT_NEAR(m.pan, -123.456, 0.5 / 32768);
   EXPECT_NEAR(m.tilt, 45.5, 1e-6);
@@ -157,7 +157,23 @@ TEST(FreedDecoder, EncodedValuesComeBack) {
   EXPECT_EQ(m.checksumByte, m.computedChecksum);  // the encoder's checksum is the decoder's
 }
 
-// Only a chunk of exactly 29 bytes is a message; any other is counted and changes nothing.
+// What a run of datagrams gave: how many parsed and how many not, and the last message.
+struct FreedSeen {
+  uint32_t decoded = 0, ignored = 0;
+  FreedMessage last;
+  bool Take(std::string_view datagram) {
+    const std::optional<FreedMessage> parsed = ParseFreed(AsBytes(datagram));
+    if (!parsed) {
+      ++ignored;
+      return false;
+    }
+    ++decoded;
+    last = *parsed;
+    return true;
+  }
+};
+
+// Only a chunk of exactly 29 bytes is a message; any other gives nothing.
 TEST(FreedDecoder, OtherChunksAreIgnoredAndCounted) {
   FreedValues v;
   v.cameraId = 3;
@@ -180,28 +196,24 @@ TEST(FreedDecoder, OtherChunksAreIgnoredAndCounted) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FreedDecoder decoder;
+    FreedSeen seen;
     bool last = false;
-    for (const std::string& chunk : row.chunks) {
-      last = decoder.Decode(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
-    }
+    for (const std::string& chunk : row.chunks) last = seen.Take(chunk);
     EXPECT_EQ(last, row.lastDecoded);
-    EXPECT_EQ(decoder.DecodedCount(), row.decoded);
-    EXPECT_EQ(decoder.IgnoredCount(), row.ignored);
-    EXPECT_EQ(decoder.Last().cameraId, row.cameraId);
+    EXPECT_EQ(seen.decoded, row.decoded);
+    EXPECT_EQ(seen.ignored, row.ignored);
+    EXPECT_EQ(seen.last.cameraId, row.cameraId);
   }
-  FreedDecoder decoder;
-  EXPECT_FALSE(decoder.Decode(nullptr, FreedDecoder::kSize));
-  EXPECT_EQ(decoder.IgnoredCount(), 1u);
+  EXPECT_FALSE(ParseFreed(AsBytes(nullptr, FreedDecoder::kSize)));
 }
 
 // What a FreeD decoder has seen, for comparing runs.
-std::string Describe(const FreedDecoder& decoder) {
-  const FreedMessage& m = decoder.Last();
+std::string Describe(const FreedSeen& seen) {
+  const FreedMessage& m = seen.last;
   char text[256];
   std::snprintf(text, sizeof text, "decoded %u ignored %u | id %d pan %a tilt %a roll %a x %a y %a z %a zoom %d focus %d "
                 "user %02x %02x sum %02x/%02x",
-                decoder.DecodedCount(), decoder.IgnoredCount(), m.cameraId, m.pan, m.tilt, m.roll, m.x, m.y, m.z,
+                seen.decoded, seen.ignored, m.cameraId, m.pan, m.tilt, m.roll, m.x, m.y, m.z,
                 m.zoom, m.focus, m.userByte1, m.userByte2, m.checksumByte, m.computedChecksum);
   return text;
 }
@@ -222,10 +234,7 @@ TEST(FreedDecoder, ResultsDependOnlyOnTheDatagrams) {
   }
   datagrams.push_back(datagrams.front() + "\x01");  // a long one last
   test::ExpectDatagramIndependent(
-      datagrams, [] { return FreedDecoder(); },
-      [](FreedDecoder& decoder, std::string_view datagram) {
-        decoder.Decode(reinterpret_cast<const uint8_t*>(datagram.data()), datagram.size());
-      },
+      datagrams, [] { return FreedSeen(); }, [](FreedSeen& seen, std::string_view datagram) { seen.Take(datagram); },
       Describe);
 }
 

@@ -100,9 +100,9 @@ TEST(Generators, FreedCarriesTheGivenValuesAndSweeps) {
     SCOPED_TRACE(row.n);
     const std::string bytes = generator->Message(row.n);
     ASSERT_EQ(bytes.size(), FreedDecoder::kSize);
-    std::array<uint8_t, FreedDecoder::kSize> message{};
-    std::copy(bytes.begin(), bytes.end(), message.begin());
-    const FreedMessage decoded = FreedDecoder::Parse(message);
+    const std::optional<FreedMessage> parsed = ParseFreed(AsBytes(bytes));
+    ASSERT_TRUE(parsed);
+    const FreedMessage& decoded = *parsed;
     EXPECT_EQ(decoded.cameraId, 7);
     EXPECT_NEAR(decoded.pan, row.pan, 1e-4);
     EXPECT_NEAR(decoded.tilt, row.tilt, 1e-4);
@@ -135,7 +135,7 @@ TEST(Generators, TimeCodeRunsWithTheRateAndWrapsAtMidnight) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string bytes = MakeGenerator("artnet-timecode", Resolve("artnet-timecode", row.params, row.rate))->Message(row.n);
-    const ArtTimecode decoded = ParseArtTimecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const ArtTimecode decoded = ParseArtTimecode(AsBytes(bytes));
     ASSERT_EQ(decoded.status, ArtTimecodeStatus::kOk);
     EXPECT_EQ(decoded.time, row.expected) << int{decoded.time.hours} << ":" << int{decoded.time.minutes} << ":"
                                           << int{decoded.time.seconds} << ":" << int{decoded.time.frames};
@@ -143,7 +143,7 @@ TEST(Generators, TimeCodeRunsWithTheRateAndWrapsAtMidnight) {
   const std::string reader =
       MakeGenerator("reader-timecode", Resolve("reader-timecode", {"hours=23", "minutes=59", "seconds=59", "frames=20", "fps=24"}, 24))
           ->Message(5);
-  const std::optional<Timecode> decoded = ParseReaderRecord(reinterpret_cast<const uint8_t*>(reader.data()), reader.size());
+  const std::optional<Timecode> decoded = ParseReaderRecord(AsBytes(reader));
   ASSERT_TRUE(decoded);
   EXPECT_EQ(*decoded, (Timecode{0, 0, 0, 1}));
 }
@@ -187,7 +187,7 @@ TEST(VtrController, ChecksEachReplysFramingChecksumAndKind) {
     checker->Expect(row.command);  // also drops whatever the row before left
     Verdict verdict = Verdict::Pending;
     for (const std::string& piece : row.pieces) {
-      const Verdict now = checker->Feed(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
+      const Verdict now = checker->Feed(ondrel::AsBytes(piece));
       if (now != Verdict::Pending) verdict = now;
     }
     EXPECT_EQ(verdict, row.verdict);

@@ -11,6 +11,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Where a test reads the link's inputs rather than what was handed on.
+const auto kIgnore = [](const HhbInputs&) {};
+
 Bytes Status(const HhbInputs& inputs) {
   const auto packet = HhbLink::StatusPacket(inputs);
   return Bytes(packet.begin(), packet.end());
@@ -97,11 +100,16 @@ TEST(HhbLinkReceive, StatusPacketsFromChunks) {
   for (const ParseRow& row : rows) {
     SCOPED_TRACE(row.name);
     HhbLink link;
-    for (const Bytes& chunk : row.chunks) link.Feed(chunk.data(), chunk.size());
+    std::vector<HhbInputs> handedOn;
+    for (const Bytes& chunk : row.chunks) link.Feed(chunk, [&](const HhbInputs& in) { handedOn.push_back(in); });
     EXPECT_EQ(link.Inputs(), row.expected);
-    EXPECT_EQ(link.GoodPackets(), row.goodPackets);
-    EXPECT_EQ(link.DroppedBytes(), row.dropped);
-    EXPECT_EQ(link.BadChecksums(), row.badChecksums);
+    EXPECT_EQ(handedOn.size(), row.goodPackets);
+    if (!handedOn.empty()) {
+      EXPECT_EQ(handedOn.back(), row.expected);
+    }
+    EXPECT_EQ(link.Counters().recordsDecoded, row.goodPackets);
+    EXPECT_EQ(link.Counters().bytesDropped, row.dropped);
+    EXPECT_EQ(link.Counters().recordsBad, row.badChecksums);
   }
 }
 
@@ -113,7 +121,7 @@ TEST(HhbLinkReceive, ReadersGiveStatusBytesByNumber) {
   inputs.keySwitch = {0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7};
   const Bytes packet = Status(inputs);
   EXPECT_EQ(Hex(packet), "01 f0 f1 f2 f3 f4 f5 f6 f7 01 02 03 04 05 06 07 08 12 34 " + Hex(&packet[19], 1));
-  link.Feed(packet.data(), packet.size());
+  link.Feed(packet, kIgnore);
   for (int n = 1; n <= 8; ++n) EXPECT_EQ(link.KeySwitchByte(n), 0xF0 + n - 1) << n;
   for (int n = 9; n <= 16; ++n) EXPECT_EQ(link.AnalogByte(n), n - 8) << n;
   EXPECT_EQ(link.Encoder(), 4660);
@@ -130,9 +138,10 @@ TEST(HhbLinkReceive, ChunkLargerThanTheBufferLosesNothing) {
   }
   ASSERT_GT(datagram.size(), HhbLink::kQueueCapacity);
   HhbLink link;
-  EXPECT_EQ(link.Feed(datagram.data(), datagram.size()), 40u);
+  link.Feed(datagram, kIgnore);
+  EXPECT_EQ(link.Counters().recordsDecoded, 40u);
   EXPECT_EQ(link.Encoder(), 40);
-  EXPECT_EQ(link.DroppedBytes(), 0u);
+  EXPECT_EQ(link.Counters().bytesDropped, 0u);
 }
 
 TEST(HhbLinkReceive, ResultsDoNotDependOnHowTheStreamIsCut) {
@@ -161,10 +170,11 @@ TEST(HhbLinkReceive, ResultsDoNotDependOnHowTheStreamIsCut) {
     HhbLink link;
     size_t at = 0;
     for (size_t cut : cuts) {
-      link.Feed(stream.data() + at, cut);
+      link.Feed(ByteSpan(stream.data() + at, cut), kIgnore);
       at += cut;
     }
-    return Result{link.Inputs(), link.GoodPackets(), link.DroppedBytes(), link.BadChecksums(), link.BufferedBytes()};
+    return Result{link.Inputs(), link.Counters().recordsDecoded, link.Counters().bytesDropped,
+                  link.Counters().recordsBad, link.BufferedBytes()};
   };
   const Result whole = run({stream.size()});
   EXPECT_GT(whole.good, 20u);

@@ -286,7 +286,7 @@ TEST_F(HhbViewTest, EveryByteWaitsAWholeMillisecondWhateverSendsIt) {
       host.wakeUps.clear();
     }
   }
-  EXPECT_GT(page.Link().GoodPackets(), 0u);  // the box was heard
+  EXPECT_GT(page.Link().Counters().recordsDecoded, 0u);  // the box was heard
   ASSERT_EQ(host.SerialBytes().size(), expected);
   for (size_t i = 1; i < host.serialWriteTimesUs.size(); ++i) {
     SCOPED_TRACE(i);
@@ -379,7 +379,7 @@ TEST_F(HhbViewTest, LargeChunkIsParsedWhole) {
   std::string datagram;
   for (int i = 0; i < 50; ++i) datagram += Chunk(With(9, static_cast<uint8_t>(i)));
   Feed(datagram);
-  EXPECT_EQ(page.Link().GoodPackets(), 50u);
+  EXPECT_EQ(page.Link().Counters().recordsDecoded, 50u);
   EXPECT_EQ(Win().Pos(CHHBView::kIdPot1), 49);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -47,7 +48,6 @@ struct Decoded {
 
 Decoded Decode(RtOutputDecoder& decoder, const std::string& stream, const std::vector<size_t>& cuts) {
   Decoded out;
-  RtFrame scratch;
   auto onFrame = [&](const RtFrame& frame) {
     out.counts.push_back(frame.frameCount);
     out.verdicts.push_back(frame.checksumOk);
@@ -58,10 +58,10 @@ Decoded Decode(RtOutputDecoder& decoder, const std::string& stream, const std::v
   size_t pos = 0;
   for (size_t cut : cuts) {
     const size_t n = std::min(cut, stream.size() - pos);
-    decoder.Feed(Bytes(stream) + pos, n, scratch, onFrame);
+    decoder.Feed(ByteSpan(Bytes(stream) + pos, n), onFrame);
     pos += n;
   }
-  if (pos < stream.size()) decoder.Feed(Bytes(stream) + pos, stream.size() - pos, scratch, onFrame);
+  if (pos < stream.size()) decoder.Feed(ByteSpan(Bytes(stream) + pos, stream.size() - pos), onFrame);
   return out;
 }
 
@@ -138,7 +138,8 @@ TEST(RtOutputDecoder, DecodesFieldsVelocitiesAndTheForwardedDatagram) {
   const std::string expected = EncodeRtFrame(shown);
   EXPECT_EQ(out.forwards[0], expected.substr(4) + std::string("\x10\x00\x80\x7f", 4));
   EXPECT_EQ(out.forwards[1].substr(40), kSync);
-  EXPECT_EQ(decoder.GoodFrames(), 2u);
+  EXPECT_EQ(decoder.Counters().recordsDecoded, 2u);
+  EXPECT_EQ(decoder.Counters().recordsBad, 0u);
 }
 
 TEST(RtOutputDecoder, FirstFrameVelocityIsValueTimesFifty) {
@@ -188,8 +189,10 @@ TEST(RtOutputDecoder, MalformedInput) {
     RtOutputDecoder decoder;
     decoder.SetAxes(row.axes);
     EXPECT_EQ(Decode(decoder, row.stream, {}).verdicts, row.verdicts);
-    EXPECT_EQ(decoder.DroppedBytes(), row.dropped);
-    EXPECT_EQ(decoder.BadFrames() + decoder.GoodFrames(), row.verdicts.size());
+    EXPECT_EQ(decoder.Counters().bytesDropped, row.dropped);
+    EXPECT_EQ(decoder.Counters().recordsDecoded, row.verdicts.size());
+    EXPECT_EQ(decoder.Counters().recordsBad,
+              static_cast<uint64_t>(std::count(row.verdicts.begin(), row.verdicts.end(), false)));
   }
 }
 

@@ -103,7 +103,7 @@ TEST_F(RtOutputPage, EveryFrameOfAChunkIsDecodedAndTheTailKept) {
   EXPECT_EQ(Win().Text(RTOutputView::kIdValueRow), "NO DATA");
   Feed(Good(2) + Good(3) + Good(4) + Good(5).substr(0, 4));
   EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), " 4 ");
-  EXPECT_EQ(page.Decoder().Frames(), 4u);
+  EXPECT_EQ(page.Decoder().Counters().recordsDecoded, 4u);
   EXPECT_EQ(page.Decoder().Buffered(), 4u);
   EXPECT_EQ(Win().Text(RTOutputView::kIdStatus), "Static");
   // A chunk that completes no frame leaves the screen alone.
@@ -127,8 +127,8 @@ TEST_F(RtOutputPage, ChecksumIndicatorFollowsTheLastFrameAndComesBackAfterATabSw
     FeedFrames(steps[i].chunk);
     EXPECT_EQ(Win().IsChecked(RTOutputView::kIdChecksumFailure), steps[i].checked);
   }
-  EXPECT_EQ(page.Decoder().Frames(), 7u);
-  EXPECT_EQ(page.Decoder().BadFrames(), 3u);
+  EXPECT_EQ(page.Decoder().Counters().recordsDecoded, 7u);
+  EXPECT_EQ(page.Decoder().Counters().recordsBad, 3u);
 
   page.DestroyWindow();
   page.CreateWindow(host);
@@ -215,7 +215,7 @@ TEST_F(RtOutputPage, ForwardsTheFrameCountWordAsReceived) {
 
 TEST_F(RtOutputPage, ForwardingNeedsTheSenderAndReportsFailures) {
   FeedFrames(Good(1));
-  EXPECT_EQ(page.Decoder().Frames(), 1u);
+  EXPECT_EQ(page.Decoder().Counters().recordsDecoded, 1u);
   EXPECT_TRUE(host.udpSent.empty());  // "Send UDP" was never pressed
 
   FailingSendHost failing;

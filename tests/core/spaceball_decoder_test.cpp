@@ -34,6 +34,11 @@ std::vector<Bytes> RandomPackets(unsigned seed, size_t count) {
   return packets;
 }
 
+// A sink that keeps every packet.
+auto Collect(std::vector<SpaceballPacket>& packets) {
+  return [&packets](const SpaceballPacket& p) { packets.push_back(p); };
+}
+
 Bytes Join(const std::vector<Bytes>& packets) {
   Bytes all;
   for (const Bytes& p : packets) all.insert(all.end(), p.begin(), p.end());
@@ -63,13 +68,13 @@ TEST(SpaceballDecoder, ChunksOfTheDeviceStream) {
     SCOPED_TRACE(row.name);
     SpaceballDecoder decoder;
     std::vector<SpaceballPacket> packets;
-    SpaceballChunk last;
-    for (const Bytes& chunk : row.chunks) last = decoder.Feed(chunk.data(), chunk.size(), &packets);
+    for (const Bytes& chunk : row.chunks) decoder.Feed(chunk, Collect(packets));
+    const SpaceballChunk& last = decoder.LastChunk();
     EXPECT_EQ(Bytes(last.head.begin(), last.head.begin() + last.headCount), row.head);
     EXPECT_EQ(packets.size(), row.packets);
-    EXPECT_EQ(decoder.PacketCount(), row.packets);
+    EXPECT_EQ(decoder.Counters().recordsDecoded, row.packets);
     EXPECT_EQ(decoder.Queued(), row.queued);
-    EXPECT_EQ(decoder.DroppedBytes(), 0u);
+    EXPECT_EQ(decoder.Counters().bytesDropped, 0u);
   }
 }
 
@@ -80,42 +85,22 @@ TEST(SpaceballDecoder, ABurstInOneReadKeepsEveryPacketAndItsFraming) {
   ASSERT_GT(burst.size(), 10 * SpaceballDecoder::kQueueSize);
   SpaceballDecoder decoder;
   std::vector<SpaceballPacket> packets;
-  const SpaceballChunk chunk = decoder.Feed(burst.data(), burst.size(), &packets);
+  decoder.Feed(burst, Collect(packets));
   EXPECT_EQ(AsBytes(packets), sent);
-  EXPECT_EQ(chunk.packets, sent.size());
+  EXPECT_EQ(decoder.LastChunk().packets, sent.size());
   EXPECT_EQ(decoder.Queued(), 0u);
-  EXPECT_EQ(decoder.DroppedBytes(), 0u);
+  EXPECT_EQ(decoder.Counters().bytesDropped, 0u);
 }
 
 TEST(SpaceballDecoder, PacketsDoNotDependOnHowTheStreamIsCut) {
-  struct Fed {
-    SpaceballDecoder decoder;
-    std::vector<SpaceballPacket> packets;
-  };
   const Bytes packets = Join(RandomPackets(11, 200));
   std::string stream(packets.begin(), packets.end());
   stream.push_back('\x4F');  // an unfinished packet at the end stays queued in every cut
-  test::ExpectChunkIndependent(
-      stream, [] { return Fed{}; },
-      [](Fed& fed, std::string_view chunk) {
-        fed.decoder.Feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), &fed.packets);
-      },
-      [](const Fed& fed) {
-        std::string text;
-        for (const Bytes& p : AsBytes(fed.packets)) text += std::string(p.begin(), p.end()) + "|";
-        return text + Format("packets %llu queued %zu dropped %llu", static_cast<unsigned long long>(fed.decoder.PacketCount()),
-                             fed.decoder.Queued(), static_cast<unsigned long long>(fed.decoder.DroppedBytes()));
-      },
-      {.randomRuns = 8, .maxChunk = 300, .byteByByte = true});
-}
-
-TEST(SpaceballEncoder, FramesTheLengthIntoTheFirstByte) {
-  EXPECT_EQ(EncodeSpaceballPacket(0x4, {1, 2, 3, 4, 5}), (Bytes{0x44, 1, 2, 3, 4, 5}));
-  EXPECT_EQ(EncodeSpaceballPacket(0xF, {}), (Bytes{0xF0, 0}));
-  EXPECT_EQ(EncodeSpaceballPacket(0x1, Bytes(20, 9)).size(), SpaceballDecoder::kMaxPacket);
-  const std::string init(kSpaceballInit);
-  EXPECT_EQ(Bytes(init.begin(), init.end()),
-            (Bytes{0x50, 0x32, 0x30, 0x0D, 0x41, 0x45, 0x0D, 0x41, 0x32, 0x37, 0x31, 0x30, 0x30, 0x36, 0x0D, 0x4D, 0x0D}));
+  test::ExpectDecoderChunkIndependent(
+      stream, [] { return SpaceballDecoder(); },
+      [](const SpaceballPacket& p) { return std::string(p.bytes.begin(), p.bytes.begin() + p.length); },
+      {.randomRuns = 8, .maxChunk = 300, .byteByByte = true},
+      [](const SpaceballDecoder& decoder) { return Format("queued %zu", decoder.Queued()); });
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(SpaceballPage, ShowsTheQueuedBytesAndTheChunkSize) {
     EXPECT_EQ(fresh.window()->Text(SpaceballView::kIdPacket), row.packet);
     EXPECT_EQ(fresh.window()->Text(SpaceballView::kIdSize), row.size);
     EXPECT_EQ(fresh.Decoder().Queued(), row.queued);
-    EXPECT_EQ(fresh.Decoder().DroppedBytes(), 0u);
+    EXPECT_EQ(fresh.Decoder().Counters().bytesDropped, 0u);
   }
 }
 

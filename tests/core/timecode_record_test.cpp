@@ -40,14 +40,14 @@ TEST(ArtTimecode, ParsesByTheTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<uint8_t> bytes = FromHex(row.hex);
-    const ArtTimecode parsed = ParseArtTimecode(bytes.data(), bytes.size());
+    const ArtTimecode parsed = ParseArtTimecode(bytes);
     EXPECT_EQ(parsed.status, row.status);
     if (row.status == ArtTimecodeStatus::kOk) {
       EXPECT_EQ(parsed.time, row.time);
       EXPECT_EQ(parsed.type, row.type);
     }
   }
-  EXPECT_EQ(ParseArtTimecode(nullptr, 19).status, ArtTimecodeStatus::kTooShort);
+  EXPECT_EQ(ParseArtTimecode(ByteSpan()).status, ArtTimecodeStatus::kTooShort);
 }
 
 TEST(ArtTimecode, TypeTextsAndEncoder) {
@@ -81,10 +81,17 @@ TEST(ReaderRecord, ParsesByTheTable) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<uint8_t> bytes = FromHex(row.hex);
-    EXPECT_EQ(ParseReaderRecord(bytes.data(), bytes.size()), row.time);
+    EXPECT_EQ(ParseReaderRecord(bytes), row.time);
   }
   const auto encoded = EncodeReaderRecord({7, 56, 34, 12});
   EXPECT_EQ(std::vector<uint8_t>(encoded.begin(), encoded.end()), FromHex("ff000000000012345607"));
+}
+
+// Feeds bytes and returns the last record they completed, if any.
+std::optional<Timecode> FeedLast(ReaderRecordStream& stream, const uint8_t* bytes, size_t length) {
+  std::optional<Timecode> last;
+  stream.Feed(ByteSpan(bytes, length), [&last](const Timecode& time) { last = time; });
+  return last;
 }
 
 // What the stream made of a run of bytes: every record in order, and the bytes dropped.
@@ -101,18 +108,18 @@ StreamResult FeedInCuts(const std::vector<uint8_t>& bytes, const std::vector<siz
   for (size_t cut : cuts) {
     // One byte at a time inside the chunk, so every record completed is seen.
     for (size_t i = 0; i < cut; ++i, ++at) {
-      if (auto time = stream.Feed(bytes.data() + at, 1)) result.records.push_back(*time);
+      if (auto time = FeedLast(stream, bytes.data() + at, 1)) result.records.push_back(*time);
     }
   }
-  result.dropped = stream.DroppedBytes();
+  result.dropped = stream.Counters().bytesDropped;
   return result;
 }
 
 TEST(ReaderRecordStream, ReassemblesRecordsSplitAcrossReads) {
   ReaderRecordStream stream;
   const std::vector<uint8_t> record = FromHex("ff000000000012345607");
-  EXPECT_FALSE(stream.Feed(record.data(), 4));
-  const auto time = stream.Feed(record.data() + 4, 6);
+  EXPECT_FALSE(FeedLast(stream, record.data(), 4));
+  const auto time = FeedLast(stream, record.data() + 4, 6);
   ASSERT_TRUE(time);
   EXPECT_EQ(*time, (Timecode{7, 56, 34, 12}));
   // A 90-byte read of nine records reports the last one and drops nothing.
@@ -121,11 +128,11 @@ TEST(ReaderRecordStream, ReassemblesRecordsSplitAcrossReads) {
     const auto r = EncodeReaderRecord({1, 2, 3, static_cast<uint8_t>(i)});
     run.insert(run.end(), r.begin(), r.end());
   }
-  const auto last = stream.Feed(run.data(), run.size());
+  const auto last = FeedLast(stream, run.data(), run.size());
   ASSERT_TRUE(last);
   EXPECT_EQ(last->frames, 8);
-  EXPECT_EQ(stream.RecordCount(), 10u);
-  EXPECT_EQ(stream.DroppedBytes(), 0u);
+  EXPECT_EQ(stream.Counters().recordsDecoded, 10u);
+  EXPECT_EQ(stream.Counters().bytesDropped, 0u);
 }
 
 TEST(ReaderRecordStream, ResultsDoNotDependOnTheCuts) {
@@ -155,13 +162,13 @@ TEST(ReaderRecordStream, ResultsDoNotDependOnTheCuts) {
     for (size_t cut : cuts) {
       std::optional<Timecode> expected;
       for (size_t i = 0; i < cut; ++i) {
-        if (auto t = perByte.Feed(bytes.data() + at + i, 1)) expected = t;
+        if (auto t = FeedLast(perByte, bytes.data() + at + i, 1)) expected = t;
       }
-      EXPECT_EQ(chunked.Feed(bytes.data() + at, cut), expected) << "seed round " << round;
+      EXPECT_EQ(FeedLast(chunked, bytes.data() + at, cut), expected) << "seed round " << round;
       at += cut;
     }
-    EXPECT_EQ(chunked.RecordCount(), perByte.RecordCount());
-    EXPECT_EQ(chunked.DroppedBytes(), reference.dropped);
+    EXPECT_EQ(chunked.Counters(), perByte.Counters());
+    EXPECT_EQ(chunked.Counters().bytesDropped, reference.dropped);
     EXPECT_EQ(FeedInCuts(bytes, cuts), reference);
   }
 }

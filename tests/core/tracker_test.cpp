@@ -347,22 +347,15 @@ struct SerialTracker {
 // Line ends as devices send them, in every cut: CR, CR LF (one end, also when a read
 // falls between the two), LF, and LF CR (two ends, the second closing an empty line).
 TEST(RecordLinesEnds, CrLfAndTheirPairWhateverTheCuts) {
-  struct Seen {
-    RecordLines<64> lines;
-    std::string text;  // every line, each followed by '|'
-  };
   const std::string bytes = "a\rb\r\nc\n\rd\r\r\ne";
-  auto make = [] { return std::make_unique<Seen>(); };
-  auto feed = [](std::unique_ptr<Seen>& seen, std::string_view chunk) {
-    seen->lines.Feed(chunk, [&](std::string_view line) { seen->text += std::string(line) + "|"; });
-  };
-  auto snapshot = [](const std::unique_ptr<Seen>& seen) {
-    return std::make_pair(seen->text, seen->lines.HoldsPartialLine());
-  };
-  auto whole = make();
-  feed(whole, bytes);
-  EXPECT_EQ(snapshot(whole), std::make_pair(std::string("a|b|c||d||"), true));
-  test::ExpectChunkIndependent(bytes, make, feed, snapshot);
+  RecordLines<64> whole;
+  std::string text;  // every line, each followed by '|'
+  whole.Feed(AsBytes(bytes), [&](std::string_view line) { text += std::string(line) + "|"; });
+  EXPECT_EQ(text, "a|b|c||d||");
+  EXPECT_TRUE(whole.HoldsPartialLine());
+  test::ExpectDecoderChunkIndependent(
+      bytes, [] { return RecordLines<64>(); }, [](std::string_view line) { return std::string(line); }, {},
+      [](const RecordLines<64>& lines) { return std::to_string(lines.HoldsPartialLine()); });
 }
 
 // Records written out by hand as trackers on a serial line end them: CR alone, CR LF
@@ -444,7 +437,7 @@ TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
   // An overlong line is dropped up to its line feed; the next is read.
   SerialTracker serial;
   serial.Feed(std::string(1500, '7') + "\n" + EncodeTracker(second) + "\n");
-  EXPECT_EQ(serial.page.Lines().OverlongLines(), 1u);
+  EXPECT_EQ(serial.page.Lines().Counters().recordsBad, 1u);
   EXPECT_EQ(serial.page.window()->Text(V::kIdFrameCount), "101");
 }
 

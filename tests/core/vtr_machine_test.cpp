@@ -43,8 +43,8 @@ Bytes FromFrame(const VtrFrame& frame) { return Bytes(frame.data(), frame.data()
 
 class Deck : public ::testing::Test {
  protected:
-  void Send(const Bytes& bytes) { machine.Feed(bytes.data(), bytes.size(), nowMs, out); }
-  void Send(const VtrFrame& frame) { machine.Feed(frame.data(), frame.size, nowMs, out); }
+  void Send(const Bytes& bytes) { machine.Feed(bytes, nowMs, out); }
+  void Send(const VtrFrame& frame) { machine.Feed(ByteSpan(frame.data(), frame.size), nowMs, out); }
   Bytes LastReply() const { return out.replies.empty() ? Bytes{} : out.replies.back(); }
 
   VtrMachine machine;
@@ -109,7 +109,7 @@ TEST_F(Deck, AnswersEachCommandByteForByte) {
     SCOPED_TRACE(row.name);
     VtrMachine fresh;
     Recorder rec;
-    fresh.Feed(row.command.data(), row.command.size(), 0, rec);
+    fresh.Feed(row.command, 0, rec);
     ASSERT_EQ(rec.replies.size(), 1u);
     EXPECT_EQ(rec.replies[0], row.reply);
     EXPECT_EQ(rec.Last(row.field), row.text);
@@ -359,13 +359,13 @@ TEST_F(Deck, CounterRunsAtTheRateTimesTheSpeedWhateverThePollRate) {
         uint64_t now = 5000;
         deck.SetCounter(VtrRate(rate.rate).framesPerDay / 2, now);
         const Bytes command = Cmd(start.command);
-        deck.Feed(command.data(), command.size(), now, rec);
+        deck.Feed(ByteSpan(command.data(), command.size()), now, rec);
         const uint64_t begin = now;
         const int64_t first = deck.Counter(now);
         const Bytes poll = Cmd({0x61, 0x0C, 0x01});
         for (int i = 0; i < 300; ++i) {
           now += static_cast<uint64_t>(interval);
-          deck.Feed(poll.data(), poll.size(), now, rec);
+          deck.Feed(ByteSpan(poll.data(), poll.size()), now, rec);
         }
         const double seconds = static_cast<double>(now - begin) / 1000.0;
         EXPECT_NEAR(static_cast<double>(deck.Counter(now) - first), start.speed * rate.perSecond * seconds, 1.0);
@@ -543,10 +543,10 @@ TEST_F(Deck, EveryCommandSplitAtEveryByteIsAnsweredOnce) {
       SCOPED_TRACE(::testing::Message() << "command " << ::testing::PrintToString(FromFrame(command)) << " cut " << cut);
       VtrMachine whole, split;
       Recorder wholeOut, splitOut;
-      whole.Feed(command.data(), command.size, 0, wholeOut);
-      split.Feed(command.data(), cut, 0, splitOut);
+      whole.Feed(ByteSpan(command.data(), command.size), 0, wholeOut);
+      split.Feed(ByteSpan(command.data(), cut), 0, splitOut);
       EXPECT_TRUE(splitOut.replies.empty());
-      split.Feed(command.data() + cut, command.size - cut, 0, splitOut);
+      split.Feed(ByteSpan(command.data() + cut, command.size - cut), 0, splitOut);
       EXPECT_EQ(splitOut.replies, wholeOut.replies);
       EXPECT_EQ(splitOut.shown, wholeOut.shown);
       EXPECT_EQ(split.Pending(), 0u);
@@ -590,7 +590,7 @@ TEST_F(Deck, ResultsDoNotDependOnTheCuts) {
     Recorder rec;
     size_t at = 0;
     for (size_t cut : cuts) {
-      deck.Feed(stream.data() + at, cut, 0, rec);
+      deck.Feed(ByteSpan(stream.data() + at, cut), 0, rec);
       at += cut;
     }
     return std::make_pair(rec.replies, rec.shown);

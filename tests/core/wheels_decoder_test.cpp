@@ -19,6 +19,11 @@ struct Expected {
   std::vector<float> values;  // the values read; the rest must be 0
 };
 
+// A sink that keeps every record.
+auto Collect(std::vector<WheelRecord>& records) {
+  return [&records](const WheelRecord& r) { records.push_back(r); };
+}
+
 void ExpectRecords(const std::vector<WheelRecord>& got, const std::vector<Expected>& expected) {
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -63,26 +68,27 @@ TEST(WheelDecoder, RecordsOfTheTextStream) {
     SCOPED_TRACE(row.name);
     WheelDecoder decoder;
     std::vector<WheelRecord> records;
-    for (const std::string& piece : row.pieces) decoder.Feed(piece.data(), piece.size(), &records);
+    for (const std::string& piece : row.pieces) decoder.Feed(AsBytes(piece), Collect(records));
     ExpectRecords(records, row.records);
     EXPECT_EQ(decoder.Buffered(), row.buffered.size());
   }
 }
 
-TEST(WheelDecoder, ParseWheelRecordGivesTheNewestRecordOfAPiece) {
+TEST(WheelDecoder, EveryRecordAPieceCompletesGoesToTheSinkInOrder) {
   WheelDecoder decoder;
-  WheelRecord record;
-  const std::string first = "X1 1 X2 2 X3";
-  ASSERT_TRUE(decoder.ParseWheelRecord(first.data(), first.size(), record));
-  EXPECT_EQ(record.sequence, 2);
-  EXPECT_EQ(record.values[0], 2.0f);
-  const std::string repeat = " 9 X3 8 X";  // record 3, then 3 again: only the first counts
-  ASSERT_TRUE(decoder.ParseWheelRecord(repeat.data(), repeat.size(), record));
-  EXPECT_EQ(record.sequence, 3);
-  EXPECT_EQ(record.values[0], 9.0f);
+  std::vector<WheelRecord> records;
+  decoder.Feed(AsBytes("X1 1 X2 2 X3"), Collect(records));
+  ExpectRecords(records, {{1, {1}}, {2, {2}}});
+  records.clear();
+  decoder.Feed(AsBytes(" 9 X3 8 X"), Collect(records));  // record 3, then 3 again: only the first counts
+  ExpectRecords(records, {{3, {9}}});
   EXPECT_EQ(decoder.RepeatCount(), 1u);
-  EXPECT_FALSE(decoder.ParseWheelRecord("", 0, record));
-  EXPECT_FALSE(decoder.ParseWheelRecord("4 1", 3, record));
+  records.clear();
+  decoder.Feed(AsBytes(""), Collect(records));
+  decoder.Feed(AsBytes("4 1"), Collect(records));
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(decoder.Counters().recordsDecoded, 3u);
+  EXPECT_EQ(decoder.Counters().recordsBad, 1u);
 }
 
 TEST(WheelDecoder, AFullBufferRecoversAtTheNextMarker) {
@@ -99,9 +105,8 @@ TEST(WheelDecoder, AFullBufferRecoversAtTheNextMarker) {
     SCOPED_TRACE(row.name);
     WheelDecoder decoder;
     std::vector<WheelRecord> records;
-    decoder.Feed(row.junk.data(), row.junk.size(), &records);
-    const std::string valid = "X2 1.5 X3 2.5 X";
-    decoder.Feed(valid.data(), valid.size(), &records);
+    decoder.Feed(AsBytes(row.junk), Collect(records));
+    decoder.Feed(AsBytes("X2 1.5 X3 2.5 X"), Collect(records));
     ASSERT_GE(records.size(), 2u);
     // The 256-character record is whole and decodes; the longer ones are dropped.
     const size_t skip = records.size() - 2;
@@ -128,28 +133,16 @@ TEST(WheelDecoder, RecordsDoNotDependOnHowTheStreamIsCut) {
   // The expected records once, then the same records whatever the cuts.
   WheelDecoder once;
   std::vector<WheelRecord> records;
-  once.Feed(stream.data(), stream.size(), &records);
+  once.Feed(AsBytes(stream), Collect(records));
   ExpectRecords(records, expected);
-  struct Fed {
-    WheelDecoder decoder;
-    std::string records;
-  };
-  test::ExpectChunkIndependent(
-      stream, [] { return Fed{}; },
-      [](Fed& fed, std::string_view chunk) {
-        std::vector<WheelRecord> got;
-        fed.decoder.Feed(chunk.data(), chunk.size(), &got);
-        for (const WheelRecord& r : got) fed.records += EncodeWheelRecord(r) + "|";
-      },
-      [](const Fed& fed) {
-        return fed.records + Format("decoded %llu repeats %llu empty %llu overlong %llu dropped %llu buffered %zu",
-                                    static_cast<unsigned long long>(fed.decoder.DecodedCount()),
-                                    static_cast<unsigned long long>(fed.decoder.RepeatCount()),
-                                    static_cast<unsigned long long>(fed.decoder.EmptyCount()),
-                                    static_cast<unsigned long long>(fed.decoder.OverlongCount()),
-                                    static_cast<unsigned long long>(fed.decoder.DroppedBytes()), fed.decoder.Buffered());
-      },
-      {.randomRuns = 8, .maxChunk = 90, .byteByByte = true});
+  test::ExpectDecoderChunkIndependent(
+      stream, [] { return WheelDecoder(); }, [](const WheelRecord& r) { return EncodeWheelRecord(r); },
+      {.randomRuns = 8, .maxChunk = 90, .byteByByte = true}, [](const WheelDecoder& decoder) {
+        return Format("repeats %llu empty %llu overlong %llu buffered %zu",
+                      static_cast<unsigned long long>(decoder.RepeatCount()),
+                      static_cast<unsigned long long>(decoder.EmptyCount()),
+                      static_cast<unsigned long long>(decoder.OverlongCount()), decoder.Buffered());
+      });
 }
 
 }  // namespace

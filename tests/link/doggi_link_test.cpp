@@ -50,12 +50,12 @@ class DoggiLink : public ::testing::Test {
 
   DoggiView& Page() { return *static_cast<DoggiView*>(fx.dialog.CurrentPage()); }
   const Window& Win() { return *Page().window(); }
-  uint64_t Packets() { return Page().Decoder().Packets(); }
+  uint64_t Packets() { return Page().Decoder().Counters().recordsDecoded; }
   // The last packet of the stream on screen, and nothing bad on the way.
   void ExpectLastPacketShown(uint64_t packets) {
     ASSERT_TRUE(fx.WaitForDisplayTick());
     EXPECT_EQ(Packets(), packets);
-    EXPECT_EQ(Page().Decoder().BadPackets(), 0u);
+    EXPECT_EQ(Page().Decoder().Counters().recordsBad, 0u);
     EXPECT_EQ(Win().Text(DoggiView::kIdPacketCount), Format("%6d", static_cast<int>(packets) - 1));
     EXPECT_EQ(Win().Text(DoggiView::kIdPan), " 44.910");
     EXPECT_EQ(Win().Text(DoggiView::kIdTilt), "  2.510");

@@ -33,9 +33,9 @@ class HhbSerialTest : public ::testing::Test {
 
   // The box reports inputs and the page has parsed the packet.
   bool BoxSends(const HhbInputs& inputs) {
-    const uint64_t before = Page().Link().GoodPackets();
+    const uint64_t before = Page().Link().Counters().recordsDecoded;
     if (!box.SendStatus(inputs)) return false;
-    return test::WaitUntil([&] { return Page().Link().GoodPackets() > before; });
+    return test::WaitUntil([&] { return Page().Link().Counters().recordsDecoded > before; });
   }
   // Waits until the box has read at least count bytes in all.
   bool BoxReads(size_t count, int timeoutMs = 5000) {
@@ -73,7 +73,7 @@ TEST_F(HhbSerialTest, StatusPacketsShowOnThePage) {
   const auto packet = HhbLink::StatusPacket(inputs);
   ASSERT_TRUE(box.SendRaw(std::string(packet.begin(), packet.begin() + 12)));
   ASSERT_TRUE(box.SendRaw(std::string(packet.begin() + 12, packet.end())));
-  ASSERT_TRUE(test::WaitUntil([&] { return Page().Link().GoodPackets() == 1; }));
+  ASSERT_TRUE(test::WaitUntil([&] { return Page().Link().Counters().recordsDecoded == 1; }));
   EXPECT_TRUE(Win().IsChecked(1069));
   EXPECT_FALSE(Win().IsChecked(1071));
   EXPECT_TRUE(Win().IsChecked(1105));
@@ -192,8 +192,8 @@ TEST_F(HhbSerialTest, BurstOfEditsArrivesWhileTheWindowStaysResponsive) {
     std::snprintf(text, sizeof text, "edit %02d on line %d", i, line + 1);
     TypeLine(line, text);
     edits[static_cast<size_t>(line)].push_back(text);
-    const uint64_t before = Page().Link().GoodPackets();
-    ASSERT_TRUE(test::WaitUntil([&] { return Page().Link().GoodPackets() > before; }));
+    const uint64_t before = Page().Link().Counters().recordsDecoded;
+    ASSERT_TRUE(test::WaitUntil([&] { return Page().Link().Counters().recordsDecoded > before; }));
   }
   const bool allLast = test::WaitUntil(
       [&] {

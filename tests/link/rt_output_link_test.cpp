@@ -64,7 +64,7 @@ class RtOutputLink : public ::testing::Test {
 
   RTOutputView& Page() { return *static_cast<RTOutputView*>(fx.dialog.CurrentPage()); }
   const Window& Win() { return *Page().window(); }
-  uint64_t Frames() { return Page().Decoder().Frames(); }
+  uint64_t Frames() { return Page().Decoder().Counters().recordsDecoded; }
 
   // Writes the stream to the device side in pieces of the given sizes, a burst at a
   // time so that the dialog reads between bursts, until the page has every frame.
@@ -117,7 +117,7 @@ TEST_F(RtOutputLink, EveryFrameThroughAPseudoTerminalWhateverTheWrites) {
     frames += kFrames;
     ASSERT_TRUE(WriteInPieces(pty, rest, pieces, frames)) << Frames() << " of " << frames;
     EXPECT_EQ(Frames(), frames);
-    EXPECT_EQ(Page().Decoder().BadFrames(), 0u);
+    EXPECT_EQ(Page().Decoder().Counters().recordsBad, 0u);
     ASSERT_TRUE(fx.WaitForDisplayTick());
     EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), reference.count);
     EXPECT_EQ(Win().Text(RTOutputView::kIdValueRow), reference.values);

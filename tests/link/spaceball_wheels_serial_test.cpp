@@ -69,10 +69,10 @@ TEST_F(SerialPage, ABurstOfSpaceballPacketsKeepsItsFraming) {
     const std::vector<uint8_t> packet = EncodeSpaceballPacket(static_cast<uint8_t>(random()), tail);
     stream.append(packet.begin(), packet.end());
   }
-  const uint64_t before = page->Decoder().PacketCount();
-  ASSERT_TRUE(PlayUntil(pty, stream, [&] { return page->Decoder().PacketCount() - before == kPackets; }))
-      << page->Decoder().PacketCount() - before;
-  EXPECT_EQ(page->Decoder().DroppedBytes(), 0u);
+  const uint64_t before = page->Decoder().Counters().recordsDecoded;
+  ASSERT_TRUE(PlayUntil(pty, stream, [&] { return page->Decoder().Counters().recordsDecoded - before == kPackets; }))
+      << page->Decoder().Counters().recordsDecoded - before;
+  EXPECT_EQ(page->Decoder().Counters().bytesDropped, 0u);
   EXPECT_EQ(page->Decoder().Queued(), 0u);
   EXPECT_EQ(f.Received(), stream);
   EXPECT_EQ(page->window()->Text(SpaceballView::kIdSize), Format("%02d", static_cast<int>(f.chunks.back().bytes.size())));
@@ -91,15 +91,15 @@ TEST_F(SerialPage, AStreamOfWheelRecordsShowsTheLastOne) {
     stream += EncodeWheelRecord(record, "RVX"[i % 3]) + "\r\n";
   }
   stream += "X";
-  const uint64_t before = page->Decoder().DecodedCount();
-  ASSERT_TRUE(PlayUntil(pty, stream, [&] { return page->Decoder().DecodedCount() - before == kRecords; }))
-      << page->Decoder().DecodedCount() - before;
+  const uint64_t before = page->Decoder().Counters().recordsDecoded;
+  ASSERT_TRUE(PlayUntil(pty, stream, [&] { return page->Decoder().Counters().recordsDecoded - before == kRecords; }))
+      << page->Decoder().Counters().recordsDecoded - before;
   ASSERT_TRUE(f.WaitForDisplayTick());
   const Window& win = *page->window();
   for (size_t axis = 0; axis < WheelView::kAxes; ++axis) {
     EXPECT_EQ(win.Text(WheelView::kIdPositions[axis]), Format("%4.3f", kRecords + axis / 4.0));
   }
-  EXPECT_EQ(page->Decoder().DroppedBytes(), 0u);
+  EXPECT_EQ(page->Decoder().Counters().bytesDropped, 0u);
   EXPECT_EQ(page->Decoder().OverlongCount(), 0u);
 }
 

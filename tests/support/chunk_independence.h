@@ -12,7 +12,17 @@
 //       [](const RtOutputDecoder& d) { return Describe(d); });              // comparable result
 //
 // The snapshot may be anything with == (a string reads best in a failure, or a struct
-// with a defaulted ==); include the decoder's counters in it. Each chunk is handed over
+// with a defaulted ==); include the decoder's counters in it.
+//
+// A decoder of the one shape (core/decoder.h) needs only a fresh decoder and how to
+// write down one record; its records, in order, and its four counters are compared:
+//
+//   test::ExpectDecoderChunkIndependent(
+//       stream, [] { return RtOutputDecoder(); },
+//       [](const RtFrame& f) { return std::to_string(f.frameCount); });
+//
+// An optional last argument, state(decoder) -> string, adds what else must match
+// (bytes still buffered). Each chunk is handed over
 // in its own allocation of exactly its size, so ASan reports a decoder reading past it.
 //
 // Datagram decoders (one chunk is one message, so cuts are not theirs to ignore):
@@ -29,6 +39,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/decoder.h"
+#include "core/format.h"
 
 namespace ondrel::test {
 
@@ -96,6 +109,43 @@ void ExpectChunkIndependent(std::string_view stream, Make make, Feed feed, Snaps
     runCuts("seed " + std::to_string(seed),
             chunk_detail::RandomCuts(stream.size(), static_cast<uint32_t>(seed), options.maxChunk));
   }
+}
+
+// The counters as one line, for a snapshot.
+inline std::string DescribeCounters(const DecoderCounters& c) {
+  return Format("in %llu decoded %llu bad %llu dropped %llu", static_cast<unsigned long long>(c.bytesIn),
+                static_cast<unsigned long long>(c.recordsDecoded), static_cast<unsigned long long>(c.recordsBad),
+                static_cast<unsigned long long>(c.bytesDropped));
+}
+
+namespace chunk_detail {
+struct NoState {
+  template <typename Decoder>
+  std::string operator()(const Decoder&) const {
+    return {};
+  }
+};
+}  // namespace chunk_detail
+
+template <typename Make, typename Describe, typename State = chunk_detail::NoState>
+void ExpectDecoderChunkIndependent(std::string_view stream, Make make, Describe describe, ChunkCuts options = {},
+                                   State state = {}) {
+  using Decoder = decltype(make());
+  static_assert(StreamDecoder<Decoder>);
+  struct Fed {
+    Decoder decoder;
+    std::string records;
+  };
+  ExpectChunkIndependent(
+      stream, [&make] { return Fed{make(), {}}; },
+      [&describe](Fed& fed, std::string_view chunk) {
+        fed.decoder.Feed(AsBytes(chunk),
+                         [&](const typename Decoder::Record& record) { fed.records += describe(record) + "|"; });
+      },
+      [&state](const Fed& fed) {
+        return fed.records + "\n" + DescribeCounters(fed.decoder.Counters()) + " " + state(fed.decoder);
+      },
+      options);
 }
 
 template <typename Make, typename Feed, typename Snapshot>

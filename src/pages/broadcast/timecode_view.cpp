@@ -53,8 +53,8 @@ void TimecodeView::ShowReader(const Timecode& time) {
   }
 }
 
-void TimecodeView::OnArtNet(PageHost& host, const uint8_t* bytes, size_t length) {
-  const ArtTimecode packet = ParseArtTimecode(bytes, length);
+void TimecodeView::OnArtNet(PageHost& host, ByteSpan datagram) {
+  const ArtTimecode packet = ParseArtTimecode(datagram);
   switch (packet.status) {
     case ArtTimecodeStatus::kTooShort: return;
     case ArtTimecodeStatus::kBadId: host.Report().TracePrintf("Error: Invalid Art-Net ID\n"); return;
@@ -77,33 +77,36 @@ void TimecodeView::OnArtNet(PageHost& host, const uint8_t* bytes, size_t length)
 
 void TimecodeView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-  const auto size = static_cast<size_t>(length);
+  const ByteSpan bytes = AsBytes(data, static_cast<size_t>(length));
+  const size_t size = bytes.size();
   if (host.SerialIsOpen()) {
     // A serial line is a stream: records run on and are cut anywhere by the reads.
-    if (size >= kArtTimecodeSize && ParseArtTimecode(bytes, size).status != ArtTimecodeStatus::kBadId) {
-      OnArtNet(host, bytes, size);
+    if (size >= kArtTimecodeSize && ParseArtTimecode(bytes).status != ArtTimecodeStatus::kBadId) {
+      OnArtNet(host, bytes);
       return;
     }
-    if (const auto time = m_serialReader.Feed(bytes, size)) {
+    // Every record is read; the last one of the chunk is shown.
+    std::optional<Timecode> last;
+    m_serialReader.Feed(bytes, [&last](const Timecode& time) { last = time; });
+    if (last) {
       SetSource(1);
-      ShowReader(*time);
+      ShowReader(*last);
     }
     return;
   }
   // A datagram is one packet or one record, told apart by its length.
   if (size >= kArtTimecodeSize) {
-    OnArtNet(host, bytes, size);
+    OnArtNet(host, bytes);
     return;
   }
   if (size < kReaderRecordSize) return;
-  if (StartsWithArtNetId(bytes, size)) {
+  if (StartsWithArtNetId(bytes)) {
     // ArtPoll, ArtSync and the like from the same node: no reader sent them.
     host.Report().TracePrintf("Art-Net packet of %u bytes is no time code\n", static_cast<unsigned>(size));
     return;
   }
   SetSource(1);
-  if (const auto time = ParseReaderRecord(bytes, size)) ShowReader(*time);
+  if (const auto time = ParseReaderRecord(bytes)) ShowReader(*time);
 }
 
 }  // namespace ondrel

@@ -24,7 +24,7 @@ class TimecodeView : public Page {
   int Source() const { return g_tcSource; }
 
  private:
-  void OnArtNet(PageHost& host, const uint8_t* bytes, size_t length);
+  void OnArtNet(PageHost& host, ByteSpan datagram);
   void ShowReader(const Timecode& time);
   void SetSource(int source);
 

@@ -127,7 +127,7 @@ void VTRView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
   FollowRate(host);
   PageSink sink(host, *this);
-  m_machine.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), host.MonotonicMs(), sink);
+  m_machine.Feed(AsBytes(data, static_cast<size_t>(length)), host.MonotonicMs(), sink);
 }
 
 void VTRView::OnEvent(PageHost& host, const ControlEvent& event) {

@@ -78,11 +78,11 @@ void OscView::OnInitDialog(PageHost& /*host*/) {
 
 void OscView::OnData(PageHost& /*host*/, char* data, int length) {
   if (data == nullptr || length <= 0) return;
-  if (OscIsBundle(data, length)) {
+  OscDatagram packet = ParseOsc(AsBytes(data, static_cast<size_t>(length)));
+  if (packet.isBundle) {
     // A bundle is shown whole from the top; its time tag is not acted on.
     m_rowCounter = 0;
-    OscBundle bundle;
-    OscParseBundle(bundle, data, length);
+    OscBundle& bundle = packet.bundle;
     (void)OscBundleTimeTag(bundle);
     int result = 0;
     // Every element moves the cursor forward by at least 4 bytes, so this ends.
@@ -93,7 +93,8 @@ void OscView::OnData(PageHost& /*host*/, char* data, int length) {
     }
     return;
   }
-  if (OscParseMessage(m_message, data, length) != 0) return;
+  if (!packet.message) return;
+  m_message = *packet.message;
   const int row = m_rowCounter++;
   ShowMessage(m_message, row);
   if (m_rowCounter >= kRows) m_rowCounter = 0;

@@ -78,14 +78,16 @@ const DialogTemplate& DoggiView::Template() const {
 void DoggiView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
   Window* win = window();
-  const int before = m_packets;
-  const uint64_t shortBefore = m_decoder.ShortPackets();
-  m_decoder.Feed(
-      reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length),
-      [&](const DoggiPacket& packet) { OnPacket(host, win, packet); },
-      [&](size_t payloadBytes) { OnShortPacket(host, payloadBytes); });
+  const uint64_t before = m_decoder.Counters().recordsDecoded;
+  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)), [&](const DoggiPacket& packet) {
+    if (packet.Decoded()) {
+      OnPacket(host, win, packet);
+    } else {
+      OnShortPacket(host, packet.size);
+    }
+  });
   // Only the last packet before a display tick stays on screen, so only it is shown.
-  if (m_packets != before || m_decoder.ShortPackets() != shortBefore) ShowAtNextTick();
+  if (m_decoder.Counters().recordsDecoded != before) ShowAtNextTick();
 }
 
 void DoggiView::OnDisplayTick(PageHost& /*host*/) {

@@ -86,8 +86,10 @@ void FreedView::OnInitDialog(PageHost& /*host*/) {
 
 void FreedView::OnData(PageHost& host, char* data, int length) {
   ++m_count;
-  if (length < 0 || !m_decoder.Decode(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length))) return;
-  const FreedMessage& message = m_decoder.Last();
+  if (length < 0) return;
+  const std::optional<FreedMessage> parsed = ParseFreed(AsBytes(data, static_cast<size_t>(length)));
+  if (!parsed) return;
+  const FreedMessage& message = *parsed;
   if (Window* win = window()) {
     // The fields show the latest message at the next display tick; trace and log
     // lines are written for every message.

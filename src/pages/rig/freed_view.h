@@ -71,7 +71,6 @@ class FreedView : public Page {
   void ShowMessage(Window& win, const Shown& shown);
   void TraceVelocities(PageHost& host, Window& win, const FreedMessage& message);
 
-  FreedDecoder m_decoder;
   uint8_t m_count = 0;  // every chunk, any length; wraps from 255 to 0
   // The last decoded message, for the velocities; zero until one arrives.
   float m_prevPan = 0, m_prevTilt = 0, m_prevRoll = 0;

@@ -129,7 +129,8 @@ void CHHBView::OnInitDialog(PageHost& host) {
 }
 
 void CHHBView::OnData(PageHost& host, char* data, int length) {
-  if (length > 0) m_link.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
+  // The inputs shown are the last good packet's, which the link keeps.
+  if (length > 0) m_link.Feed(AsBytes(data, static_cast<size_t>(length)), [](const HhbInputs&) {});
   Window* win = window();
   if (win == nullptr) return;
   // Lines go with the box's packets: a line edited since the last one goes now, once.

@@ -75,18 +75,18 @@ void RTOutputView::OnInitDialog(PageHost& /*host*/) {
 void RTOutputView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
   Window* win = window();
-  const uint64_t before = m_decoder.Frames();
-  m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length), m_frame,
-                 [&](const RtFrame& frame) { OnFrame(host, win, frame); });
+  const uint64_t before = m_decoder.Counters().recordsDecoded;
+  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)), [&](const RtFrame& frame) { OnFrame(host, win, frame); });
   // Only the last frame before a display tick stays on screen, so only its rows are built.
-  if (m_decoder.Frames() != before) ShowAtNextTick();
+  if (m_decoder.Counters().recordsDecoded != before) ShowAtNextTick();
 }
 
 void RTOutputView::OnDisplayTick(PageHost& /*host*/) {
   Window* win = window();
   if (win == nullptr) return;
-  BuildRows(m_frame);
-  win->SetText(kIdFrameCount, Format(" %d ", m_frame.frameCount));
+  const RtFrame& frame = m_decoder.Last();
+  BuildRows(frame);
+  win->SetText(kIdFrameCount, Format(" %d ", frame.frameCount));
   win->SetCheck(kIdChecksumFailure, m_checksumFailure);
   win->SetText(kIdValueRow, m_valueRow);
   win->SetText(kIdVelocityRow, m_velocityRow);
@@ -104,7 +104,7 @@ void RTOutputView::OnFrame(PageHost& host, Window* win, const RtFrame& frame) {
         win->SetText(kIdStatus, "Error Sending UDP packet ");
       } else if (m_goodFrames == kReportAt) {
         win->SetText(kIdStatus, Format("Send UDP packet %d %d", static_cast<int>(frame.forwardLength),
-                                       static_cast<int>(m_decoder.Frames())));
+                                       static_cast<int>(m_decoder.Counters().recordsDecoded)));
       }
     }
   }

@@ -50,7 +50,6 @@ class RTOutputView : public Page {
 
   // All of this outlives the window: the page object lives for the whole run.
   RtOutputDecoder m_decoder;
-  RtFrame m_frame;                  // the last decoded frame
   bool m_checksumFailure = false;   // the last decoded frame failed its checksum
   int m_goodFrames = 0;             // 1 to 50, then back to 0
   std::string m_valueRow;           // rows of the last decoded frame

@@ -26,10 +26,10 @@ class RecordInput {
 
   // Hands every record the chunk completes to onRecord(std::string_view).
   template <typename OnRecord>
-  void Feed(PageHost& host, std::string_view bytes, OnRecord&& onRecord) {
+  void Feed(PageHost& host, ByteSpan bytes, OnRecord&& onRecord) {
     if (!host.SerialIsOpen() && !host.TcpIsOpen()) {
       Reset();
-      onRecord(bytes);  // a datagram is a record as it stands
+      onRecord(AsText(bytes));  // a datagram is a record as it stands
       return;
     }
     const uint64_t endsBefore = m_lines.LineEnds();

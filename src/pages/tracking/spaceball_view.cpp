@@ -39,8 +39,8 @@ std::string SpaceballView::PacketText(const SpaceballChunk& chunk) {
 
 void SpaceballView::OnData(PageHost& host, char* data, int length) {
   if (length <= 0) return;
-  const SpaceballChunk chunk = m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length));
-  const std::string packet = PacketText(chunk);
+  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)), [](const SpaceballPacket&) {});
+  const std::string packet = PacketText(m_decoder.LastChunk());
   host.Report().TracePrintf("%s", packet.c_str());
   if (Window* win = window()) {
     win->SetText(kIdPacket, packet);

@@ -79,7 +79,7 @@ void TrackerView::OnInitDialog(PageHost& /*host*/) {
 
 void TrackerView::OnData(PageHost& host, char* data, int length) {
   if (length < 1) return;
-  m_input.Feed(host, std::string_view(data, static_cast<size_t>(length)),
+  m_input.Feed(host, AsBytes(data, static_cast<size_t>(length)),
                [&](std::string_view record) { OnRecord(host, record); });
 }
 

@@ -53,9 +53,15 @@ void WheelView::OnData(PageHost& /*host*/, char* data, int length) {
   if (Window* win = window()) {
     for (int id : kIdBars) win->SetRange(id, 0, kBarRange);
   }
-  WheelRecord record;
-  if (length <= 0 || !m_decoder.ParseWheelRecord(data, static_cast<size_t>(length), record)) return;
-  Show(record);
+  if (length <= 0) return;
+  // Every record in the chunk is decoded and counted; only the newest is shown.
+  WheelRecord newest;
+  bool any = false;
+  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)), [&](const WheelRecord& record) {
+    newest = record;
+    any = true;
+  });
+  if (any) Show(newest);
 }
 
 void WheelView::Show(const WheelRecord& record) {

@@ -36,7 +36,7 @@ DoggicamDecoder::Ended DoggicamDecoder::Step(uint8_t byte) {
       if (byte == kStart) {
         Restart();
       } else {
-        ++m_dropped;
+        ++m_counters.bytesDropped;
       }
       return Ended::kNothing;
     case State::kEscaped:
@@ -53,19 +53,20 @@ DoggicamDecoder::Ended DoggicamDecoder::Step(uint8_t byte) {
     case State::kCollect:
       if (byte == kStart) {
         // The packet was cut off: it is lost, the new one starts here.
-        if (m_size > 0) ++m_bad;
+        if (m_size > 0) ++m_counters.recordsBad;
         Restart();
         return Ended::kNothing;
       }
       if (byte == kEnd) {
         m_state = State::kSeek;
         if (!Parse(m_payload.data(), m_size, m_packet)) {
-          ++m_bad;
-          ++m_short;
+          // Too short to decode: bad, and handed on by its size.
+          ++m_counters.recordsBad;
+          ++m_counters.recordsDecoded;
           m_shortSize = m_size;
           return Ended::kShort;
         }
-        ++m_packets;
+        ++m_counters.recordsDecoded;
         return Ended::kGood;
       }
       if (byte == kEscape) {

@@ -18,10 +18,16 @@
 // by its size only, so a page can say such packets arrive), one longer than the
 // payload buffer, an escape right before an end or start byte, and a packet cut off by
 // the next start byte. Bytes outside packets are counted as dropped.
+//
+// Counters: every parsed packet is handed on and counted in recordsDecoded (one that
+// fails its checksum too, flagged: the page decides whether to check), and so is a short
+// payload, by its size only (Decoded() false); recordsBad counts the broken packets
+// above, short ones included, which are the only broken ones handed on.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+
+#include "core/decoder.h"
 
 namespace ondrel {
 
@@ -36,6 +42,8 @@ struct DoggiPacket {
   uint32_t checksum = 0;          // as sent
   uint32_t computedChecksum = 0;  // from payload bytes 0 to 19
   bool checksumOk = false;
+  // False for a payload too short to decode: only its size is set.
+  bool Decoded() const { return size >= kFieldBytes; }
 
   // Raw counts and shown values.
   static int32_t RawCount(int32_t value24) { return value24 * 16; }
@@ -57,29 +65,26 @@ class DoggicamDecoder {
   // Sum mod 2^32 of the five big-endian words at payload offsets 0 to 16.
   static uint32_t Checksum(const uint8_t* payload);
 
-  // Every packet the chunk completes goes to onPacket(const DoggiPacket&), and every
-  // payload too short to decode to onShort(size_t payloadBytes), in order; a packet
-  // may straddle any number of chunks.
-  template <typename OnPacket, typename OnShort>
-  void Feed(const uint8_t* data, size_t length, OnPacket&& onPacket, OnShort&& onShort) {
-    if (data == nullptr) return;
-    for (size_t i = 0; i < length; ++i) {
-      switch (Step(data[i])) {
-        case Ended::kGood: onPacket(static_cast<const DoggiPacket&>(m_packet)); break;
-        case Ended::kShort: onShort(m_shortSize); break;
+  using Record = DoggiPacket;
+  // Every packet the chunk completes goes to the sink, in order, and every payload too
+  // short to decode as a packet of its size only; a packet may straddle any number of
+  // chunks.
+  void Feed(ByteSpan bytes, RecordSink<DoggiPacket> sink) {
+    m_counters.bytesIn += bytes.size();
+    for (const uint8_t byte : bytes) {
+      switch (Step(byte)) {
+        case Ended::kGood: sink(static_cast<const DoggiPacket&>(m_packet)); break;
+        case Ended::kShort: {
+          DoggiPacket brief;
+          brief.size = m_shortSize;
+          sink(static_cast<const DoggiPacket&>(brief));
+          break;
+        }
         case Ended::kNothing: break;
       }
     }
   }
-  template <typename OnPacket>
-  void Feed(const uint8_t* data, size_t length, OnPacket&& onPacket) {
-    Feed(data, length, std::forward<OnPacket>(onPacket), [](size_t) {});
-  }
-
-  uint64_t Packets() const { return m_packets; }
-  uint64_t BadPackets() const { return m_bad; }  // short ones included
-  uint64_t ShortPackets() const { return m_short; }
-  uint64_t DroppedBytes() const { return m_dropped; }
+  const DecoderCounters& Counters() const { return m_counters; }
   uint64_t Escapes() const { return m_escapes; }
 
  private:
@@ -94,7 +99,7 @@ class DoggicamDecoder {
     m_size = 0;
   }
   void Bad() {
-    ++m_bad;
+    ++m_counters.recordsBad;
     m_state = State::kSeek;
   }
 
@@ -102,12 +107,11 @@ class DoggicamDecoder {
   std::array<uint8_t, kMaxPayload> m_payload{};
   size_t m_size = 0;
   DoggiPacket m_packet;
-  uint64_t m_packets = 0;
-  uint64_t m_bad = 0;
-  uint64_t m_short = 0;
   size_t m_shortSize = 0;
-  uint64_t m_dropped = 0;
+  DecoderCounters m_counters;
   uint64_t m_escapes = 0;
 };
+
+static_assert(StreamDecoder<DoggicamDecoder>);
 
 }  // namespace ondrel

@@ -5,9 +5,7 @@
 namespace ondrel {
 namespace {
 
-int32_t Signed24At(const std::array<uint8_t, FreedDecoder::kSize>& bytes, size_t offset) {
-  return SignExtend24(LoadU24Be(bytes.data() + offset));
-}
+int32_t Signed24At(const uint8_t* bytes, size_t offset) { return SignExtend24(LoadU24Be(bytes + offset)); }
 
 // Single precision throughout. A 24-bit field converts to float exactly, and 1/32768 is a
 // power of two, so these give the same floats as the protocol's usual form (the field in
@@ -26,7 +24,9 @@ uint8_t FreedDecoder::Checksum(const uint8_t* bytes, size_t count) {
   return static_cast<uint8_t>(0x40 - sum);
 }
 
-FreedMessage FreedDecoder::Parse(const std::array<uint8_t, kSize>& bytes) {
+std::optional<FreedMessage> ParseFreed(ByteSpan datagram) {
+  if (datagram.size() != FreedDecoder::kSize) return std::nullopt;
+  const uint8_t* bytes = datagram.data();
   FreedMessage message;
   message.type = bytes[0];
   message.cameraId = bytes[1];
@@ -38,29 +38,17 @@ FreedMessage FreedDecoder::Parse(const std::array<uint8_t, kSize>& bytes) {
   message.rawZ = Signed24At(bytes, 17);
   message.zoom = Signed24At(bytes, 20);
   message.focus = Signed24At(bytes, 23);
-  message.pan = AngleFromRaw(message.rawPan);
-  message.tilt = AngleFromRaw(message.rawTilt);
-  message.roll = AngleFromRaw(message.rawRoll);
-  message.x = PositionFromRaw(message.rawX);
-  message.y = PositionFromRaw(message.rawY);
-  message.z = PositionFromRaw(message.rawZ);
+  message.pan = FreedDecoder::AngleFromRaw(message.rawPan);
+  message.tilt = FreedDecoder::AngleFromRaw(message.rawTilt);
+  message.roll = FreedDecoder::AngleFromRaw(message.rawRoll);
+  message.x = FreedDecoder::PositionFromRaw(message.rawX);
+  message.y = FreedDecoder::PositionFromRaw(message.rawY);
+  message.z = FreedDecoder::PositionFromRaw(message.rawZ);
   message.userByte1 = bytes[26];
   message.userByte2 = bytes[27];
-  message.checksumByte = bytes[kChecksumOffset];
-  message.computedChecksum = Checksum(bytes.data(), kChecksumOffset);
+  message.checksumByte = bytes[FreedDecoder::kChecksumOffset];
+  message.computedChecksum = FreedDecoder::Checksum(bytes, FreedDecoder::kChecksumOffset);
   return message;
-}
-
-bool FreedDecoder::Decode(const uint8_t* data, size_t length) {
-  if (data == nullptr || length != kSize) {
-    ++m_ignored;
-    return false;
-  }
-  std::array<uint8_t, kSize> bytes;
-  for (size_t i = 0; i < kSize; ++i) bytes[i] = data[i];
-  m_last = Parse(bytes);
-  ++m_decoded;
-  return true;
 }
 
 }  // namespace ondrel

@@ -19,6 +19,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "core/decoder.h"
 
 namespace ondrel {
 
@@ -40,31 +43,21 @@ struct FreedMessage {
   bool operator==(const FreedMessage&) const = default;
 };
 
-// Decodes one chunk as one message. A chunk is a message only when it is exactly
-// kSize bytes long; anything else is counted and dropped.
+// The message of one datagram. A datagram is a message only when it is exactly
+// FreedDecoder::kSize bytes long; anything else gives nothing.
+std::optional<FreedMessage> ParseFreed(ByteSpan datagram);
+
+// The layout's constants and conversions.
 class FreedDecoder {
  public:
   static constexpr size_t kSize = 29;
   static constexpr size_t kChecksumOffset = 28;
 
-  // True when the chunk was a message; Last() then holds it. Other chunks leave Last() alone.
-  bool Decode(const uint8_t* data, size_t length);
-  const FreedMessage& Last() const { return m_last; }
-  uint32_t DecodedCount() const { return m_decoded; }
-  uint32_t IgnoredCount() const { return m_ignored; }
-
-  // The parse of exactly kSize bytes, without state.
-  static FreedMessage Parse(const std::array<uint8_t, kSize>& bytes);
   // 0x40 minus the sum of the first count bytes, modulo 256 (count is 28 for a message).
   static uint8_t Checksum(const uint8_t* bytes, size_t count);
   // A sign-extended 24-bit field in degrees (angles) or metres (positions).
   static float AngleFromRaw(int32_t raw);
   static float PositionFromRaw(int32_t raw);
-
- private:
-  FreedMessage m_last;
-  uint32_t m_decoded = 0;  // both wrap after 2^32 chunks
-  uint32_t m_ignored = 0;
 };
 
 }  // namespace ondrel

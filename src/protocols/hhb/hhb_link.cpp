@@ -38,7 +38,7 @@ void HhbLink::Reset() {
   m_frame.Clear();
   m_frame.ResetCounters();
   m_inputs = HhbInputs{};
-  m_goodPackets = 0;
+  m_counters = {};
 
   // Keep only the rest of a packet that has begun to leave.
   std::array<uint8_t, kQueueCapacity> rest{};
@@ -57,19 +57,19 @@ void HhbLink::Reset() {
 
 // ---- Receive ----
 
-size_t HhbLink::Feed(const uint8_t* data, size_t length) {
-  const uint64_t before = m_goodPackets;
-  size_t offset = 0;
-  while (offset < length) {
+void HhbLink::Feed(ByteSpan bytes, RecordSink<HhbInputs> sink) {
+  m_counters.bytesIn += bytes.size();
+  while (!bytes.empty()) {
     // After a parse at most 19 bytes wait, so every turn takes at least 81; what does
     // not fit waits for the next turn and counts as nothing dropped.
-    offset += m_frame.AppendWhatFits(data + offset, length - offset);
-    ParseFrames();
+    bytes = bytes.subspan(m_frame.AppendWhatFits(bytes.data(), bytes.size()));
+    ParseFrames(sink);
   }
-  return static_cast<size_t>(m_goodPackets - before);
+  m_counters.recordsBad = m_frame.BadFrames();
+  m_counters.bytesDropped = m_frame.DroppedBytes();
 }
 
-void HhbLink::ParseFrames() {
+void HhbLink::ParseFrames(RecordSink<HhbInputs> sink) {
   while (!m_frame.empty()) {
     if (m_frame[0] != kStatusType) {
       m_frame.Discard(1);
@@ -85,8 +85,9 @@ void HhbLink::ParseFrames() {
     std::copy_n(packet + 1, m_inputs.keySwitch.size(), m_inputs.keySwitch.begin());
     std::copy_n(packet + 9, m_inputs.analog.size(), m_inputs.analog.begin());
     m_inputs.encoder = LoadU16Be(packet + 17);
-    ++m_goodPackets;
+    ++m_counters.recordsDecoded;
     m_frame.Consume(kStatusSize);
+    sink(m_inputs);
   }
 }
 

@@ -17,6 +17,9 @@
 // A wrong type byte or a bad checksum drops one byte, so the parser resyncs on the
 // next 0x01 that starts a good packet.
 //
+// Counters: every good status packet is handed on (recordsDecoded); a bad checksum is
+// recordsBad; bytes skipped while looking for a packet's start are bytesDropped.
+//
 // Host to box:
 //   LCD line, 23 bytes: 0x02, line index 0 to 3, 20 text bytes padded with spaces, checksum
 //   LEDs, 6 bytes: 0x03, LED 1 to 4 each (upper-row value << 4 | lower-row value), checksum
@@ -30,6 +33,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/decoder.h"
 #include "core/reassembly_buffer.h"
 
 namespace ondrel {
@@ -84,16 +88,15 @@ class HhbLink {
   void Reset();
 
   // ---- Receive ----
+  using Record = HhbInputs;
   // Takes a chunk of any length (a datagram may exceed the frame buffer: it goes in
-  // turns) and returns the number of good status packets it completed.
-  size_t Feed(const uint8_t* data, size_t length);
-  const HhbInputs& Inputs() const { return m_inputs; }
+  // turns) and hands the inputs of every good status packet it completes to the sink.
+  void Feed(ByteSpan bytes, RecordSink<HhbInputs> sink);
+  const DecoderCounters& Counters() const { return m_counters; }
+  const HhbInputs& Inputs() const { return m_inputs; }  // as the last good packet gave them
   uint8_t KeySwitchByte(int n) const;  // status byte n, 1 to 8
   uint8_t AnalogByte(int n) const;     // status byte n, 9 to 16
   uint16_t Encoder() const { return m_inputs.encoder; }
-  uint64_t GoodPackets() const { return m_goodPackets; }
-  uint64_t BadChecksums() const { return m_frame.BadFrames(); }
-  uint64_t DroppedBytes() const { return m_frame.DroppedBytes(); }
   size_t BufferedBytes() const { return m_frame.size(); }
 
   // ---- Transmit ----
@@ -136,7 +139,7 @@ class HhbLink {
   static std::array<uint8_t, kStatusSize> StatusPacket(const HhbInputs& inputs);
 
  private:
-  void ParseFrames();
+  void ParseFrames(RecordSink<HhbInputs> sink);
   bool QueuePacket(const uint8_t* bytes, size_t size);
   void FlushLeds();
 
@@ -147,7 +150,7 @@ class HhbLink {
 
   ReassemblyBuffer<kQueueCapacity> m_frame{OverflowRule::kRejectNew};
   HhbInputs m_inputs;
-  uint64_t m_goodPackets = 0;
+  DecoderCounters m_counters;
 
   ReassemblyBuffer<kQueueCapacity> m_tx{OverflowRule::kRejectNew};
   size_t m_packetLeft = 0;  // bytes still to go of the packet now leaving
@@ -158,5 +161,7 @@ class HhbLink {
   bool m_ledsQueuedOnce = false;
   bool m_ledsPending = false;
 };
+
+static_assert(StreamDecoder<HhbLink>);
 
 }  // namespace ondrel

@@ -62,15 +62,20 @@ void RtOutputDecoder::SetAxes(int axes) {
   m_axes = axes < kMinAxes ? kMinAxes : axes > kMaxAxes ? kMaxAxes : axes;
 }
 
-size_t RtOutputDecoder::Append(const uint8_t* data, size_t length) {
-  if (data == nullptr) return 0;
-  // Taken in turns (kRejectNew): the caller decodes between turns, so nothing is lost.
-  const size_t taken = length < m_buffer.space() ? length : m_buffer.space();
-  m_buffer.Append(data, taken);
-  return taken;
+void RtOutputDecoder::Feed(ByteSpan bytes, RecordSink<RtFrame> sink) {
+  m_counters.bytesIn += bytes.size();
+  while (!bytes.empty()) {
+    // Taken in turns (kRejectNew): frames are decoded between turns, so nothing is lost.
+    const size_t taken = m_buffer.AppendWhatFits(bytes.data(), bytes.size());
+    bytes = bytes.subspan(taken);
+    while (Next()) sink(m_frame);
+    if (taken == 0) break;  // cannot happen: Next leaves less than a frame and a sync word buffered
+  }
+  m_counters.bytesDropped = m_buffer.DroppedBytes();
 }
 
-bool RtOutputDecoder::Next(RtFrame& frame) {
+bool RtOutputDecoder::Next() {
+  RtFrame& frame = m_frame;
   const size_t size = m_buffer.size();
   const uint8_t* bytes = m_buffer.data();
   size_t sync = 0;
@@ -89,8 +94,8 @@ bool RtOutputDecoder::Next(RtFrame& frame) {
     frame.velocities[i] = (frame.values[i] - m_previous[i]) * kVelocityScale;
     m_previous[i] = frame.values[i];
   }
-  ++m_frames;
-  if (!frame.checksumOk) m_buffer.CountBadFrame();
+  ++m_counters.recordsDecoded;
+  if (!frame.checksumOk) ++m_counters.recordsBad;
   m_buffer.Consume(FrameLength(m_axes));
   return true;
 }

@@ -16,10 +16,14 @@
 // word are dropped (counted). A frame whose checksum fails is still decoded and counted
 // bad. Every complete frame is decoded, whatever the chunks the stream came in; the
 // last frame of a stream waits for the next sync word.
+//
+// Counters: every frame decoded is handed on and counted in recordsDecoded, a failed
+// checksum among them also in recordsBad; bytes before a sync word are bytesDropped.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/decoder.h"
 #include "core/reassembly_buffer.h"
 
 namespace ondrel {
@@ -76,34 +80,26 @@ class RtOutputDecoder {
   void SetAxes(int axes);
   int Axes() const { return m_axes; }
 
-  // Buffers what fits of the chunk and returns how many bytes it took.
-  size_t Append(const uint8_t* data, size_t length);
-  // Decodes the next complete frame in the buffer; false when there is none yet.
-  bool Next(RtFrame& frame);
-  // The whole chunk: appended in turns and every frame it completes handed to
-  // onFrame(const RtFrame&) in order, so no chunk size can overflow the buffer.
-  template <typename OnFrame>
-  void Feed(const uint8_t* data, size_t length, RtFrame& frame, OnFrame&& onFrame) {
-    while (length > 0) {
-      const size_t taken = Append(data, length);
-      data += taken;
-      length -= taken;
-      while (Next(frame)) onFrame(static_cast<const RtFrame&>(frame));
-      if (taken == 0) break;  // cannot happen: Next leaves less than a frame and a sync word buffered
-    }
-  }
-
-  uint64_t Frames() const { return m_frames; }
-  uint64_t GoodFrames() const { return m_frames - m_buffer.BadFrames(); }
-  uint64_t BadFrames() const { return m_buffer.BadFrames(); }
-  uint64_t DroppedBytes() const { return m_buffer.DroppedBytes(); }
+  using Record = RtFrame;
+  // The whole chunk: appended in turns and every frame it completes handed to the sink
+  // in order, so no chunk size can overflow the buffer.
+  void Feed(ByteSpan bytes, RecordSink<RtFrame> sink);
+  const DecoderCounters& Counters() const { return m_counters; }
+  // The last frame decoded (axes 0 before the first).
+  const RtFrame& Last() const { return m_frame; }
   size_t Buffered() const { return m_buffer.size(); }
 
  private:
+  // Decodes the next complete frame in the buffer into m_frame; false when there is none yet.
+  bool Next();
+
   ReassemblyBuffer<kBufferSize> m_buffer{OverflowRule::kRejectNew};
   int m_axes = kMinAxes;
   std::array<float, kMaxAxes> m_previous{};
-  uint64_t m_frames = 0;
+  RtFrame m_frame;
+  DecoderCounters m_counters;
 };
+
+static_assert(StreamDecoder<RtOutputDecoder>);
 
 }  // namespace ondrel

@@ -11,11 +11,14 @@
 // out as soon as it is there, so the queue never holds more than 16 bytes between
 // chunks; a chunk larger than the free room is queued in turns, packets taken between
 // the turns, and no byte is ever dropped.
+//
+// Counters: every packet is handed on and counted in recordsDecoded; nothing marks a
+// packet bad, and no byte is dropped.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "core/decoder.h"
 #include "core/reassembly_buffer.h"
 
 namespace ondrel {
@@ -42,19 +45,22 @@ class SpaceballDecoder {
 
   static constexpr size_t PacketLength(uint8_t first) { return (first & 0x0Fu) + 2u; }
 
-  // Queues one chunk and takes out every whole packet, appending them to packets
-  // when given.
-  SpaceballChunk Feed(const uint8_t* data, size_t length, std::vector<SpaceballPacket>* packets = nullptr);
-
+  using Record = SpaceballPacket;
+  // Queues one chunk and hands every whole packet to the sink.
+  void Feed(ByteSpan bytes, RecordSink<SpaceballPacket> sink);
+  const DecoderCounters& Counters() const { return m_counters; }
+  // What the last chunk left to show (the page shows the queue's head per chunk).
+  const SpaceballChunk& LastChunk() const { return m_chunk; }
   size_t Queued() const { return m_queue.size(); }
-  uint64_t PacketCount() const { return m_packetCount; }
-  uint64_t DroppedBytes() const { return m_queue.DroppedBytes(); }
 
  private:
-  size_t TakePackets(std::vector<SpaceballPacket>* packets);
+  size_t TakePackets(RecordSink<SpaceballPacket> sink);
 
   ReassemblyBuffer<kQueueSize> m_queue{OverflowRule::kRejectNew};
-  uint64_t m_packetCount = 0;
+  SpaceballChunk m_chunk;
+  DecoderCounters m_counters;
 };
+
+static_assert(StreamDecoder<SpaceballDecoder>);
 
 }  // namespace ondrel

@@ -17,13 +17,14 @@ uint8_t ToBcd(uint8_t value) { return static_cast<uint8_t>((value / 10) << 4 | (
 
 }  // namespace
 
-bool StartsWithArtNetId(const uint8_t* data, size_t length) {
-  return data != nullptr && length >= sizeof kArtNetId && std::memcmp(data, kArtNetId, sizeof kArtNetId) == 0;
+bool StartsWithArtNetId(ByteSpan bytes) {
+  return bytes.size() >= sizeof kArtNetId && std::memcmp(bytes.data(), kArtNetId, sizeof kArtNetId) == 0;
 }
 
-ArtTimecode ParseArtTimecode(const uint8_t* data, size_t length) {
+ArtTimecode ParseArtTimecode(ByteSpan datagram) {
   ArtTimecode result;
-  if (data == nullptr || length < kArtTimecodeSize) return result;
+  if (datagram.size() < kArtTimecodeSize) return result;
+  const uint8_t* data = datagram.data();
   if (std::memcmp(data, kArtNetId, sizeof kArtNetId) != 0) {
     result.status = ArtTimecodeStatus::kBadId;
     return result;
@@ -69,8 +70,10 @@ Timecode DecodeReaderTime(const uint8_t* bcd) {
   return {Bcd(bcd[3], 0x0F), Bcd(bcd[2], 0x0F), Bcd(bcd[1], 0x0F), Bcd(bcd[0], 0x03)};
 }
 
-std::optional<Timecode> ParseReaderRecord(const uint8_t* data, size_t length) {
-  if (data == nullptr || length < kReaderRecordSize || length >= kArtTimecodeSize) return std::nullopt;
+std::optional<Timecode> ParseReaderRecord(ByteSpan datagram) {
+  const uint8_t* data = datagram.data();
+  const size_t length = datagram.size();
+  if (length < kReaderRecordSize || length >= kArtTimecodeSize) return std::nullopt;
   for (size_t i = 0; i + kReaderRecordSize <= length; ++i) {
     if (data[i] == kReaderMarker) return DecodeReaderTime(data + i + 6);
   }
@@ -82,13 +85,11 @@ std::array<uint8_t, kReaderRecordSize> EncodeReaderRecord(const Timecode& time) 
           ToBcd(time.hours)};
 }
 
-std::optional<Timecode> ReaderRecordStream::Feed(const uint8_t* data, size_t length) {
-  std::optional<Timecode> last;
-  while (length > 0) {
+void ReaderRecordStream::Feed(ByteSpan bytes, RecordSink<Timecode> sink) {
+  m_counters.bytesIn += bytes.size();
+  while (!bytes.empty()) {
     // Take what fits, then free the room by taking records out: nothing is lost.
-    const size_t taken = m_buffer.Append(data, length < m_buffer.space() ? length : m_buffer.space());
-    data += taken;
-    length -= taken;
+    bytes = bytes.subspan(m_buffer.AppendWhatFits(bytes.data(), bytes.size()));
     for (;;) {
       const size_t marker = m_buffer.FindByte(kReaderMarker);
       if (marker == m_buffer.npos) {
@@ -97,12 +98,13 @@ std::optional<Timecode> ReaderRecordStream::Feed(const uint8_t* data, size_t len
       }
       m_buffer.Discard(marker);
       if (m_buffer.size() < kReaderRecordSize) break;
-      last = DecodeReaderTime(m_buffer.data() + 6);
-      ++m_records;
+      const Timecode time = DecodeReaderTime(m_buffer.data() + 6);
+      ++m_counters.recordsDecoded;
       m_buffer.Consume(kReaderRecordSize);
+      sink(time);
     }
   }
-  return last;
+  m_counters.bytesDropped = m_buffer.DroppedBytes();
 }
 
 }  // namespace ondrel

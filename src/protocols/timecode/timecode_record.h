@@ -23,6 +23,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/decoder.h"
 #include "core/reassembly_buffer.h"
 
 namespace ondrel {
@@ -54,11 +55,11 @@ struct ArtTimecode {
   Timecode time;  // set when status is kOk
 };
 
-ArtTimecode ParseArtTimecode(const uint8_t* data, size_t length);
+ArtTimecode ParseArtTimecode(ByteSpan datagram);
 // The bytes open with the Art-Net ID ("Art-Net" and a zero byte): an Art-Net packet of
 // some kind (ArtPoll, ArtSync and others are shorter than a time code), never a
 // reader record.
-bool StartsWithArtNetId(const uint8_t* data, size_t length);
+bool StartsWithArtNetId(ByteSpan bytes);
 // "Film (24fps)", "EBU (25fps)", "DF (29.97fps)", "SMPTE (30fps)" or "Unknown".
 std::string_view ArtTimecodeTypeText(uint8_t type);
 std::array<uint8_t, kArtTimecodeSize> EncodeArtTimecode(const Timecode& time, uint8_t type, int version = 14);
@@ -67,23 +68,25 @@ std::array<uint8_t, kArtTimecodeSize> EncodeArtTimecode(const Timecode& time, ui
 Timecode DecodeReaderTime(const uint8_t* bcd);
 // The record of one datagram: the first marker among bytes 0 to length - 10, or
 // nothing (also for lengths outside 10 to 18).
-std::optional<Timecode> ParseReaderRecord(const uint8_t* data, size_t length);
+std::optional<Timecode> ParseReaderRecord(ByteSpan datagram);
 // A record with ignored bytes of zero; each field must be 0 to 99.
 std::array<uint8_t, kReaderRecordSize> EncodeReaderRecord(const Timecode& time);
 
 // Reader records from a serial line: a record split across reads is put back together.
-// Bytes before a marker are discarded as garbage; a marker waits for its nine bytes.
+// Bytes before a marker are discarded as garbage (bytesDropped); a marker waits for its
+// nine bytes. Every record is handed on (recordsDecoded); none is found bad.
 class ReaderRecordStream {
  public:
-  // Feeds bytes; returns the last record completed by them, if any.
-  std::optional<Timecode> Feed(const uint8_t* data, size_t length);
-  uint32_t RecordCount() const { return m_records; }
-  uint64_t DroppedBytes() const { return m_buffer.DroppedBytes(); }
+  using Record = Timecode;
+  void Feed(ByteSpan bytes, RecordSink<Timecode> sink);
+  const DecoderCounters& Counters() const { return m_counters; }
   void Reset() { m_buffer.Clear(); }
 
  private:
   ReassemblyBuffer<64> m_buffer{OverflowRule::kRejectNew};
-  uint32_t m_records = 0;  // wraps after 2^32 records
+  DecoderCounters m_counters;
 };
+
+static_assert(StreamDecoder<ReaderRecordStream>);
 
 }  // namespace ondrel

@@ -7,10 +7,14 @@
 //
 // Overflow rule: a line longer than Capacity is dropped whole, up to its line end,
 // and counted; the next line is read normally.
+//
+// Counters: every line is handed on (recordsDecoded); an overlong line is recordsBad and
+// its bytes (not its line end) bytesDropped.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "core/decoder.h"
 #include "core/reassembly_buffer.h"
 
 namespace ondrel {
@@ -18,26 +22,31 @@ namespace ondrel {
 template <size_t Capacity>
 class RecordLines {
  public:
-  // Calls onLine(text) for every line completed by bytes, without its line end.
-  template <typename OnLine>
-  void Feed(std::string_view bytes, OnLine&& onLine) {
+  using Record = std::string_view;
+  // Hands the sink every line completed by the bytes, without its line end.
+  void Feed(ByteSpan chunk, RecordSink<std::string_view> onLine) {
+    m_counters.bytesIn += chunk.size();
+    std::string_view bytes = AsText(chunk);
     if (m_afterCr && !bytes.empty() && bytes.front() == '\n') bytes.remove_prefix(1);  // the LF of a CR LF
     m_afterCr = false;
     while (!bytes.empty()) {
       const size_t end = bytes.find_first_of("\r\n");
       const std::string_view part = bytes.substr(0, end);
       if (m_skipping) {
-        m_droppedBytes += part.size();
+        m_counters.bytesDropped += part.size();
       } else if (part.size() > m_line.space()) {
-        m_droppedBytes += m_line.size() + part.size();
+        m_counters.bytesDropped += m_line.size() + part.size();
         m_line.Clear();
         m_skipping = true;
-        ++m_overlongLines;
+        ++m_counters.recordsBad;
       } else {
         m_line.Append(part.data(), part.size());
       }
       if (end == std::string_view::npos) return;
-      if (!m_skipping) onLine(m_line.view());
+      if (!m_skipping) {
+        ++m_counters.recordsDecoded;
+        onLine(m_line.view());
+      }
       m_line.Clear();
       m_skipping = false;
       ++m_lineEnds;
@@ -60,17 +69,17 @@ class RecordLines {
     m_afterCr = false;
   }
   bool HoldsPartialLine() const { return !m_line.empty() || m_skipping; }
-  uint64_t LineEnds() const { return m_lineEnds; }
-  uint64_t DroppedBytes() const { return m_droppedBytes; }
-  uint64_t OverlongLines() const { return m_overlongLines; }
+  const DecoderCounters& Counters() const { return m_counters; }
+  uint64_t LineEnds() const { return m_lineEnds; }  // overlong lines' ends included
 
  private:
   ReassemblyBuffer<Capacity> m_line{OverflowRule::kRejectNew};
   bool m_skipping = false;  // inside an overlong line, until its line end
   bool m_afterCr = false;   // the last byte fed was a CR that ended a line
   uint64_t m_lineEnds = 0;
-  uint64_t m_droppedBytes = 0;
-  uint64_t m_overlongLines = 0;
+  DecoderCounters m_counters;
 };
+
+static_assert(StreamDecoder<RecordLines<16>>);
 
 }  // namespace ondrel

@@ -5,11 +5,15 @@
 //   2..n+1   data
 //   n+2      checksum: the sum of bytes 0 to n+1, modulo 256
 // A frame is n + 3 bytes, so at most 18. The command code is CMD1 x 256 + CMD2.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+
+#include "core/decoder.h"
+#include "core/reassembly_buffer.h"
 
 namespace ondrel {
 
@@ -27,7 +31,58 @@ struct VtrFrame {
   size_t size = 0;
   const uint8_t* data() const { return bytes.data(); }
   std::string str() const { return std::string(reinterpret_cast<const char*>(bytes.data()), size); }
+  uint8_t ComputedChecksum() const { return size == 0 ? 0 : VtrChecksum(bytes.data(), size - 1); }
+  uint8_t ReceivedChecksum() const { return size == 0 ? 0 : bytes[size - 1]; }
+  bool ChecksumOk() const { return size > 0 && ComputedChecksum() == ReceivedChecksum(); }
 };
+
+// Frames on a byte stream. Nothing marks a frame's start: the count nibble of CMD1 says
+// how long it is and the next frame follows at once, so framing holds while no byte is
+// lost. Every whole frame is handed on as soon as it is there (recordsDecoded), one that
+// fails its checksum too, flagged and counted in recordsBad: the deck answers it. A chunk
+// larger than the buffer is taken in turns, frames out between them, so no byte is lost;
+// only DropPartial drops bytes.
+class VtrFrameDecoder {
+ public:
+  static constexpr size_t kBufferSize = 100;
+  using Record = VtrFrame;
+
+  void Feed(ByteSpan bytes, RecordSink<VtrFrame> sink) {
+    m_counters.bytesIn += bytes.size();
+    while (!bytes.empty()) {
+      // After the frames are out less than one frame waits, so every turn takes bytes.
+      bytes = bytes.subspan(m_buffer.AppendWhatFits(bytes.data(), bytes.size()));
+      while (!m_buffer.empty()) {
+        const size_t frameLength = VtrFrameLength(m_buffer[0]);
+        if (m_buffer.size() < frameLength) break;
+        VtrFrame frame;
+        frame.size = frameLength;
+        m_buffer.TakeFrame(frame.bytes.data(), frameLength);
+        ++m_counters.recordsDecoded;
+        if (!frame.ChecksumOk()) ++m_counters.recordsBad;
+        sink(frame);
+      }
+    }
+  }
+  const DecoderCounters& Counters() const { return m_counters; }
+  size_t Pending() const { return m_buffer.size(); }
+  // Drops the partial frame held (its bytes count as dropped) and returns its first
+  // bytes: for a reader that knows by the clock that the rest will never come.
+  VtrFrame DropPartial() {
+    VtrFrame partial;
+    partial.size = std::min(m_buffer.size(), kVtrMaxFrame);
+    std::copy_n(m_buffer.data(), partial.size, partial.bytes.begin());
+    m_counters.bytesDropped += m_buffer.size();
+    m_buffer.Consume(m_buffer.size());
+    return partial;
+  }
+
+ private:
+  ReassemblyBuffer<kBufferSize> m_buffer{OverflowRule::kRejectNew};
+  DecoderCounters m_counters;
+};
+
+static_assert(StreamDecoder<VtrFrameDecoder>);
 
 // A frame of command group (high nibble of CMD1), CMD2 and data; the count nibble and
 // the checksum are filled in. Data beyond 15 bytes is not sent.

@@ -193,32 +193,18 @@ std::array<uint8_t, VtrMachine::kStatusBytes> VtrMachine::StatusBytes() const {
   return s;
 }
 
-void VtrMachine::Feed(const uint8_t* data, size_t length, uint64_t nowMs, VtrSink& sink) {
-  if (data == nullptr || length == 0) return;
+void VtrMachine::Feed(ByteSpan bytes, uint64_t nowMs, VtrSink& sink) {
+  if (bytes.empty()) return;
   // A controller never pauses longer than this inside a command: what is held from
   // before is the remains of a broken one, and would swallow the start of this one.
-  if (!m_buffer.empty() && nowMs >= m_lastByteMs && nowMs - m_lastByteMs > kInterByteLimitMs) {
+  if (m_frames.Pending() > 0 && nowMs >= m_lastByteMs && nowMs - m_lastByteMs > kInterByteLimitMs) {
     VtrLogEntry entry{nowMs, VtrLogKind::kDropped, {}, "Partial command dropped"};
-    entry.frame.size = std::min(m_buffer.size(), kVtrMaxFrame);
-    std::copy_n(m_buffer.data(), entry.frame.size, entry.frame.bytes.begin());
-    m_buffer.Consume(m_buffer.size());
+    entry.frame = m_frames.DropPartial();
     ++m_droppedPartials;
     sink.Log(entry);
   }
   m_lastByteMs = nowMs;
-  while (length > 0) {
-    // Take what fits, then answer every whole frame: the buffer never holds more than
-    // one partial frame afterwards, so nothing is dropped.
-    const size_t taken = m_buffer.Append(data, std::min(length, m_buffer.space()));
-    data += taken;
-    length -= taken;
-    while (!m_buffer.empty()) {
-      const size_t frameLength = VtrFrameLength(m_buffer[0]);
-      if (m_buffer.size() < frameLength) break;
-      Answer(m_buffer.data(), frameLength, nowMs, sink);
-      m_buffer.Consume(frameLength);
-    }
-  }
+  m_frames.Feed(bytes, [&](const VtrFrame& frame) { Answer(frame.data(), frame.size, nowMs, sink); });
 }
 
 VtrFrame VtrMachine::TimeReply(uint8_t request, uint64_t nowMs, Outcome& out) const {
@@ -389,7 +375,6 @@ void VtrMachine::Answer(const uint8_t* frame, size_t length, uint64_t nowMs, Vtr
   Outcome out;
   if (computed != got) {
     ++m_checksumErrors;
-    m_buffer.CountBadFrame();
     out.name = "Checksum error";
     out.reply = MakeVtrFrame(0x10, 0x12, {kVtrNakChecksumError});
     out.replyName = "NAK checksum error";

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/reassembly_buffer.h"
+#include "core/decoder.h"
 #include "core/settings.h"
 #include "protocols/vtr/vtr_frame.h"
 #include "protocols/vtr/vtr_timecode.h"
@@ -72,7 +72,8 @@ class VtrMachine {
 
   explicit VtrMachine(VtrFrameRate rate = VtrFrameRate::k25) : m_rate(rate) {}
 
-  void Feed(const uint8_t* data, size_t length, uint64_t nowMs, VtrSink& sink);
+  // Frames the bytes (VtrFrameDecoder) and answers each whole command.
+  void Feed(ByteSpan bytes, uint64_t nowMs, VtrSink& sink);
   void Press(VtrButton button, uint64_t nowMs);
 
   // A new frame rate keeps the time code the tape stands at (a frame number the new
@@ -91,7 +92,8 @@ class VtrMachine {
   VtrMotion Motion() const { return m_motion; }
   // Status bytes 0 to 15 as status sense returns them (table in vtr_machine.cpp).
   std::array<uint8_t, kStatusBytes> StatusBytes() const;
-  size_t Pending() const { return m_buffer.size(); }
+  size_t Pending() const { return m_frames.Pending(); }
+  const DecoderCounters& FrameCounters() const { return m_frames.Counters(); }
 
   uint32_t AnsweredCount() const { return m_answered; }
   uint32_t ChecksumErrors() const { return m_checksumErrors; }
@@ -117,7 +119,7 @@ class VtrMachine {
   void CueTo(int64_t counter, uint64_t nowMs);
   void CurrentTime(uint64_t nowMs, uint8_t out[4]) const;
 
-  ReassemblyBuffer<100> m_buffer{OverflowRule::kRejectNew};
+  VtrFrameDecoder m_frames;
   uint64_t m_lastByteMs = 0;  // when the last bytes came
   VtrFrameRate m_rate;
   int64_t m_anchorCounter = 0;  // the counter at m_anchorMs

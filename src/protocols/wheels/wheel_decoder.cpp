@@ -5,38 +5,27 @@
 
 namespace ondrel {
 
-size_t WheelDecoder::Feed(const char* text, size_t length, std::vector<WheelRecord>* records) {
-  return FeedInto(text, length, records, nullptr);
-}
-
-bool WheelDecoder::ParseWheelRecord(const char* text, size_t length, WheelRecord& newest) {
-  return FeedInto(text, length, nullptr, &newest) != 0;
-}
-
-size_t WheelDecoder::FeedInto(const char* text, size_t length, std::vector<WheelRecord>* records,
-                              WheelRecord* newest) {
-  size_t count = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const char c = text[i];
+void WheelDecoder::Feed(ByteSpan bytes, RecordSink<WheelRecord> sink) {
+  m_counters.bytesIn += bytes.size();
+  for (const uint8_t byte : bytes) {
+    const char c = static_cast<char>(byte);
     if (IsMarker(c)) {
       WheelRecord record;
       if (CloseRecord(record)) {
-        ++count;
-        if (records != nullptr) records->push_back(record);
-        if (newest != nullptr) *newest = record;
+        ++m_counters.recordsDecoded;
+        sink(record);
       }
       m_text[0] = c;
       m_size = 1;
     } else if (m_size == 0) {
-      ++m_dropped;  // no record open
+      ++m_counters.bytesDropped;  // no record open
     } else if (m_size < kBufferSize) {
       m_text[m_size++] = c;
     } else {
-      ++m_dropped;
+      ++m_counters.bytesDropped;
       m_truncated = true;
     }
   }
-  return count;
 }
 
 bool WheelDecoder::CloseRecord(WheelRecord& record) {
@@ -47,6 +36,7 @@ bool WheelDecoder::CloseRecord(WheelRecord& record) {
   m_truncated = false;
   if (truncated) {
     ++m_overlong;
+    ++m_counters.recordsBad;
     return false;
   }
   return ParseBody(body, record);
@@ -57,6 +47,7 @@ bool WheelDecoder::ParseBody(std::string_view body, WheelRecord& record) {
   std::string_view token;
   if (!tokens.Next(token)) {
     ++m_empty;
+    ++m_counters.recordsBad;
     return false;
   }
   record.sequence = LeadingInt(token);
@@ -66,6 +57,7 @@ bool WheelDecoder::ParseBody(std::string_view body, WheelRecord& record) {
   m_lastSequence = record.sequence;
   if (step == 0) {
     ++m_repeats;
+    ++m_counters.recordsBad;
     return false;
   }
   while (record.valueCount < WheelRecord::kValueCount && tokens.Next(token)) {
@@ -74,9 +66,9 @@ bool WheelDecoder::ParseBody(std::string_view body, WheelRecord& record) {
   }
   if (record.valueCount == 0) {
     ++m_empty;
+    ++m_counters.recordsBad;
     return false;
   }
-  ++m_decoded;
   return true;
 }
 

@@ -15,11 +15,16 @@
 // A record whose sequence repeats the previous record's is not decoded; a record
 // without a sequence or without values is not decoded either. Every record is decoded
 // in stream order, however the stream is cut into pieces.
+//
+// Counters: decoded records are handed on (recordsDecoded); records not decoded are
+// recordsBad, broken down below (repeats, empty, overlong); text outside a record, or
+// beyond the buffer, is bytesDropped.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "core/decoder.h"
 
 namespace ondrel {
 
@@ -37,23 +42,19 @@ class WheelDecoder {
 
   static constexpr bool IsMarker(char c) { return c == 'R' || c == 'V' || c == 'X'; }
 
-  // Takes a piece of text; each record it completes and decodes is appended to records
-  // when given. Returns the number decoded.
-  size_t Feed(const char* text, size_t length, std::vector<WheelRecord>* records = nullptr);
-  // The page's reading: true when the piece completed a decoded record; newest is then
-  // the last one it completed (earlier ones in the same piece are decoded and counted too).
-  bool ParseWheelRecord(const char* text, size_t length, WheelRecord& newest);
+  using Record = WheelRecord;
+  // Takes a piece of text; each record it completes and decodes goes to the sink.
+  void Feed(ByteSpan bytes, RecordSink<WheelRecord> sink);
+  const DecoderCounters& Counters() const { return m_counters; }
 
   int LastSequence() const { return m_lastSequence; }
   size_t Buffered() const { return m_size; }
-  uint64_t DecodedCount() const { return m_decoded; }
+  // The records in recordsBad, by cause.
   uint64_t RepeatCount() const { return m_repeats; }
   uint64_t EmptyCount() const { return m_empty; }        // no sequence or no value
   uint64_t OverlongCount() const { return m_overlong; }  // dropped for outgrowing the buffer
-  uint64_t DroppedBytes() const { return m_dropped; }    // before the first marker, or beyond the buffer
 
  private:
-  size_t FeedInto(const char* text, size_t length, std::vector<WheelRecord>* records, WheelRecord* newest);
   // Ends the open record (if any); true and record filled when it decodes.
   bool CloseRecord(WheelRecord& record);
   bool ParseBody(std::string_view body, WheelRecord& record);
@@ -62,11 +63,12 @@ class WheelDecoder {
   size_t m_size = 0;        // 0, or an open record starting with its marker
   bool m_truncated = false;  // the open record lost characters to the full buffer
   int m_lastSequence = -1;
-  uint64_t m_decoded = 0;
+  DecoderCounters m_counters;
   uint64_t m_repeats = 0;
   uint64_t m_empty = 0;
   uint64_t m_overlong = 0;
-  uint64_t m_dropped = 0;
 };
+
+static_assert(StreamDecoder<WheelDecoder>);
 
 }  // namespace ondrel
