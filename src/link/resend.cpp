@@ -14,8 +14,8 @@ size_t ResendCount(const CaptureContents& contents) {
   return count;
 }
 
-ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace) {
-  ResendOutcome outcome;
+Result<size_t> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace) {
+  size_t done = 0;
   const Pacer pacer;
   const double speed = pace.asFastAsPossible ? 0.0 : pace.factor;
   bool first = true;
@@ -26,15 +26,16 @@ ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, Replay
     first = false;
     const uint64_t since = record.timeUs > firstUs ? record.timeUs - firstUs : 0;
     Pacer::WaitUntil(pacer.AtRecorded(std::chrono::microseconds(static_cast<int64_t>(since)), speed));
-    const IoResult sent = link.Send(record.bytes.data(), record.bytes.size());
-    if (!sent.ok() || sent.count != static_cast<long>(record.bytes.size())) {
-      outcome.error = Format("chunk %zu of %zu bytes: %s", outcome.sent + 1, record.bytes.size(),
-                             sent.error != 0 ? std::strerror(sent.error) : "not all of it was taken");
-      return outcome;
+    const ByteCount sent = link.Send(record.bytes.data(), record.bytes.size());
+    if (!sent.ok() || sent.value() != record.bytes.size()) {
+      return Result<size_t>::Failure(
+          sent.error(), Format("chunk %zu of %zu bytes: %s", done + 1, record.bytes.size(),
+                               sent.error() != 0 ? std::strerror(sent.error()) : "not all of it was taken"),
+          done);
     }
-    ++outcome.sent;
+    ++done;
   }
-  return outcome;
+  return done;
 }
 
 }  // namespace ondrel

@@ -9,17 +9,15 @@
 
 #include "capture/capture_reader.h"
 #include "capture/replay_pace.h"
+#include "core/result.h"
 #include "link/link_target.h"
 
 namespace ondrel {
 
-struct ResendOutcome {
-  size_t sent = 0;    // chunks sent whole
-  std::string error;  // empty when every chunk went
-};
-
 // The chunks re-sent: the received ones, in order, none empty.
 size_t ResendCount(const CaptureContents& contents);
-ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace);
+// The chunks sent whole; a failure names the chunk that did not go, with the count
+// of those before it.
+Result<size_t> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace);
 
 }  // namespace ondrel

@@ -90,11 +90,11 @@ bool AtemView::SendCommand(PageHost& host, const std::string& line, bool boxWhen
   }
   Window* win = window();
   if (win) win->SetText(kIdResponse, "");
-  const IoResult sent = host.SendTcp(line.data(), line.size());
-  if (!sent.ok() || sent.count != static_cast<long>(line.size())) {
+  const ByteCount sent = host.SendTcp(line.data(), line.size());
+  if (!sent.ok() || sent.value() != line.size()) {
     // Part of a line is no command: a send the socket could not finish is reported
     // with the code the rest of it would get.
-    host.Report().StatusPrintf("Send failed code %d\n", sent.ok() ? EWOULDBLOCK : sent.error);
+    host.Report().StatusPrintf("Send failed code %d\n", sent.ok() ? EWOULDBLOCK : sent.error());
     return false;
   }
   if (win) {

@@ -196,10 +196,10 @@ void CHHBView::Pump(PageHost& host) {
   uint32_t retryMs = static_cast<uint32_t>(HhbLink::kByteGapMs);
   if (const auto byte = m_link.DueByte(now)) {
     const uint8_t value = *byte;
-    const IoResult written = host.WriteSerial(&value, 1);
-    if (written.ok() && written.count == 1) {
+    const ByteCount written = host.WriteSerial(&value, 1);
+    if (written.ok() && written.value() == 1) {
       m_link.ByteTaken(now);
-    } else if (!written.ok() && written.error != EAGAIN && written.error != EWOULDBLOCK) {
+    } else if (!written.ok() && written.error() != EAGAIN && written.error() != EWOULDBLOCK) {
       retryMs = kRetryMs;  // the byte stays first in the queue
     }
   }
