@@ -56,15 +56,20 @@ fuzz-build: $(FUZZ_DIR)/CMakeCache.txt
 fuzz-smoke: fuzz-build
 	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 60 --stop-time $$(date -d '+2 minutes' +%H:%M:%S)
 
-# Every target for FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=3600), one after the other;
+# Every target for FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=3600), one after the other,
+# at the lowest priority. Each grows its corpus kept in fuzz/corpus/<target>/, which is
+# then minimised again (-merge=1), so the next run starts where this one ended;
 # findings land in $(FUZZ_DIR)/fuzz-work/<target>/.
 fuzz: fuzz-build
 	cd $(FUZZ_DIR) && ./fuzz/ondrel_fuzz_seeds fuzz-corpus && \
 	for t in fuzz/ondrel_*_fuzz; do n=$$(basename $$t .cpp); n=$${n#ondrel_}; \
-	  mkdir -p fuzz-work/$$n/corpus; echo "== $$n"; \
-	  $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-	    -artifact_prefix=fuzz-work/$$n/finding- fuzz-work/$$n/corpus fuzz-corpus/$$n 2>&1 | \
+	  kept=$(CURDIR)/fuzz/corpus/$$n; mkdir -p fuzz-work/$$n $$kept; echo "== $$n"; \
+	  nice -n 19 $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=fuzz-work/$$n/finding- $$kept fuzz-corpus/$$n 2>&1 | \
 	    grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)|cov:" | tail -3 || exit 1; \
+	  rm -rf fuzz-work/$$n/merged && mkdir fuzz-work/$$n/merged && \
+	  nice -n 19 $$t -merge=1 fuzz-work/$$n/merged $$kept >/dev/null 2>&1 && \
+	  rm -f $$kept/* && cp fuzz-work/$$n/merged/* $$kept/ || exit 1; \
 	done
 
 run: build

@@ -18,10 +18,13 @@ bool Same(const ondrel::CaptureRecord& a, const ondrel::CaptureRecord& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
+  // The cut is the input's last eight bytes (integers come from the end); the file is
+  // everything before them.
   const size_t cut = in.ConsumeIntegral<size_t>();
   const std::string file = in.ConsumeRemainingBytesAsString();
   const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
   const ondrel::CaptureContents whole = ondrel::ParseCapture(bytes, file.size());
+  ondrel::fuzz::SeedReaches(size, !whole.records.empty(), "a replayed record");
   if (whole.error.find('\n') != std::string::npos) ondrel::fuzz::Finding("a message of more than one line");
 
   const ondrel::CaptureContents part = ondrel::ParseCapture(bytes, file.empty() ? 0 : cut % file.size());
@@ -33,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::pair<ondrel::CaptureInterface, ondrel::CaptureRecord>> again;
   for (const ondrel::CaptureRecord& record : whole.records) {
     if (record.interfaceId >= whole.interfaces.size()) ondrel::fuzz::Finding("a record on an unknown interface");
+    if (whole.interfaces[record.interfaceId].link != record.link) {
+      ondrel::fuzz::Finding("a record on another link than its interface");
+    }
     // Datagrams longer than IPv4 carries are cut when written: leave them out.
     if (record.bytes.size() > 65535 - ondrel::pcapng::kIpv4UdpHeaderBytes) return 0;
     again.emplace_back(whole.interfaces[record.interfaceId], record);

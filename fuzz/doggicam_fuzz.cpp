@@ -13,7 +13,7 @@ struct Seen {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::WholeAndCut<Seen>(
+  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
       in, 90, [] { return Seen{}; },
       [](Seen& s, const uint8_t* bytes, size_t n) {
         s.decoder.Feed(bytes, n, [&](const ondrel::DoggiPacket&) { s.packets.emplace_back(); });
@@ -22,5 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.packets.size(), s.decoder.Packets(), s.decoder.BadPackets(), s.decoder.DroppedBytes(),
                                s.decoder.Escapes());
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded packet");
   return 0;
 }

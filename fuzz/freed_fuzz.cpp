@@ -10,6 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decoder.Decode(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
     ++chunks;
   }
+  ondrel::fuzz::SeedReaches(size, decoder.DecodedCount() > 0, "a decoded message");
   if (decoder.DecodedCount() + decoder.IgnoredCount() > chunks) ondrel::fuzz::Finding("more results than chunks");
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,6 +33,18 @@ inline std::vector<std::string> Chunks(FuzzedDataProvider& in, size_t maxChunk) 
   std::abort();
 }
 
+// The seed check runs each seed once with ONDREL_FUZZ_SEED_CHECK set: a seed that does
+// not reach the code its target is for (a capture that replays no record, arguments the
+// parser never sees) gives the fuzzer nothing to grow from, and is a finding there.
+// libFuzzer runs an empty input before the seeds; it is no seed.
+inline void SeedReaches(size_t inputSize, bool reached, const char* what) {
+  static const bool checking = std::getenv("ONDREL_FUZZ_SEED_CHECK") != nullptr;
+  if (checking && inputSize > 0 && !reached) {
+    std::fprintf(stderr, "a seed does not reach %s\n", what);
+    std::abort();
+  }
+}
+
 }  // namespace ondrel::fuzz
 
 namespace ondrel::fuzz {
@@ -39,9 +52,10 @@ namespace ondrel::fuzz {
 // Feeds the same bytes whole and in the chunks the input asks for, each into a fresh
 // decoder, and compares what the two saw: a decoder's results may not depend on how
 // the stream was cut. feed(decoder, bytes, length) feeds one chunk; summary(decoder)
-// returns what must match (counters, the last values, replies).
+// returns what must match (counters, the last values, replies). Returns the summary of
+// the whole stream.
 template <typename Decoder, typename Make, typename Feed, typename Summary>
-void WholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Feed feed, Summary summary) {
+auto WholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Feed feed, Summary summary) {
   const std::vector<std::string> chunks = Chunks(in, maxChunk);
   std::string whole;
   for (const std::string& chunk : chunks) whole += chunk;
@@ -49,7 +63,9 @@ void WholeAndCut(FuzzedDataProvider& in, size_t maxChunk, Make make, Feed feed, 
   Decoder once = make();
   for (const std::string& chunk : chunks) feed(cut, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
   if (!whole.empty()) feed(once, reinterpret_cast<const uint8_t*>(whole.data()), whole.size());
-  if (summary(cut) != summary(once)) Finding("results depend on how the stream was cut");
+  auto seen = summary(once);
+  if (summary(cut) != seen) Finding("results depend on how the stream was cut");
+  return seen;
 }
 
 }  // namespace ondrel::fuzz

@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double rate = in.ConsumeFloatingPoint<double>();
   const uint64_t n = in.ConsumeIntegral<uint64_t>();
   std::string error;
-  if (const auto values = ondrel::ResolveGeneratorValues(info.name, params, rate, error)) {
+  const auto made = ondrel::ResolveGeneratorValues(info.name, params, rate, error);
+  ondrel::fuzz::SeedReaches(size, made.has_value(), "a generator made from its parameters");
+  if (const auto& values = made) {
     const auto generator = ondrel::MakeGenerator(info.name, *values);
     if (!generator) ondrel::fuzz::Finding("a listed generator was not made");
     if (generator->Message(n).empty()) ondrel::fuzz::Finding("an empty message");

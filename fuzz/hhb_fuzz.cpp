@@ -13,12 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)lcd.UpdateLcdLine(in.ConsumeIntegralInRange<int>(-1, 4), text);
     (void)ondrel::HhbLink::ToLcdText(text);
   }
-  ondrel::fuzz::WholeAndCut<ondrel::HhbLink>(
+  const auto seen = ondrel::fuzz::WholeAndCut<ondrel::HhbLink>(
       in, 90, [] { return ondrel::HhbLink{}; },
       [](ondrel::HhbLink& link, const uint8_t* bytes, size_t n) { (void)link.Feed(bytes, n); },
       [](const ondrel::HhbLink& link) {
         return std::make_tuple(link.Inputs(), link.GoodPackets(), link.BadChecksums(), link.DroppedBytes(),
                                link.BufferedBytes());
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a good status packet");
   return 0;
 }

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A copy of exactly the datagram's size, so that any read past it is caught.
   std::vector<char> bytes(data, data + size);
   const int length = static_cast<int>(size);
+  bool read = false;
   if (ondrel::OscIsBundle(bytes.data(), length)) {
     ondrel::OscBundle bundle;
     ondrel::OscParseBundle(bundle, bytes.data(), length);
@@ -38,10 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int result = 0;
     for (int i = 0; i < 1024 && ondrel::OscNextMessage(bundle, message, result); ++i) {
       if (result >= 0) ReadArguments(message);
+      read = read || result >= 0;
     }
   } else {
     ondrel::OscMessage message;
-    if (ondrel::OscParseMessage(message, bytes.data(), length) >= 0) ReadArguments(message);
+    if (ondrel::OscParseMessage(message, bytes.data(), length) >= 0) {
+      ReadArguments(message);
+      read = true;
+    }
   }
+  ondrel::fuzz::SeedReaches(size, read, "a message read");
   return 0;
 }

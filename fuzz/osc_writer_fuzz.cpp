@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   call.address = in.ConsumeRandomLengthString(48);
   call.tags = in.ConsumeRandomLengthString(3);
   const int written = Write<0>(call);
+  ondrel::fuzz::SeedReaches(size, written >= 0, "a written message");
   if (written < 0) return 0;
   if (static_cast<size_t>(written) > call.buffer.size() || written % 4 != 0) ondrel::fuzz::Finding("bad length");
   ondrel::OscMessage message;

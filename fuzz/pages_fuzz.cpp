@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->CreateWindow(host);
   const bool datagrams = in.ConsumeBool();
   std::vector<char> buffer(1025);
+  size_t chunks = 0;
   for (int step = 0; step < 256 && in.remaining_bytes() > 0; ++step) {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
       case 0:
@@ -87,10 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (chunk.empty()) break;
         std::memcpy(buffer.data(), chunk.data(), chunk.size());
         page->OnData(host, buffer.data(), static_cast<int>(chunk.size()));
+        ++chunks;
         break;
       }
     }
   }
+  ondrel::fuzz::SeedReaches(size, chunks > 0, "a chunk handed to a page");
   page->DisplayTick(host);
   page->window()->TakeChanges();
   page->DestroyWindow();

@@ -16,7 +16,7 @@ struct Seen {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const int axes = in.ConsumeIntegralInRange<int>(-1, ondrel::RtFrame::kMaxAxes + 1);
-  ondrel::fuzz::WholeAndCut<Seen>(
+  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
       in, 90,
       [axes] {
         Seen s;
@@ -30,5 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.checksums, s.decoder.Frames(), s.decoder.BadFrames(), s.decoder.DroppedBytes(),
                                s.decoder.Buffered());
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded frame");
   return 0;
 }

@@ -13,7 +13,7 @@ struct Seen {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::WholeAndCut<Seen>(
+  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
       in, 90, [] { return Seen{}; },
       [](Seen& s, const uint8_t* bytes, size_t n) {
         std::vector<ondrel::SpaceballPacket> packets;
@@ -21,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s.packets += packets.size();
       },
       [](const Seen& s) { return std::make_tuple(s.packets, s.decoder.PacketCount(), s.decoder.DroppedBytes()); });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded packet");
   return 0;
 }

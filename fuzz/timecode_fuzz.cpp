@@ -11,9 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto art = ondrel::ParseArtTimecode(reinterpret_cast<const uint8_t*>(datagram.data()), datagram.size());
   (void)ondrel::ArtTimecodeTypeText(art.type);
   (void)ondrel::ParseReaderRecord(reinterpret_cast<const uint8_t*>(datagram.data()), datagram.size());
-  ondrel::fuzz::WholeAndCut<ondrel::ReaderRecordStream>(
+  const auto seen = ondrel::fuzz::WholeAndCut<ondrel::ReaderRecordStream>(
       in, 90, [] { return ondrel::ReaderRecordStream{}; },
       [](ondrel::ReaderRecordStream& s, const uint8_t* bytes, size_t n) { (void)s.Feed(bytes, n); },
       [](const ondrel::ReaderRecordStream& s) { return std::make_tuple(s.RecordCount(), s.DroppedBytes()); });
+  ondrel::fuzz::SeedReaches(size, art.status == ondrel::ArtTimecodeStatus::kOk || std::get<0>(seen) > 0,
+                            "an Art-Net timecode or a reader record");
   return 0;
 }

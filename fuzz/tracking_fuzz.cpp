@@ -50,7 +50,7 @@ void OnLine(Seen& s, std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::WholeAndCut<Seen>(
+  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
       in, 90, [] { return Seen{}; },
       [](Seen& s, const uint8_t* bytes, size_t n) {
         s.lines.Feed(std::string_view(reinterpret_cast<const char*>(bytes), n),
@@ -60,5 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.records, s.trackerRecords, s.tangoPoses, s.lines.DroppedBytes(),
                                s.lines.OverlongLines(), s.last);
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) + std::get<2>(seen) > 0, "a tracker record or a Tango pose");
   return 0;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const auto button = static_cast<ondrel::VtrButton>(in.ConsumeIntegralInRange<int>(0, 3));
   const uint64_t now = in.ConsumeIntegralInRange<uint64_t>(0, uint64_t{1} << 40);
-  ondrel::fuzz::WholeAndCut<std::unique_ptr<Seen>>(
+  const auto seen = ondrel::fuzz::WholeAndCut<std::unique_ptr<Seen>>(
       in, 90,
       [&] {
         auto s = std::make_unique<Seen>();
@@ -33,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s->replies, s->machine.AnsweredCount(), s->machine.ChecksumErrors(),
                                s->machine.UnknownCommands(), s->machine.Counter(now));
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "an answered command");
   return 0;
 }

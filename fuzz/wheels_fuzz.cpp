@@ -13,7 +13,7 @@ struct Seen {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  ondrel::fuzz::WholeAndCut<Seen>(
+  const auto seen = ondrel::fuzz::WholeAndCut<Seen>(
       in, 90, [] { return Seen{}; },
       [](Seen& s, const uint8_t* bytes, size_t n) {
         std::vector<ondrel::WheelRecord> records;
@@ -24,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return std::make_tuple(s.records, s.decoder.DecodedCount(), s.decoder.RepeatCount(), s.decoder.EmptyCount(),
                                s.decoder.OverlongCount(), s.decoder.DroppedBytes(), s.decoder.LastSequence());
       });
+  ondrel::fuzz::SeedReaches(size, std::get<1>(seen) > 0, "a decoded record");
   return 0;
 }

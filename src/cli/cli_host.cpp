@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,14 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
     m_reported.push_back(bytes);
   });
   connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
+  // A recording that a write failure ended (a full disk) fails the run: the link goes
+  // on, the exit code and one line on standard error say so.
+  connect(&m_dialog, &MainDialog::RecordingChanged, this, [this] {
+    const std::string failure = m_dialog.Recording().failure;
+    if (failure.empty() || m_failed) return;
+    m_failed = true;
+    ReportError(failure);
+  });
   // A replay run ends with its replay, after the page has shown the last record.
   connect(&m_dialog, &MainDialog::ReplayEnded, this, [this] {
     QTimer::singleShot(0, this, [this] {
@@ -327,7 +336,8 @@ void CliHost::PrintPageChanges() {
       m_output.append("\"id\":").append(std::to_string(change.id)).append(",\"").append(field).append("\":");
     } else {
       const std::string caption = CaptionOf(*window, change.index);
-      m_output.append(caption.empty() ? "control" : caption).append(" (").append(std::to_string(change.id));
+      AppendReadableText(m_output, caption.empty() ? "control" : caption);
+      m_output.append(" (").append(std::to_string(change.id));
       m_output.append(") ").append(field).append(" ");
     }
     if (!text) {
@@ -343,9 +353,21 @@ void CliHost::PrintPageChanges() {
 
 void CliHost::Flush() {
   if (m_output.empty()) return;
-  std::fwrite(m_output.data(), 1, m_output.size(), stdout);
-  std::fflush(stdout);
+  if (m_outputFailed) {  // nobody reads it: dropped
+    m_output.clear();
+    return;
+  }
+  const bool written = std::fwrite(m_output.data(), 1, m_output.size(), stdout) == m_output.size() &&
+                       std::fflush(stdout) == 0;
+  const int error = errno;
   m_output.clear();
+  if (!written) {
+    // A full disk or a closed pipe: what is shown cannot reach anyone, so the run ends.
+    m_outputFailed = true;
+    m_failed = true;
+    WriteError(Format("standard output cannot be written: %s", std::strerror(error)));
+    Finish(1);
+  }
 }
 
 void CliHost::ReportError(const std::string& text) {
@@ -427,7 +449,8 @@ void CliHost::Finish(int code) {
   m_finished = true;
   m_dialog.StopRecording();  // says how many records the file holds
   if (m_stdin) m_stdin->setEnabled(false);
-  QCoreApplication::exit(code);
+  // A failure met on the way (a recording or the output ended by a write) is the code.
+  QCoreApplication::exit(m_failed && code == 0 ? 1 : code);
 }
 
 }  // namespace ondrel::cli

@@ -53,6 +53,8 @@ class CliHost : public QObject {
   size_t m_replayWritesShown = 0;  // of the replay's kept writes
   bool m_pageWindowVisible = true;  // of the page on show, as last printed
   bool m_finished = false;
+  bool m_failed = false;        // a write failed: the run ends with a non-zero code
+  bool m_outputFailed = false;  // standard output cannot be written
   std::string m_output;
 };
 

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/numbers.h"
 #include "pages/page_table.h"
+#include "report/terminal_text.h"
 
 namespace ondrel::cli {
 namespace {
@@ -161,19 +162,7 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   return std::nullopt;
 }
 
-std::string EscapeControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      out += Format("\\x%02x", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string EscapeControls(std::string_view text) { return TerminalSafe(text); }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
@@ -230,9 +219,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (name == "--port") {
       const std::string* port = value();
       if (port == nullptr) return std::nullopt;
-      // A number, signed or not, is a port; a device is a name or a path.
-      const bool numeric = !port->empty() && port->find_first_not_of("+-0123456789") == std::string::npos;
-      if (numeric || port->front() == '-') {
+      // Whatever looks like a number (a digit, a sign, a point or a space first: "80",
+      // "-1", "1e3", " 80") must be a port; a device is a name or a path.
+      const bool numeric =
+          !port->empty() && std::string_view("+-.0123456789 \t").find(port->front()) != std::string_view::npos;
+      if (numeric) {
         const auto number = ParseInt(*port);
         if (!number || *number < 1 || *number > 65535) {
           error = "--port needs a port from 1 to 65535 or a serial device";

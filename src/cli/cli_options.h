@@ -48,8 +48,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 extern const char* const kUsage;
 
-// Bad input goes back to the terminal with its control characters (and DEL) as \xHH,
-// so that it cannot move the cursor, retitle the window or ring the bell.
+// Bad input goes back to the terminal with its control characters (C0, DEL, C1) as
+// \xHH, so that it cannot move the cursor, retitle the window or ring the bell
+// (report/terminal_text.h).
 std::string EscapeControls(std::string_view text);
 
 }  // namespace ondrel::cli

@@ -9,7 +9,9 @@ namespace {
 
 // How each byte is written (dialog/byte_text.h: every byte is its own character).
 // JSON keeps the line ASCII: characters from U+0080 up are \u00XX escapes. The
-// readable form writes them as UTF-8 for the terminal, with the familiar \n, \r, \t.
+// readable form writes them as UTF-8 for the terminal, with the familiar \n, \r, \t;
+// the C1 controls (U+0080 to U+009F) stay escapes there too, since a terminal acts on
+// them (U+009B is CSI, as ESC [).
 struct Table {
   std::array<std::array<char, 8>, 256> text{};  // what the byte becomes, padded
   std::array<uint8_t, 256> size{};
@@ -28,7 +30,7 @@ constexpr Table MakeTable(bool readable) {
     } else if (readable && (c == '\n' || c == '\r' || c == '\t')) {
       put('\\');
       put(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
-    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !readable)) {
+    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && (!readable || c < 0xa0))) {
       for (char ch : {'\\', 'u', '0', '0', kDigits[c >> 4], kDigits[c & 15]}) put(ch);
     } else if (c >= 0x80) {
       put(static_cast<char>(0xc0 | (c >> 6)));
@@ -46,18 +48,18 @@ constexpr Table kReadable = MakeTable(true);
 
 // Every byte's text is copied whole from the table (eight bytes, of which the byte's
 // own count), so a line costs a lookup and a copy per byte, without branches.
-void AppendQuoted(std::string& out, std::string_view bytes, const Table& table) {
+void AppendQuoted(std::string& out, std::string_view bytes, const Table& table, bool quoted = true) {
   constexpr size_t kPad = 8;  // room for the last copy's padding
   const size_t start = out.size();
   out.resize(start + 2 + bytes.size() * 6 + kPad);
   char* to = out.data() + start;
-  *to++ = '"';
+  if (quoted) *to++ = '"';
   for (const char byte : bytes) {
     const auto c = static_cast<unsigned char>(byte);
     std::memcpy(to, table.text[c].data(), kPad);
     to += table.size[c];
   }
-  *to++ = '"';
+  if (quoted) *to++ = '"';
   out.resize(static_cast<size_t>(to - out.data()));
 }
 
@@ -66,6 +68,8 @@ void AppendQuoted(std::string& out, std::string_view bytes, const Table& table) 
 void AppendJsonString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kJson); }
 
 void AppendReadableString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kReadable); }
+
+void AppendReadableText(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kReadable, false); }
 
 std::string JsonString(std::string_view bytes) {
   std::string out;

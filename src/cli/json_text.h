@@ -10,11 +10,13 @@ namespace ondrel::cli {
 std::string JsonString(std::string_view bytes);
 
 // The same for the readable output, with the familiar \n, \r and \t, and the
-// characters from U+0080 up written as UTF-8.
+// characters from U+00A0 up written as UTF-8 (the C1 controls below stay escapes).
 std::string ReadableString(std::string_view bytes);
 
 // The same, appended to out.
 void AppendJsonString(std::string& out, std::string_view bytes);
 void AppendReadableString(std::string& out, std::string_view bytes);
+// The readable form without the quotes: a control's name, which a page may set.
+void AppendReadableText(std::string& out, std::string_view bytes);
 
 }  // namespace ondrel::cli

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,6 +68,8 @@ int ResendCapture(const ondrel::cli::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Output to a closed pipe is a write error, said in one line, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
   std::string error;

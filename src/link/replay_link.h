@@ -32,9 +32,9 @@ class ReplayLink : public Link {
   const ReplayPace& Pace() const { return m_pace; }
   const std::string& Damage() const { return m_contents.error; }
   const CaptureContents& Contents() const { return m_contents; }
-  size_t InboundCount() const { return m_inbound.size(); }
-  size_t Replayed() const { return m_next; }
-  bool AtEnd() const { return m_next >= m_inbound.size(); }
+  size_t InboundCount() const { return m_inboundCount; }
+  size_t Replayed() const { return m_replayed; }
+  bool AtEnd() const { return m_replayed >= m_inboundCount; }
 
   // The interface and kind of the record last handed over (before the first, those
   // of the file's first record); its local port for a datagram.
@@ -54,17 +54,22 @@ class ReplayLink : public Link {
   // Milliseconds until the next round is due: 0 when due now or as fast as possible.
   int64_t MsUntilDue() const;
   // The next round's inbound records (those read in one round, in order); advances.
-  std::vector<const CaptureRecord*> TakeRound();
+  std::vector<CaptureRecord> TakeRound();
 
  private:
   const CaptureInterface& InterfaceOf(const CaptureRecord& record) const;
+  // The inbound records with bytes are the ones replayed; the rest are passed over.
+  bool IsReplayed(size_t index) const;
+  void SkipToReplayed();
 
   bool m_open = false;
   std::string m_path;
   ReplayPace m_pace;
   CaptureContents m_contents;
-  std::vector<size_t> m_inbound;  // indexes of inbound records
-  size_t m_next = 0;
+  size_t m_inboundCount = 0;
+  size_t m_firstInbound = 0;  // the record the pace counts from
+  size_t m_next = 0;          // the next record to replay, once SkipToReplayed has run
+  size_t m_replayed = 0;
   Pacer m_pacer;  // the recorded times, scaled by the pace, count from its start
   QTimer m_due;   // single shot: the next round at the recorded pace
   CaptureInterface m_description;

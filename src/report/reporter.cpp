@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "report/socket_errors.h"
+#include "report/terminal_text.h"
 
 namespace ondrel {
 namespace {
@@ -22,8 +23,13 @@ void WriteTrace(const std::string& text) {
     return std::fopen(target, "a");
   }();
   if (log == nullptr) return;
-  std::fputs(text.c_str(), log);
-  if (text.empty() || text.back() != '\n') std::fputc('\n', log);
+  // A trace may carry a peer's text: one message is one line, its control characters
+  // (a line feed in the middle too) escaped, so that a peer can neither drive the
+  // terminal nor forge a line.
+  std::string_view body = text;
+  while (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+  const std::string line = TerminalSafe(body) + "\n";
+  std::fputs(line.c_str(), log);
   std::fflush(log);
 }
 

@@ -479,12 +479,10 @@ void MainDialog::OnReplayStep() {
 }
 
 void MainDialog::OnLinkEnded(const std::string& why, bool replay) {
-  if (replay) {
-    // What the page kept for the display tick shows now, before the status that
-    // says the replay ended: a host may end with the replay.
-    m_refresh.stop();
-    DisplayTick();
-  }
+  // What arrived before the end (and what the page kept for the display tick) shows
+  // now, before the status line that says so: a host may end with a replay.
+  m_refresh.stop();
+  DisplayTick();
   m_reporter.StatusPrintf("%s", why.c_str());
   if (replay) emit ReplayEnded();
 }
@@ -562,6 +560,7 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
 
 bool MainDialog::StartRecording(const std::string& path) {
   StopRecording();
+  m_recordingFailure.clear();
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
   const auto wallUs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(wall).count());
   const Status opened = m_session.StartRecording(path, wallUs);
@@ -584,14 +583,15 @@ void MainDialog::StopRecording() {
 
 MainDialog::RecordingStatus MainDialog::Recording() const {
   const CaptureWriter& recorder = m_session.Recorder();
-  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount()};
+  return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount(), m_recordingFailure};
 }
 
 void MainDialog::OnRecordingFailed(const std::string& error) {
   // A full disk or a lost file ends the recording, said once; the link goes on.
   const CaptureWriter& recorder = m_session.Recorder();
-  m_reporter.StatusPrintf("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
-                          static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  m_recordingFailure = Format("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),
+                              static_cast<unsigned long long>(recorder.RecordCount()), error.c_str());
+  m_reporter.StatusPrintf("%s", m_recordingFailure.c_str());
   emit RecordingChanged();
 }
 

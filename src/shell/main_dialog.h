@@ -169,6 +169,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
     bool on = false;
     std::string path;      // of the file being (or last) written
     uint64_t records = 0;  // written so far
+    std::string failure;   // the status text when a write failure ended it; empty otherwise
   };
   RecordingStatus Recording() const;
 
@@ -244,6 +245,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;
   int m_pageDepth = 0;  // a page's handler is running (boxes run nested event loops)
+  std::string m_recordingFailure;  // why the last recording ended on its own
   SerialChoice m_serialChoice;
   std::string m_serialName;
   std::string m_serialNotHeld;  // the settings the last opened port did not take

@@ -274,6 +274,36 @@ TEST(Capture, ReadsBigEndianFilesAndSkipsWhatItDoesNotReplay) {
   EXPECT_EQ(read.records[0].pageId, 0);  // no comment: the file does not say
 }
 
+TEST(Capture, JoinedRecordingsKeepTheInterfacesOfEachSection) {
+  // Two recordings joined with cat: each section numbers its interfaces from 0.
+  const CaptureRecord chunk = Record(CaptureLink::Serial, CaptureDirection::In, "serial", 1'000'000, 135, 1);
+  const CaptureRecord datagram =
+      Record(CaptureLink::Udp, CaptureDirection::In, "datagram", 2'000'000, 140, 1, {0x7f000001, 4000}, 55535);
+  const std::string serialFile = CaptureWriter::Encode({{kSerial, chunk}});
+  const std::string udpFile = CaptureWriter::Encode({{kUdp, datagram}});
+
+  const CaptureContents read = Parse(serialFile + udpFile + serialFile);
+  EXPECT_EQ(read.error, "");
+  ASSERT_EQ(read.records.size(), 3u);
+  ExpectSame(read.records[0], chunk);
+  ExpectSame(read.records[1], datagram);
+  ExpectSame(read.records[2], chunk);
+  EXPECT_EQ(read.interfaces, (std::vector<CaptureInterface>{kSerial, kUdp, kSerial}));
+  for (const CaptureRecord& record : read.records) {
+    EXPECT_EQ(read.interfaces.at(record.interfaceId).link, record.link);
+  }
+
+  // A packet naming an interface its own section does not describe is damage, though
+  // an earlier section has one of that number.
+  std::string twoLinks = CaptureWriter::Encode({{kSerial, chunk}, {kUdp, datagram}});
+  std::string onInterface1 = udpFile;
+  onInterface1[FirstPacketBlock(onInterface1) + 8] = 1;
+  const CaptureContents damaged = Parse(twoLinks + onInterface1);
+  ASSERT_EQ(damaged.records.size(), 2u);
+  EXPECT_EQ(damaged.error, "damaged at byte " + std::to_string(twoLinks.size() + FirstPacketBlock(onInterface1) + 8) +
+                               ": packet on interface 1, but 1 are described");
+}
+
 TEST(Capture, RawIpPacketsThatAreNotWholeUdpDatagramsAreSkipped) {
   std::string file = CaptureWriter::Encode(Session());
   const size_t ipAt = FirstPacketBlock(file) + 28;

@@ -21,7 +21,7 @@ std::string QuotedByteByByte(std::string_view bytes, bool readable) {
       out += byte;
     } else if (readable && (c == '\n' || c == '\r' || c == '\t')) {
       out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
-    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !readable)) {
+    } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && (!readable || c < 0xa0))) {
       out += Format("\\u%04x", static_cast<unsigned>(c));
     } else {
       AppendByteCharacterUtf8(out, byte);
@@ -45,6 +45,9 @@ TEST(CliText, EscapesAsTheTable) {
       {"tab, nul, escape, delete", std::string("\t\0\x1b\x7f", 4), R"("\u0009\u0000\u001b\u007f")",
        R"("\t\u0000\u001b\u007f")"},
       {"latin-1 byte and utf-8 pair", "\xe9|\xc3\xa9", R"("\u00e9|\u00c3\u00a9")", "\"\xc3\xa9|\xc3\x83\xc2\xa9\""},
+      // 0x9B is CSI: a terminal reads it as ESC [, so the readable form escapes C1 too.
+      {"C1 controls", "\x9b" "2J\x85\x80\x9f\xa0", R"("\u009b2J\u0085\u0080\u009f\u00a0")",
+       "\"\\u009b2J\\u0085\\u0080\\u009f\xc2\xa0\""},
       {"escape at both ends", "\x01mid\xff", R"("\u0001mid\u00ff")", "\"\\u0001mid\xc3\xbf\""},
   };
   for (const Row& row : rows) {

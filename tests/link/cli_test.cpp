@@ -102,6 +102,27 @@ TEST(Cli, ADatagramShowsUpAsAJsonLine) {
   EXPECT_EQ(cli.Process().exitCode(), 0);
 }
 
+TEST(Cli, DataReadBeforeATcpResetShowsBeforeTheResetsStatus) {
+  LoopbackSocket listener(SOCK_STREAM);
+  ASSERT_EQ(::listen(listener.Fd(), 1), 0);
+  CliProcess cli({"--tcp", "--port", QString::number(listener.Port()), "--json", "--seconds", "60"});
+  const int peer = ::accept(listener.Fd(), nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  ASSERT_FALSE(cli.WaitForJsonLine("Open TCP Port").isEmpty());
+  ASSERT_EQ(::send(peer, "last words", 10, 0), 10);
+  const linger abortive{1, 0};
+  ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  ::close(peer);
+  ASSERT_FALSE(cli.WaitForJsonLine("reset the connection").isEmpty());
+  cli.WaitForJsonLine("last words", 2000);
+  auto lineOf = [&](const std::string& needle) {
+    const auto found = std::find_if(cli.lines.begin(), cli.lines.end(),
+                                    [&](const std::string& line) { return line.find(needle) != std::string::npos; });
+    return found - cli.lines.begin();
+  };
+  EXPECT_LT(lineOf("last words"), lineOf("reset the connection")) << "the data shows after the reset";
+}
+
 TEST(Cli, SerialDeviceOpensAndCarriesBothWays) {
   ASSERT_STRNE(kCliPath, "");
   PtyPair pty;
@@ -233,6 +254,11 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--remote", "1.2.3."}, 2, {"--remote needs a dotted IPv4 address"}},
       {{"--port", "-1"}, 2, {"--port needs a port from 1 to 65535"}},
       {{"--port", "+80"}, 2, {"--port needs a port from 1 to 65535"}},
+      // What looks like a number is a port or an error, never a serial device's name.
+      {{"--port", "1e3"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", " 80"}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", "80 "}, 2, {"--port needs a port from 1 to 65535"}},
+      {{"--port", ".5"}, 2, {"--port needs a port from 1 to 65535"}},
       {{"--page", "7"}, 2, {"no page \"7\"", "Ascii (134)", "Osc Out (148)", "TC (150)"}},
       {{"--serial-reconnect", "maybe"}, 2, {"--serial-reconnect must be on or off"}},
       {{"--do", "bogus\x1b[2J\x07"}, 2, {"unknown command \"bogus\\x1b[2J\\x07\""}},
@@ -246,6 +272,8 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--replay", "x.pcapng", "--udp"}, 2, {"choose one of --udp, --tcp, --serial and --replay"}},
       {{"--replay", "x.pcapng", "--record", "x.pcapng"}, 2, {"name the same file"}},
       {{"--replay", "/no/such/file.pcapng"}, 1, {"the replay did not open", "cannot open: No such file"}},
+      {{"--replay", QString::fromStdString(::testing::TempDir())}, 1,
+       {"the replay did not open", "a folder, not a capture file"}},
       {{"--record", "/no/such/dir/r.pcapng", "--udp"}, 1, {"cannot record to /no/such/dir/r.pcapng"}},
   };
   for (const Row& row : rows) {
