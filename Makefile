@@ -5,24 +5,38 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-# Debian packages for building, testing and benchmarking.
-DEPS := cmake g++ make pkg-config \
-        qt6-base-dev qt6-serialport-dev libgl-dev \
-        libgtest-dev libgmock-dev libbenchmark-dev \
-        liblo-dev liboscpack-dev \
-        xdg-utils fonts-dejavu-core \
-        clang libclang-rt-14-dev
+# Debian packages, by purpose: building and running the program; the tests, benchmarks
+# and fuzzing on top; and what making and checking the .deb needs.
+DEPS_RUN := cmake g++ make pkg-config \
+            qt6-base-dev qt6-serialport-dev libgl-dev \
+            xdg-utils fonts-dejavu-core
+DEPS_PACKAGE := help2man dpkg-dev file
+DEPS_TEST := libgtest-dev libgmock-dev libbenchmark-dev \
+             liblo-dev liboscpack-dev clang \
+             desktop-file-utils appstream $(DEPS_PACKAGE)
 
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps build test run cli screenshots bench clean fuzz fuzz-build fuzz-smoke golden-captures golden-update
+.PHONY: deps deps-run deps-package build build-run test run cli screenshots bench clean fuzz fuzz-build fuzz-smoke package \
+        golden-captures golden-update
 
-deps:
+# Installs what is missing of PACKAGES as root, or prints the line that does. The
+# sanitizer runtime (CLANG_RT=1) goes with the clang that is installed, or with the one
+# the clang package would install: its name carries clang's major version.
+define install_missing
 	@missing=""; \
-	for p in $(DEPS); do \
+	for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
+	if [ "$(2)" = 1 ]; then \
+	  v=$$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1); \
+	  [ -n "$$v" ] || v=$$(apt-cache depends clang 2>/dev/null | sed -n 's/.*Depends: clang-\([0-9][0-9]*\)$$/\1/p' | head -n 1); \
+	  if [ -n "$$v" ]; then \
+	    dpkg-query -W -f='$${Status}' libclang-rt-$$v-dev 2>/dev/null | grep -q "install ok installed" || \
+	      missing="$$missing libclang-rt-$$v-dev"; \
+	  fi; \
+	fi; \
 	if [ -z "$$missing" ]; then exit 0; fi; \
 	if [ "$$(id -u)" != 0 ]; then \
 	  echo "Missing packages:$$missing"; \
@@ -32,12 +46,33 @@ deps:
 	echo "Installing:$$missing"; \
 	export DEBIAN_FRONTEND=noninteractive; \
 	apt-get update -qq && apt-get install -y -qq --no-install-recommends $$missing
+endef
 
-$(BUILD_DIR)/CMakeCache.txt:
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS)
+# Everything: build, run, test, benchmark, fuzz and package.
+deps:
+	$(call install_missing,$(DEPS_RUN) $(DEPS_TEST),1)
 
-build: deps $(BUILD_DIR)/CMakeCache.txt
+deps-run:
+	$(call install_missing,$(DEPS_RUN),0)
+
+deps-package:
+	$(call install_missing,$(DEPS_RUN) $(DEPS_PACKAGE),0)
+
+# Configured again on every build: packages installed since (GoogleTest, Google
+# Benchmark, help2man) are found and what they enable is built.
+build-run: deps-run
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+build: deps
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# The .deb in $(BUILD_DIR)/ (install it with apt-get install ./$(BUILD_DIR)/ondrel_*.deb).
+package: deps-package
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target ondrel ondrel-cli ondrel_data
+	cd $(BUILD_DIR) && cpack -G DEB
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
@@ -72,10 +107,10 @@ fuzz: fuzz-build
 	  rm -f $$kept/* && cp fuzz-work/$$n/merged/* $$kept/ || exit 1; \
 	done
 
-run: build
+run: build-run
 	@if [ -x $(BUILD_DIR)/ondrel ]; then $(BUILD_DIR)/ondrel; else $(BUILD_DIR)/ondrel-cli --udp; fi
 
-cli: build
+cli: build-run
 	$(BUILD_DIR)/ondrel-cli --udp
 
 # The golden captures (tests/golden/README.md): captures from their streams, and the
@@ -87,7 +122,7 @@ golden-captures:
 golden-update: build
 	$(BUILD_DIR)/tests/ondrel_golden_tests --update
 
-screenshots: build
+screenshots: build-run
 	QT_QPA_PLATFORM=offscreen $(BUILD_DIR)/ondrel --screenshots docs/screenshots
 
 bench: build

@@ -146,7 +146,7 @@ void BM_DoggiPage(benchmark::State& state) {
   long drained = 0;
   for (auto _ : state) {
     auto& chunk = chunks[i++ % chunks.size()];
-    ++host.nowMs;
+    host.AdvanceMs(1);
     page.OnData(host, chunk.bytes.data(), static_cast<int>(chunk.length));
     if (i % 64 == 0) {
       const long start = ondrel::bench::Allocations();

@@ -65,18 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 1: {  // another tab and back: the window comes back fresh, the page keeps its state
         page->window()->TakeChanges();
+        page->OnHide(host);
         page->DestroyWindow();
         page = pages->ByTab(in.ConsumeIntegralInRange<int>(0, ondrel::kPageCount - 1));
         page->CreateWindow(host);
         break;
       }
       case 2:
-        host.nowMs += in.ConsumeIntegralInRange<uint64_t>(0, 5000);
+        host.AdvanceMs(in.ConsumeIntegralInRange<uint64_t>(0, 5000));
         if (page->SupportsStopAll() && in.ConsumeBool()) page->StopAll(host);
         break;
       case 3:  // a wake-up the page asked for comes due
         if (!host.wakeUps.empty()) {
-          host.nowMs += host.wakeUps.back();
+          host.AdvanceMs(host.wakeUps.back());
           host.wakeUps.clear();
           page->OnTimer(host);
         }

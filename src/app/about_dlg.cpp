@@ -6,6 +6,7 @@
 #include "app/app_icon.h"
 #include "app/window_binder.h"
 #include "dialog/template_builders.h"
+#include "ondrel_version.h"
 
 namespace ondrel::app {
 
@@ -29,15 +30,27 @@ const char* CAboutDlg::VersionHistory() {
          "Output\nv2.5 OSC RunSections\n";
 }
 
+const char* CAboutDlg::Keys() {
+  return "Keys: Ctrl+1 to Ctrl+9 show tab 1 to 9; Ctrl+PgDn, Ctrl+PgUp the next and previous tab;\n"
+         "Ctrl+R starts and stops recording; Ctrl+L clears the page's list; F1 shows this box;\n"
+         "Esc or Cancel quits (asking first while recording).";
+}
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), m_window(Template()) {
   setObjectName("aboutDialog");
   setWindowTitle(QString::fromStdString(Template().caption));
-  setFixedSize(m_window.Width(), m_window.Height());
+  // The keys go in a band under the template's controls.
+  constexpr int kKeysHeight = 64;
+  setFixedSize(m_window.Width(), m_window.Height() + kKeysHeight);
   setModal(true);
   auto* icon = new QLabel(this);
   icon->setPixmap(AppIcon().pixmap(48, 48));
   icon->setGeometry(20, 16, 48, 48);
-  m_window.SetText(kIdVersion, "Ondrel v2.5");
+  auto* keys = new QLabel(QString::fromLatin1(Keys()), this);
+  keys->setObjectName("aboutKeys");
+  keys->setWordWrap(true);
+  keys->setGeometry(20, m_window.Height() - 4, m_window.Width() - 36, kKeysHeight);
+  m_window.SetText(kIdVersion, "Ondrel v" ONDREL_VERSION);
   m_window.SetText(kIdHistory, VersionHistory());
   m_binder = std::make_unique<WindowBinder>(m_window, this, QPoint(0, 0), [this](const ControlEvent& event) {
     if (event.id == kIdOk && event.kind == EventKind::Click) accept();

@@ -22,6 +22,8 @@ class CAboutDlg : public QDialog {
 
   static const DialogTemplate& Template();
   static const char* VersionHistory();
+  // The main window's keys, one per line, shown under the history.
+  static const char* Keys();
   Window& Model() { return m_window; }
 
  private:

@@ -7,6 +7,8 @@ namespace {
 constexpr char kAtemDcKey[] = "atem/dcLink";
 // Whether a serial device that went away is reopened when it is back; no key means on.
 constexpr char kSerialReconnectKey[] = "serial/reconnect";
+// The VTR emulator's frame rate as --vtr-rate takes it; no key or an unknown text means 25.
+constexpr char kVtrRateKey[] = "vtr/frameRate";
 
 }  // namespace
 
@@ -18,6 +20,7 @@ Settings LoadSettings(QSettings& store) {
     settings.atemDcPort = address->port;
   }
   settings.serialReconnect = store.value(kSerialReconnectKey, true).toBool();
+  if (const auto rate = ParseVtrFrameRate(store.value(kVtrRateKey).toString().toStdString())) settings.vtrRate = *rate;
   return settings;
 }
 
@@ -28,6 +31,7 @@ void StoreSettings(QSettings& store, const Settings& settings) {
     store.remove(kAtemDcKey);
   }
   store.setValue(kSerialReconnectKey, settings.serialReconnect);
+  store.setValue(kVtrRateKey, QString(VtrFrameRateText(settings.vtrRate)));
   store.sync();
 }
 

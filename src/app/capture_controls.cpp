@@ -7,13 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 namespace ondrel::app {
 namespace {
 
 constexpr int kRecordWidth = 190;  // room for a name and a count; longer names are elided
-constexpr int kReplayWidth = 88;
+constexpr int kReplayWidth = 88;  // room for "Replay...", or a replay's "1234/5678"
+constexpr int kReplayProgressMs = 200;
 constexpr int kMargin = 1;
 
 // Keeps the buttons at the right end of the status line when it is resized.
@@ -32,7 +34,12 @@ class RightEdge : public QObject {
 }  // namespace
 
 CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* parent)
-    : QObject(parent), m_dialog(dialog), m_host(host), m_record(new QToolButton(host)), m_replay(new QToolButton(host)) {
+    : QObject(parent),
+      m_dialog(dialog),
+      m_host(host),
+      m_record(new QToolButton(host)),
+      m_replay(new QToolButton(host)),
+      m_replayProgress(new QTimer(this)) {
   // The status line's fixed-width font is for the status text only.
   m_record->setFont(QApplication::font());
   m_replay->setFont(QApplication::font());
@@ -41,7 +48,6 @@ CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* par
   m_record->setFocusPolicy(Qt::NoFocus);
   m_replay->setObjectName("replayButton");
   m_replay->setText(tr("Replay..."));
-  m_replay->setToolTip(tr("Replay a capture file through the page on show, instead of a live link"));
   m_replay->setFocusPolicy(Qt::NoFocus);
   m_replay->setPopupMode(QToolButton::InstantPopup);
   auto* paces = new QMenu(m_replay);
@@ -54,8 +60,18 @@ CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* par
     QAction* action = paces->addAction(tr(choice.text));
     const ReplayPace pace = *ParseReplayPace(choice.pace);
     connect(action, &QAction::triggered, this, [this, pace] { Replay(pace); });
+    m_paces.push_back(action);
   }
+  // While a replay runs the menu offers only Stop.
+  m_stopReplay = paces->addAction(tr("Stop the replay"));
+  m_stopReplay->setVisible(false);
+  connect(m_stopReplay, &QAction::triggered, this, &CaptureControls::StopReplay);
   m_replay->setMenu(paces);
+  connect(m_replayProgress, &QTimer::timeout, this, &CaptureControls::RefreshReplay);
+  connect(&m_dialog, &MainDialog::ReplayChanged, this, [this] {
+    RefreshReplay();
+    emit ModelChanged();
+  });
 
   m_chooser = [this](bool save) {
     if (save) {
@@ -101,7 +117,36 @@ void CaptureControls::Replay(ReplayPace pace) {
   emit ModelChanged();
 }
 
+void CaptureControls::StopReplay() {
+  m_dialog.StopReplay();
+  RefreshReplay();
+  emit ModelChanged();
+}
+
+void CaptureControls::RefreshReplay() {
+  const bool running = m_dialog.ReplayActive() && !m_dialog.ReplayFinished();
+  for (QAction* pace : m_paces) pace->setVisible(!running);
+  m_stopReplay->setVisible(running);
+  if (running != m_replayProgress->isActive()) {
+    if (running) {
+      m_replayProgress->start(kReplayProgressMs);
+    } else {
+      m_replayProgress->stop();
+    }
+  }
+  QString text = tr("Replay...");
+  if (running) {
+    const MainDialog::ReplayProgress progress = m_dialog.ReplayProgressNow();
+    text = QString::fromUtf8("\u25B6 %1/%2").arg(progress.replayed).arg(progress.total);
+    m_replay->setToolTip(tr("Replaying: %1 of %2 records; the menu stops it").arg(progress.replayed).arg(progress.total));
+  } else {
+    m_replay->setToolTip(tr("Replay a capture file through the page on show, instead of a live link"));
+  }
+  if (m_replay->text() != text) m_replay->setText(text);
+}
+
 void CaptureControls::Refresh() {
+  RefreshReplay();
   const MainDialog::RecordingStatus status = m_dialog.Recording();
   QString text;
   if (status.on) {

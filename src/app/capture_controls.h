@@ -2,13 +2,17 @@
 // The window's record and replay controls: two compact buttons at the right end of
 // the status line, inside it, so that no control of the main dialog moves. The record
 // button shows the capture file's name and its record count while it records; the
-// replay button offers the paces and then a file.
+// replay button offers the paces and then a file, and while a replay runs shows how
+// far it is and offers Stop.
 #include <QObject>
+#include <QList>
 #include <QString>
 #include <functional>
 
 #include "shell/main_dialog.h"
 
+class QAction;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -32,8 +36,12 @@ class CaptureControls : public QObject {
   // The button's actions, after the file is known.
   void ToggleRecording();
   void Replay(ReplayPace pace);
-  // Shows the recording state and count (after each display tick).
+  void StopReplay();
+  // Shows the recording state and count, and the replay's progress (after each
+  // display tick, and a few times a second while a replay runs).
   void Refresh();
+  QAction* StopReplayAction() const { return m_stopReplay; }
+  const QList<QAction*>& PaceActions() const { return m_paces; }
 
  signals:
   // The dialog's model changed (a status text, a link): the window shows it.
@@ -41,6 +49,7 @@ class CaptureControls : public QObject {
 
  private:
   void Place();
+  void RefreshReplay();
 
   MainDialog& m_dialog;
   QWidget* m_host;
@@ -48,6 +57,9 @@ class CaptureControls : public QObject {
   QToolButton* m_replay;
   FileChooser m_chooser;
   QString m_shown;
+  QList<QAction*> m_paces;
+  QAction* m_stopReplay = nullptr;
+  QTimer* m_replayProgress;  // runs while a replay does: a quiet page arms no display tick
 };
 
 }  // namespace ondrel::app

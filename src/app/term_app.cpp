@@ -1,6 +1,8 @@
 #include "app/term_app.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QList>
 #include <QMessageLogContext>
 #include <cstdio>
@@ -9,16 +11,11 @@
 #include "app/app_icon.h"
 #include "app/app_settings.h"
 #include "app/term_dlg.h"
+#include "app/window_memory.h"
+#include "ondrel_version.h"
 
 namespace ondrel::app {
 namespace {
-
-constexpr const char* kUsage =
-    "usage: ondrel [--port DEVICE]... [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--screenshots DIR]\n"
-    "  --port DEVICE          list a serial device (for example /dev/ttyUSB0) beside the ones found\n"
-    "  --atem-dc IPV4[:PORT]  the ATEM page's DC link address (port 8898 if left out); remembered\n"
-    "  --serial-reconnect on|off  reopen a serial device that went away when it is back (on); remembered\n"
-    "  --screenshots DIR      save every page as DIR/NN-label.png and exit\n";
 
 bool IsSet(const char* name) {
   const char* value = std::getenv(name);
@@ -59,39 +56,95 @@ void ReleaseStartupMessages() {
   g_heldMessages.clear();
 }
 
+// The window's options, for parsing and for --help (and so for its man page).
+struct WindowOptions {
+  QCommandLineOption port{"port", "List a serial DEVICE (for example /dev/ttyUSB0) beside the ones found; repeat for more.",
+                          "DEVICE"};
+  QCommandLineOption atemDc{"atem-dc",
+                            "The ATEM page's DC link address, IPV4[:PORT] (port 8898 if left out); remembered.",
+                            "IPV4[:PORT]"};
+  QCommandLineOption serialReconnect{
+      "serial-reconnect", "Reopen a serial device that went away when it is back (on or off, default on); remembered.",
+      "on|off"};
+  QCommandLineOption vtrRate{"vtr-rate", "The VTR emulator's frame rate: 24, 25, 29.97df or 30 (default 25); remembered.",
+                             "24|25|29.97df|30"};
+  QCommandLineOption screenshots{"screenshots", "Save every page as DIR/NN-label.png and exit (needs no display).",
+                                 "DIR"};
+  QCommandLineOption resetSettings{"reset-settings",
+                                   "Forget the remembered link, tab and window size and place, then start."};
+  QCommandLineOption help{QStringList{"h", "help"}, "Show this help and exit."};
+  QCommandLineOption version{"version", "Show the version and exit."};
+
+  void AddTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription(
+        "Ondrel: diagnostics for camera motion-control rigs. Opens a serial port, a TCP connection or a UDP "
+        "port and shows what arrives, decoded by the protocol of the page on show.");
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOptions({port, atemDc, serialReconnect, vtrRate, screenshots, resetSettings, help, version});
+  }
+};
+
 }  // namespace
+
+QString UsageText() {
+  QCommandLineParser parser;
+  WindowOptions options;
+  options.AddTo(parser);
+  // Without an application object the parser does not know the program's name.
+  QString text = parser.helpText();
+  text.replace("<executable_name>", "ondrel");
+  return text;
+}
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
   CommandLine line;
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    const bool takesValue = argument == "--port" || argument == "--screenshots" || argument == "--atem-dc" ||
-                            argument == "--serial-reconnect";
-    if (takesValue && i + 1 >= arguments.size()) {
-      line.error = QString("%1 needs a value").arg(argument);
+  QCommandLineParser parser;
+  WindowOptions options;
+  options.AddTo(parser);
+  if (!parser.parse(arguments)) {
+    line.error = parser.errorText();
+    return line;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    line.error = QString("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    return line;
+  }
+  line.help = parser.isSet(options.help);
+  line.version = parser.isSet(options.version);
+  line.resetSettings = parser.isSet(options.resetSettings);
+  line.serialDevices = parser.values(options.port);
+  for (const QString& device : line.serialDevices) {
+    if (device.isEmpty()) {
+      line.error = "--port needs a device";
       return line;
     }
-    if (argument == "--port") {
-      line.serialDevices << arguments[++i];
-    } else if (argument == "--atem-dc") {
-      line.atemDc = ParseAtemDcAddress(arguments[++i].toStdString());
-      if (!line.atemDc) {
-        line.error = "--atem-dc needs IPV4[:PORT], for example 192.168.1.20 or 192.168.1.20:8898";
-        return line;
-      }
-    } else if (argument == "--serial-reconnect") {
-      const QString state = arguments[++i];
-      if (state != "on" && state != "off") {
-        line.error = "--serial-reconnect must be on or off";
-        return line;
-      }
-      line.serialReconnect = state == "on";
-    } else if (argument == "--screenshots") {
-      line.screenshotDir = arguments[++i];
-    } else if (argument == "--help" || argument == "-h") {
-      line.help = true;
-    } else {
-      line.error = QString("unknown argument %1").arg(argument);
+  }
+  if (parser.isSet(options.atemDc)) {
+    line.atemDc = ParseAtemDcAddress(parser.value(options.atemDc).toStdString());
+    if (!line.atemDc) {
+      line.error = "--atem-dc needs IPV4[:PORT], for example 192.168.1.20 or 192.168.1.20:8898";
+      return line;
+    }
+  }
+  if (parser.isSet(options.serialReconnect)) {
+    const QString state = parser.value(options.serialReconnect);
+    if (state != "on" && state != "off") {
+      line.error = "--serial-reconnect must be on or off";
+      return line;
+    }
+    line.serialReconnect = state == "on";
+  }
+  if (parser.isSet(options.vtrRate)) {
+    line.vtrRate = ParseVtrFrameRate(parser.value(options.vtrRate).toStdString());
+    if (!line.vtrRate) {
+      line.error = "--vtr-rate must be 24, 25, 29.97df or 30";
+      return line;
+    }
+  }
+  if (parser.isSet(options.screenshots)) {
+    line.screenshotDir = parser.value(options.screenshots);
+    if (line.screenshotDir.isEmpty()) {
+      line.error = "--screenshots needs a directory";
       return line;
     }
   }
@@ -112,11 +165,15 @@ int CTermApp::Main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const CommandLine line = ParseCommandLine(arguments);
   if (!line.error.isEmpty()) {
-    std::fprintf(stderr, "ondrel: %s\n%s", qPrintable(line.error), kUsage);
+    std::fprintf(stderr, "ondrel: %s (ondrel --help lists the options)\n", qPrintable(line.error));
     return 2;
   }
   if (line.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(qPrintable(UsageText()), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::puts("ondrel " ONDREL_VERSION);
     return 0;
   }
   // Pictures of the pages need no screen.
@@ -131,19 +188,23 @@ int CTermApp::Main(int argc, char** argv) {
   ReleaseStartupMessages();
   QApplication::setOrganizationName("Ondrel");
   QApplication::setApplicationName("Ondrel");
-  QApplication::setApplicationVersion("2.5");
+  QApplication::setApplicationVersion(ONDREL_VERSION);
+  QGuiApplication::setDesktopFileName("org.ondrel.Ondrel");
   QApplication::setWindowIcon(AppIcon());
 
   QSettings store;
-  if (line.atemDc || line.serialReconnect) {
+  if (line.atemDc || line.serialReconnect || line.vtrRate) {
     Settings changed = LoadSettings(store);
     if (line.atemDc) {
       changed.atemDcIp = line.atemDc->ip;
       changed.atemDcPort = line.atemDc->port;
     }
     if (line.serialReconnect) changed.serialReconnect = *line.serialReconnect;
+    if (line.vtrRate) changed.vtrRate = *line.vtrRate;
     StoreSettings(store, changed);
   }
+
+  if (line.resetSettings) WindowMemory::Forget(store);
 
   CTermDlg window;
   window.Dialog().SetAppSettings(LoadSettings(store));
@@ -160,8 +221,12 @@ int CTermApp::Main(int argc, char** argv) {
     window.Dialog().OnCancel();
     return error.isEmpty() ? 0 : 1;
   }
+  // The user's window comes back as it was left (the pictures above show it as it
+  // first opens, whatever was remembered).
+  WindowMemory::Restore(store, window);
   // The dialog is the program: when it closes, the program ends.
   window.exec();
+  WindowMemory::Save(store, window);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <algorithm>
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
@@ -42,7 +43,9 @@ CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
   const DialogTemplate& tmpl = MainDialog::Template();
   setWindowTitle(QString::fromStdString(tmpl.caption));
   setWindowIcon(AppIcon());
-  setFixedSize(tmpl.width, tmpl.height);
+  // Today's size is the smallest: every control has its room there.
+  setMinimumSize(tmpl.width, tmpl.height);
+  resize(tmpl.width, tmpl.height);
   setSizeGripEnabled(false);
 
   m_mainBinder = std::make_unique<WindowBinder>(m_dialog.MainWindow(), this, QPoint(0, 0),
@@ -54,15 +57,11 @@ CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
   m_aboutButton = new QPushButton(tr("&About Ondrel..."), this);
   m_aboutButton->setObjectName("aboutButton");
   m_aboutButton->setAutoDefault(false);
-  if (QWidget* cancel = m_mainBinder->WidgetFor(MainDialog::kIdCancel)) {
-    const QRect r = cancel->geometry();
-    m_aboutButton->setGeometry(r.x() - 128, r.y(), 120, r.height());
-  }
+  PlaceAboutButton();
   connect(m_aboutButton, &QPushButton::clicked, this, &CTermDlg::ShowAbout);
-  auto* help = new QShortcut(QKeySequence::HelpContents, this);
-  connect(help, &QShortcut::activated, this, &CTermDlg::ShowAbout);
   m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialog::kIdStatus), this);
   connect(m_capture, &CaptureControls::ModelChanged, this, &CTermDlg::ApplyChanges);
+  AddShortcuts();
 
   m_dialog.SetUi(this);
   connect(&m_dialog, &MainDialog::RefreshDue, this, &CTermDlg::ApplyChanges);
@@ -101,6 +100,7 @@ void CTermDlg::ApplyChanges() {
 }
 
 void CTermDlg::OnMainInput(const ControlEvent& event) {
+  if (event.id == MainDialog::kIdCancel && event.kind == EventKind::Click && !ConfirmQuit()) return;
   m_dialog.OnMainEvent(event);
   ApplyChanges();
 }
@@ -129,6 +129,7 @@ void CTermDlg::RebuildPage() {
   if (page == nullptr || page->window() == nullptr || m_tabs == nullptr) return;
   m_pageBinder = std::make_unique<WindowBinder>(*page->window(), m_tabs->DisplayArea(), kPageOrigin,
                                                 [this](const ControlEvent& event) { OnPageInput(event); });
+  m_pageBinder->Resize(ExtraSize());
   m_pageBinder->Container()->show();
 }
 
@@ -144,13 +145,95 @@ void CTermDlg::ShowMessageBox(const std::string& text, const std::string& captio
   box.exec();
 }
 
+QSize CTermDlg::ExtraSize() const {
+  const DialogTemplate& tmpl = MainDialog::Template();
+  return QSize(std::max(0, width() - tmpl.width), std::max(0, height() - tmpl.height));
+}
+
+void CTermDlg::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const QSize extra = ExtraSize();
+  m_mainBinder->Resize(extra);
+  if (m_pageBinder) m_pageBinder->Resize(extra);
+  PlaceAboutButton();
+}
+
+void CTermDlg::PlaceAboutButton() {
+  // Left of Cancel, wherever Cancel is.
+  if (QWidget* cancel = m_mainBinder->WidgetFor(MainDialog::kIdCancel)) {
+    const QRect r = cancel->geometry();
+    m_aboutButton->setGeometry(r.x() - 128, r.y(), 120, r.height());
+  }
+}
+
+void CTermDlg::AddShortcuts() {
+  auto add = [this](const QKeySequence& keys, auto action) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, action);
+  };
+  add(QKeySequence::HelpContents, [this] { ShowAbout(); });
+  for (int tab = 0; tab < 9; ++tab) {
+    add(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + tab)), [this, tab] { ShowTabByKey(tab); });
+  }
+  add(QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { ShowNextTab(1); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { ShowNextTab(-1); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_R), [this] { m_capture->ToggleRecording(); });
+  add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { ClearPageList(); });
+}
+
+void CTermDlg::ShowTabByKey(int tab) {
+  if (m_tabs != nullptr && tab >= 0 && tab < m_tabs->Bar()->count()) m_tabs->Bar()->setCurrentIndex(tab);
+}
+
+void CTermDlg::ShowNextTab(int step) {
+  if (m_tabs == nullptr || m_tabs->Bar()->count() == 0) return;
+  const int count = m_tabs->Bar()->count();
+  m_tabs->Bar()->setCurrentIndex(((m_tabs->Bar()->currentIndex() + step) % count + count) % count);
+}
+
+void CTermDlg::ClearPageList() {
+  Page* page = m_dialog.CurrentPage();
+  Window* window = page != nullptr ? page->window() : nullptr;
+  if (window == nullptr) return;
+  // The page's own Clear button does what the page means by clearing.
+  for (size_t i = 0; i < window->ControlCount(); ++i) {
+    const Control& control = window->At(i);
+    if (control.kind == ControlKind::Button && control.text == "Clear" && control.enabled && control.visible) {
+      window->InputClick(control.id);
+      OnPageInput({control.id, EventKind::Click});
+      return;
+    }
+  }
+  for (size_t i = 0; i < window->ControlCount(); ++i) {
+    if (window->At(i).kind == ControlKind::List) window->ClearLines(window->At(i).id);
+  }
+  ApplyChanges();
+}
+
+bool CTermDlg::ConfirmQuit() {
+  const MainDialog::RecordingStatus recording = m_dialog.Recording();
+  if (!recording.on) return true;
+  QMessageBox box(QMessageBox::Question, tr("Quit Ondrel"),
+                  tr("Recording to %1 is on (%2 records). Quitting stops the recording. Quit?")
+                      .arg(QString::fromStdString(recording.path))
+                      .arg(recording.records),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName("quitWhileRecording");
+  box.setDefaultButton(QMessageBox::No);
+  box.setTextFormat(Qt::PlainText);
+  if (box.exec() != QMessageBox::Yes) return false;
+  // Closed here, so that its last records and its end are written before the window goes.
+  m_dialog.StopRecording();
+  return true;
+}
+
 void CTermDlg::ShowAbout() {
   CAboutDlg about(this);
   about.exec();
 }
 
 void CTermDlg::reject() {
-  if (m_closing) return;
+  if (m_closing || !ConfirmQuit()) return;
   m_closing = true;
   m_dialog.OnCancel();
   QDialog::reject();

@@ -2,7 +2,10 @@
 // The main window: renders the main dialog's model (template 102) and the page on
 // show, feeds user input back to it, and shows its message boxes. Everything the
 // window does goes through MainDialog, so the window adds no behaviour of its own
-// beyond showing, the keyboard filter, the About box and closing.
+// beyond showing, the keyboard filter and shortcuts, the About box and closing.
+//
+// The window opens at the template's size, which is also its smallest; made larger,
+// the lists and long rows grow into the room (window_growth.h).
 #include <QDialog>
 #include <QPointer>
 #include <memory>
@@ -44,12 +47,22 @@ class CTermDlg : public QDialog, public DialogUi {
 
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
 
+  // The keyboard's commands (on their shortcuts, listed in the About box).
+  void ShowTabByKey(int tab);   // Ctrl+1 to Ctrl+9
+  void ShowNextTab(int step);   // Ctrl+PgDn (+1), Ctrl+PgUp (-1), round the end
+  void ClearPageList();         // Ctrl+L: the page's Clear, or its lists emptied
+
+  // Asks before a quit that would stop a recording; true to go on and quit.
+  // Quitting with only a link open asks nothing.
+  bool ConfirmQuit();
+
  public slots:
   // Cancel, Esc, closing the window: the main dialog's OnCancel, then the end.
   void reject() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void OnMainInput(const ControlEvent& event);
@@ -57,6 +70,9 @@ class CTermDlg : public QDialog, public DialogUi {
   void OnTabSelected(int tab);
   void RebuildPage();
   bool IsStopAllInput(QObject* watched, QEvent* event);
+  void AddShortcuts();
+  void PlaceAboutButton();
+  QSize ExtraSize() const;
 
   MainDialog m_dialog;
   std::unique_ptr<WindowBinder> m_mainBinder;

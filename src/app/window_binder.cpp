@@ -9,6 +9,7 @@ WindowBinder::WindowBinder(Window& window, QWidget* parent, QPoint origin, Event
     : m_window(window), m_container(new QWidget(parent)), m_sink(std::move(sink)) {
   m_container->setObjectName(QString("window%1").arg(window.TemplateId()));
   m_container->setGeometry(origin.x(), origin.y(), window.Width(), window.Height());
+  m_growth = ComputeGrowth(window);
   for (size_t index = 0; index < window.ControlCount(); ++index) Bind(index);
   // The widgets were built from the current state, which includes every change
   // recorded so far (lines added by OnInitDialog are in the list already).
@@ -27,6 +28,25 @@ void WindowBinder::Bind(size_t index) {
     // Group boxes stay behind the controls they frame.
     if (m_window.At(index).kind == ControlKind::GroupBox) widget->lower();
   }
+  // A control created later (the OSC page's cells) follows the same rules.
+  if (index >= m_growth.size()) m_growth = ComputeGrowth(m_window);
+  if (!m_extra.isNull()) Place(index);
+}
+
+void WindowBinder::Resize(QSize extra) {
+  if (extra == m_extra) return;
+  m_extra = extra;
+  m_container->resize(m_window.Width() + extra.width(), m_window.Height() + extra.height());
+  for (size_t index = 0; index < m_controls.size(); ++index) Place(index);
+}
+
+void WindowBinder::Place(size_t index) {
+  QWidget* widget = WidgetAt(index);
+  if (widget == nullptr || index >= m_growth.size() || index >= m_window.ControlCount()) return;
+  const Rect r = Grown(m_window.At(index).rect, m_growth[index], m_extra.width(), m_extra.height());
+  // A fixed-size widget keeps its size fixed at the new one.
+  if (widget->minimumSize() == widget->maximumSize()) widget->setFixedSize(r.width, r.height);
+  widget->setGeometry(r.x, r.y, r.width, r.height);
 }
 
 size_t WindowBinder::ApplyChanges() {
@@ -49,6 +69,7 @@ size_t WindowBinder::ApplyChanges() {
     BoundControl* bound = m_controls[change.index].get();
     if (bound == nullptr) continue;
     bound->Apply(m_window.At(change.index), change);
+    if (change.kind == ChangeKind::Geometry && !m_extra.isNull()) Place(change.index);
     if (touched.empty() || touched.back() != change.index) touched.push_back(change.index);
   }
   for (size_t index : touched) m_controls[index]->AfterChanges(m_window.At(index));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/bound_control.h"
+#include "app/window_growth.h"
 #include "dialog/window.h"
 
 namespace ondrel::app {
@@ -23,6 +24,9 @@ class WindowBinder {
 
   // Shows the changes recorded since the last call; returns how many there were.
   size_t ApplyChanges();
+  // The window shown larger than its template by extra: the container takes the
+  // new size and the controls follow it (window_growth.h). Zero shows the template.
+  void Resize(QSize extra);
 
   Window& Model() const { return m_window; }
   QWidget* Container() const { return m_container; }
@@ -33,11 +37,15 @@ class WindowBinder {
 
  private:
   void Bind(size_t index);
+  // Puts the control's widget where its rectangle and the extra room say.
+  void Place(size_t index);
 
   Window& m_window;
   QWidget* m_container;
   EventSink m_sink;
   std::vector<std::unique_ptr<BoundControl>> m_controls;  // by position in the window
+  std::vector<Growth> m_growth;                            // by position, from the rectangles when bound
+  QSize m_extra{0, 0};
 };
 
 }  // namespace ondrel::app

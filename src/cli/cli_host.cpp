@@ -1,6 +1,9 @@
 #include "cli/cli_host.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -35,7 +38,10 @@ bool ShowsOwnText(ControlKind kind) {
 CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   m_clock.start();
   connect(&m_dialog, &MainDialog::RefreshDue, this, &CliHost::PrintChanges);
-  connect(&m_dialog, &MainDialog::PageChanged, this, [this] { m_pageWindowVisible = true; });
+  connect(&m_dialog, &MainDialog::PageChanged, this, [this] {
+    m_pageWindowVisible = true;
+    KeepEveryChangeUnlessLatestOnly();
+  });
   connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
@@ -66,11 +72,19 @@ CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(
   });
 }
 
+void CliHost::KeepEveryChangeUnlessLatestOnly() {
+  // A text set and overwritten within one display tick is printed both times; the
+  // fast pages write their value fields once per tick either way.
+  Page* page = m_dialog.CurrentPage();
+  if (!m_options.latestOnly && page != nullptr && page->window() != nullptr) page->window()->KeepEveryChange();
+}
+
 void CliHost::Start() {
   for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
   if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
   m_dialog.SetAppSettings(m_options.settings);
   m_dialog.OnInitDialog();
+  KeepEveryChangeUnlessLatestOnly();
   PrintChanges();
 
   std::string error;
@@ -172,8 +186,41 @@ void CliHost::Start() {
     const int timeout = ms >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(ms);
     QTimer::singleShot(timeout, this, [this] { Finish(0); });
   }
+  WatchEndSignals();
+  // A run in the background (--no-input) leaves standard input alone: a background
+  // job that reads its terminal is stopped, and a script's /dev/null would end it at once.
+  if (m_options.noInput) return;
   m_stdin = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
   connect(m_stdin.get(), &QSocketNotifier::activated, this, &CliHost::ReadStandardInput);
+}
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  // Only what is safe in a handler: the event loop does the rest.
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+}  // namespace
+
+void CliHost::WatchEndSignals() {
+  // Ctrl-C, kill and a closed terminal end the run as quit does: what the page showed
+  // last is printed and a recording says how many records it holds.
+  if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  m_signals = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+  connect(m_signals.get(), &QSocketNotifier::activated, this, [this] {
+    char bytes[16];
+    while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    PrintChanges();
+    Finish(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(number, &action, nullptr);
 }
 
 bool CliHost::Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error,
@@ -447,6 +494,8 @@ void CliHost::Finish(int code) {
   if (m_finished) return;
   Flush();
   m_finished = true;
+  m_dialog.StopReplay();     // a replay cut short says how far it came
+  Flush();
   m_dialog.StopRecording();  // says how many records the file holds
   if (m_stdin) m_stdin->setEnabled(false);
   // A failure met on the way (a recording or the output ended by a write) is the code.

@@ -29,6 +29,7 @@ class CliHost : public QObject {
   bool Input(int id, EventKind kind, const std::function<void(Window&)>& write, std::string& error,
              bool mainDialog = false);
   void PrintChanges();
+  void KeepEveryChangeUnlessLatestOnly();
   // Lines wait in m_output until Flush: after each display tick, each command, each
   // status or box text, before an error and at the end.
   void PrintLine(const std::string& body, const std::string& readable);
@@ -40,6 +41,7 @@ class CliHost : public QObject {
   void ReportError(const std::string& text);
   static std::string CaptionOf(const Window& window, size_t index);
   void ReadStandardInput();
+  void WatchEndSignals();
   void RunInputLine(const std::string& line);
   void Finish(int code);
 
@@ -47,6 +49,7 @@ class CliHost : public QObject {
   MainDialog m_dialog;
   QElapsedTimer m_clock;
   std::unique_ptr<QSocketNotifier> m_stdin;
+  std::unique_ptr<QSocketNotifier> m_signals;  // an end signal arrived
   std::string m_pendingInput;
   bool m_discardingLine = false;        // the rest of a line that was too long
   std::vector<std::string> m_reported;  // status and box texts since the link was asked for

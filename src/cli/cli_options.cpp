@@ -79,8 +79,15 @@ std::string_view FirstWord(std::string_view line, std::string_view& rest) {
 const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
-    "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--json] [--seconds S]\n"
-    "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--do COMMAND]...\n"
+    "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--vtr-rate 24|25|29.97df|30]\n"
+    "                  [--json] [--seconds S]\n"
+    "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--changes all|latest]\n"
+    "                  [--no-input] [--do COMMAND]...\n"
+    "  every option that takes a value also takes it as --option=value\n"
+    "  --changes all prints every change of the page's controls in order (the default); latest\n"
+    "  prints only each control's latest state at each display tick\n"
+    "  --no-input reads no commands from standard input, for a run in the background (cmd &):\n"
+    "  it ends at --seconds, at Ctrl-C or another end signal, or when a replay ends\n"
     "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
     "  --replay FILE replays a capture through the page instead of a live link (at its recorded\n"
     "  pace times N, as fast as possible with max, or round by round on the recorded clock with\n"
@@ -88,7 +95,8 @@ const char* const kUsage =
     "  with --to udp:HOST:PORT|tcp:HOST:PORT|serial:DEVICE it re-sends the capture out of that link\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
-    "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n";
+    "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n"
+    "  --help and --version print this help or the version and end\n";
 
 std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
@@ -164,6 +172,44 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
 
 std::string EscapeControls(std::string_view text) { return TerminalSafe(text); }
 
+std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std::string>& args, std::string& error) {
+  static constexpr std::string_view kTakeValues[] = {
+      "--page",  "--serial", "--remote", "--port",  "--speed",    "--data-bits", "--stop-bits", "--parity",
+      "--atem-dc", "--serial-reconnect", "--vtr-rate", "--seconds", "--record", "--replay", "--to", "--pace", "--do",
+      "--changes", "--generate", "--rate", "--count", "--param"};
+  static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input"};
+  auto among = [](const auto& names, std::string_view name) {
+    for (std::string_view candidate : names) {
+      if (candidate == name) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> split;
+  split.reserve(args.size() + 4);
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const size_t equals = arg.find('=');
+    const std::string_view name = std::string_view(arg).substr(0, equals);
+    if (arg.rfind("--", 0) != 0 || equals == std::string::npos) {
+      split.push_back(arg);
+      // The value of an option written apart is taken as it is.
+      if (among(kTakeValues, arg) && i + 1 < args.size()) split.push_back(args[++i]);
+      continue;
+    }
+    if (among(kFlags, name)) {
+      error = std::string(name) + " takes no value";
+      return std::nullopt;
+    }
+    if (!among(kTakeValues, name)) {
+      split.push_back(arg);  // unknown: the parser names it
+      continue;
+    }
+    split.emplace_back(name);
+    split.push_back(arg.substr(equals + 1));
+  }
+  return split;
+}
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options options;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -185,6 +231,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     };
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--version") {
+      options.version = true;
     } else if (name == "--json") {
       options.json = true;
     } else if (name == "--udp") {
@@ -287,6 +335,15 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.settings.serialReconnect = *state == "on";
+    } else if (name == "--vtr-rate") {
+      const std::string* text = value();
+      if (text == nullptr) return std::nullopt;
+      const auto rate = ParseVtrFrameRate(*text);
+      if (!rate) {
+        error = "--vtr-rate must be 24, 25, 29.97df or 30";
+        return std::nullopt;
+      }
+      options.settings.vtrRate = *rate;
     } else if (name == "--seconds") {
       const std::string* seconds = value();
       if (seconds == nullptr) return std::nullopt;
@@ -328,6 +385,16 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         error = "--pace must be 1, a factor such as 4 or 0.5 (0.01 to 1000), max or step";
         return std::nullopt;
       }
+    } else if (name == "--changes") {
+      const std::string* mode = value();
+      if (mode == nullptr) return std::nullopt;
+      if (*mode != "all" && *mode != "latest") {
+        error = "--changes must be all or latest";
+        return std::nullopt;
+      }
+      options.latestOnly = *mode == "latest";
+    } else if (name == "--no-input") {
+      options.noInput = true;
     } else if (name == "--do") {
       const std::string* text = value();
       if (text == nullptr) return std::nullopt;

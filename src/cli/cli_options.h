@@ -34,14 +34,27 @@ struct Options {
   bool json = false;
   std::optional<double> seconds;
   std::vector<Command> commands;
-  Settings settings;                      // --atem-dc IPV4[:PORT]
+  Settings settings;                      // --atem-dc IPV4[:PORT], --vtr-rate ...
   bool help = false;
+  bool version = false;                   // --version
   bool pageGiven = false;                 // --page was given (a replay shows the recorded page otherwise)
   std::optional<std::string> record;      // --record FILE
   std::string replayFile;                 // --replay FILE
   std::optional<ReplayPace> pace;         // --pace 1|N|max, with --replay
   std::string resendTo;                   // --to TARGET with --replay: re-send out of that link
+  // --changes all|latest: every change in order (the default), or only each control's
+  // latest state at each display tick (for high rates).
+  bool latestOnly = false;
+  // --no-input: standard input is not read (for a run in the background); the run
+  // ends at --seconds, a signal, or the end of a replay.
+  bool noInput = false;
 };
+
+// Writes each "--option=value" as "--option" "value", for every option of either mode
+// that takes a value; a flag given a value is refused. The value after an option
+// written apart is left whole, even when it holds an '='. On failure returns nullopt
+// and a one-line reason.
+std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std::string>& args, std::string& error);
 
 // Parses argv (without argv[0]); on failure returns nullopt and a one-line reason.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);

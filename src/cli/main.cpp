@@ -14,6 +14,7 @@
 #include "cli/json_text.h"
 #include "core/format.h"
 #include "link/resend.h"
+#include "ondrel_version.h"
 
 namespace {
 
@@ -56,12 +57,18 @@ int ResendCapture(const ondrel::cli::Options& options) {
   status(ondrel::Format("Re-send %s to %s: %zu records, pace %s%s%s", file.c_str(),
                         ondrel::LinkTargetText(target.value()).c_str(), count, ondrel::PaceText(pace).c_str(),
                         contents.error.empty() ? "" : "; the file is ", contents.error.c_str()));
-  const ondrel::Result<size_t> sent = ondrel::Resend(contents, *link.value(), pace);
+  const ondrel::Result<ondrel::ResendCounts> sent = ondrel::Resend(contents, *link.value(), pace);
   if (!sent.ok()) {
-    status(ondrel::Format("Re-send %s failed after %zu records: %s", file.c_str(), sent.value(), sent.message().c_str()));
+    status(ondrel::Format("Re-send %s failed after %zu records: %s", file.c_str(), sent.value().sent,
+                          sent.message().c_str()));
     return 1;
   }
-  status(ondrel::Format("Re-send %s ended: %zu records sent", file.c_str(), sent.value()));
+  if (sent.value().refused > 0) {
+    status(ondrel::Format("Re-send %s ended: %zu records sent, %zu refused (nothing listens at %s?)", file.c_str(),
+                          sent.value().sent, sent.value().refused, ondrel::LinkTargetText(target.value()).c_str()));
+    return 1;
+  }
+  status(ondrel::Format("Re-send %s ended: %zu records sent", file.c_str(), sent.value().sent));
   return 0;
 }
 
@@ -70,13 +77,22 @@ int ResendCapture(const ondrel::cli::Options& options) {
 int main(int argc, char** argv) {
   // Output to a closed pipe is a write error, said in one line, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
   std::string error;
+  const auto split = ondrel::cli::SplitOptionValues(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!split) {
+    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
+    return 2;
+  }
+  const std::vector<std::string>& args = *split;
+  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
   auto options = ondrel::cli::ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
     return 2;
+  }
+  if (options->version) {
+    std::puts("ondrel " ONDREL_VERSION);
+    return 0;
   }
   if (options->help) {
     std::fputs(ondrel::cli::kUsage, stdout);

@@ -50,6 +50,29 @@ std::string AtemDcAddressText(const Settings& settings) {
                 static_cast<unsigned>(settings.atemDcPort));
 }
 
+namespace {
+struct VtrRateName {
+  VtrFrameRate rate;
+  const char* text;
+};
+constexpr VtrRateName kVtrRateNames[] = {
+    {VtrFrameRate::k24, "24"}, {VtrFrameRate::k25, "25"}, {VtrFrameRate::k2997Drop, "29.97df"}, {VtrFrameRate::k30, "30"}};
+}  // namespace
+
+std::optional<VtrFrameRate> ParseVtrFrameRate(std::string_view text) {
+  for (const VtrRateName& name : kVtrRateNames) {
+    if (text == name.text) return name.rate;
+  }
+  return std::nullopt;
+}
+
+const char* VtrFrameRateText(VtrFrameRate rate) {
+  for (const VtrRateName& name : kVtrRateNames) {
+    if (name.rate == rate) return name.text;
+  }
+  return "25";
+}
+
 std::string AtemDcAddressNotSetText() {
   return "DC link address not set: start ondrel or ondrel-cli with --atem-dc IPV4[:PORT] "
          "(the window remembers it)";

@@ -96,6 +96,11 @@ void Window::Mark(Control& control, uint32_t bit) {
   if (!m_noticeSent) SendNotice();
   if (control.changed == 0) m_dirtyOrder.push_back(control.index);
   control.changed |= bit;
+  if (m_everyChange) {
+    AppendChanges(control, bit, m_journal);
+    // A log that grows faster than the ticks take it is taken soon, as a list's is.
+    if (m_journal.size() == kListBacklogLines && m_notice) m_notice(Notice::ListBacklog);
+  }
 }
 
 void Window::SendNotice() {
@@ -325,35 +330,49 @@ void Window::InputClick(int id) {
   }
 }
 
+void Window::AppendChanges(Control& control, uint32_t bits, std::vector<Change>& out) {
+  const size_t index = control.index;
+  auto add = [&](ChangeKind kind, std::string text, int value) {
+    out.push_back(Change{index, control.id, kind, std::move(text), value});
+  };
+  if (bits & kChangedCreated) add(ChangeKind::Created, control.text, 0);
+  if (bits & kChangedGeometry) add(ChangeKind::Geometry, {}, 0);
+  if (bits & kChangedItems) add(ChangeKind::Items, {}, static_cast<int>(control.items.size()));
+  if (bits & kChangedRange) add(ChangeKind::Range, {}, control.rangeMax);
+  if (bits & kChangedText) add(ChangeKind::Text, control.text, 0);
+  if (bits & kChangedCheck) add(ChangeKind::Check, {}, control.checked ? 1 : 0);
+  if (bits & kChangedPos) add(ChangeKind::Pos, {}, control.pos);
+  if (bits & kChangedLines) {
+    if (control.linesCleared) add(ChangeKind::LinesCleared, {}, 0);
+    for (std::string& line : control.pendingLines) add(ChangeKind::LineAdded, std::move(line), 0);
+    control.pendingLines.clear();
+    control.linesCleared = false;
+  }
+  if (bits & kChangedSelection) add(ChangeKind::Selection, {}, control.selected);
+  if (bits & kChangedEnabled) add(ChangeKind::Enabled, {}, control.enabled ? 1 : 0);
+  if (bits & kChangedVisible) add(ChangeKind::Visible, {}, control.visible ? 1 : 0);
+}
+
 std::vector<Change> Window::TakeChanges() {
   std::vector<Change> changes;
-  for (size_t index : m_dirtyOrder) {
-    Control& control = m_controls[index];
-    const uint32_t bits = control.changed;
-    auto add = [&](ChangeKind kind, std::string text, int value) {
-      changes.push_back(Change{index, control.id, kind, std::move(text), value});
-    };
-    if (bits & kChangedCreated) add(ChangeKind::Created, control.text, 0);
-    if (bits & kChangedGeometry) add(ChangeKind::Geometry, {}, 0);
-    if (bits & kChangedItems) add(ChangeKind::Items, {}, static_cast<int>(control.items.size()));
-    if (bits & kChangedRange) add(ChangeKind::Range, {}, control.rangeMax);
-    if (bits & kChangedText) add(ChangeKind::Text, control.text, 0);
-    if (bits & kChangedCheck) add(ChangeKind::Check, {}, control.checked ? 1 : 0);
-    if (bits & kChangedPos) add(ChangeKind::Pos, {}, control.pos);
-    if (bits & kChangedLines) {
-      if (control.linesCleared) add(ChangeKind::LinesCleared, {}, 0);
-      for (std::string& line : control.pendingLines) add(ChangeKind::LineAdded, std::move(line), 0);
-      control.pendingLines.clear();
-      control.linesCleared = false;
-    }
-    if (bits & kChangedSelection) add(ChangeKind::Selection, {}, control.selected);
-    if (bits & kChangedEnabled) add(ChangeKind::Enabled, {}, control.enabled ? 1 : 0);
-    if (bits & kChangedVisible) add(ChangeKind::Visible, {}, control.visible ? 1 : 0);
-    control.changed = 0;
+  if (m_everyChange) {
+    changes.swap(m_journal);
+  } else {
+    for (size_t index : m_dirtyOrder) AppendChanges(m_controls[index], m_controls[index].changed, changes);
   }
+  for (size_t index : m_dirtyOrder) m_controls[index].changed = 0;
   m_dirtyOrder.clear();
   m_noticeSent = false;
   return changes;
+}
+
+void Window::KeepEveryChange() {
+  if (m_everyChange) return;
+  // What changed before stays merged, as it was recorded; the host has not looked yet.
+  const bool noticeSent = m_noticeSent;
+  m_journal = TakeChanges();
+  m_noticeSent = noticeSent;
+  m_everyChange = true;
 }
 
 }  // namespace ondrel

@@ -104,8 +104,14 @@ class Window {
   bool IsWindowVisible() const { return m_visible; }
 
   // Drains the changes recorded since the last call, in the order controls first changed.
+  // A control's changes within one call are merged into its latest state, unless the
+  // window keeps every change.
   std::vector<Change> TakeChanges();
-  bool HasChanges() const { return !m_dirtyOrder.empty(); }
+  // From here on TakeChanges gives every change, in the order made, each with the
+  // value it set (a text set and overwritten before the host looked comes out twice).
+  // For a host that prints a log; a window on screen wants only the latest state.
+  void KeepEveryChange();
+  bool HasChanges() const { return !m_dirtyOrder.empty() || !m_journal.empty(); }
 
   // The owner hears when the window first has something to show since it last
   // looked (TakeChanges or ReArmNotice): a control changed, or the page wants a
@@ -127,6 +133,8 @@ class Window {
   Control* RequireCheckable(int id);
   const Control* Require(int id, unsigned kindMask) const;
   void Mark(Control& control, uint32_t bit);
+  // The changes named by bits, with the control's values now; takes its pending lines.
+  static void AppendChanges(Control& control, uint32_t bits, std::vector<Change>& out);
   void SendNotice();
   size_t Append(const ControlTemplate& entry);
 
@@ -139,6 +147,8 @@ class Window {
   std::unordered_map<int, size_t> m_firstById;  // pages address controls by id on every chunk
   std::function<void(Notice)> m_notice;
   bool m_noticeSent = false;
+  bool m_everyChange = false;
+  std::vector<Change> m_journal;  // every change since the last TakeChanges, with m_everyChange
 };
 
 }  // namespace ondrel

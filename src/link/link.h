@@ -38,6 +38,8 @@ class LinkSink {
   virtual void OnDatagramSender(const Ipv4Endpoint& from) = 0;
   // Bytes read. data[length] may be written (pages store a terminating byte there).
   virtual void OnChunk(char* data, size_t length) = 0;
+  // Something the status line should say; the link goes on.
+  virtual void OnNotice(const std::string& text) = 0;
   // The device went away (unplugged): the link will never read again.
   virtual void OnGone() = 0;
   // The other end closed the stream, it failed, or a replay has handed over its last

@@ -41,6 +41,8 @@ class LinkSession : public QObject, private LinkSink {
     virtual Ipv4Endpoint DatagramPeer() const = 0;
     // The page on show, named in every record.
     virtual int PageOnShow() const = 0;
+    // Something about the link for the status line; the link goes on.
+    virtual void OnLinkNotice(const std::string& text) = 0;
     // The device went away; the session has stopped reading and closed it.
     virtual void OnLinkGone() = 0;
     // A gone device is open again and read.
@@ -143,6 +145,7 @@ class LinkSession : public QObject, private LinkSink {
   void OnReplayStep() override { m_client.OnReplayStep(); }
   void OnDatagramSender(const Ipv4Endpoint& from) override;
   void OnChunk(char* data, size_t length) override;
+  void OnNotice(const std::string& text) override { m_client.OnLinkNotice(text); }
   void OnGone() override;
   void OnEnded(const std::string& why) override;
 

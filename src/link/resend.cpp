@@ -1,5 +1,6 @@
 #include "link/resend.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/format.h"
@@ -14,8 +15,8 @@ size_t ResendCount(const CaptureContents& contents) {
   return count;
 }
 
-Result<size_t> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace) {
-  size_t done = 0;
+Result<ResendCounts> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace) {
+  ResendCounts done;
   const Pacer pacer;
   const double speed = pace.asFastAsPossible ? 0.0 : pace.factor;
   bool first = true;
@@ -27,13 +28,19 @@ Result<size_t> Resend(const CaptureContents& contents, OutboundLink& link, Repla
     const uint64_t since = record.timeUs > firstUs ? record.timeUs - firstUs : 0;
     Pacer::WaitUntil(pacer.AtRecorded(std::chrono::microseconds(static_cast<int64_t>(since)), speed));
     const ByteCount sent = link.Send(record.bytes.data(), record.bytes.size());
+    // A UDP port nobody listens on refuses some datagrams (the kernel reports the
+    // refusal of one at the next send); the receiver may come, so the re-send goes on.
+    if (sent.error() == ECONNREFUSED && link.Target().kind == LinkTarget::Kind::Udp) {
+      ++done.refused;
+      continue;
+    }
     if (!sent.ok() || sent.value() != record.bytes.size()) {
-      return Result<size_t>::Failure(
-          sent.error(), Format("chunk %zu of %zu bytes: %s", done + 1, record.bytes.size(),
+      return Result<ResendCounts>::Failure(
+          sent.error(), Format("chunk %zu of %zu bytes: %s", done.sent + 1, record.bytes.size(),
                                sent.error() != 0 ? std::strerror(sent.error()) : "not all of it was taken"),
           done);
     }
-    ++done;
+    ++done.sent;
   }
   return done;
 }

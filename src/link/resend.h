@@ -14,10 +14,15 @@
 
 namespace ondrel {
 
+struct ResendCounts {
+  size_t sent = 0;     // chunks sent whole
+  size_t refused = 0;  // datagrams the target refused (nobody listens there); the re-send goes on
+};
+
 // The chunks re-sent: the received ones, in order, none empty.
 size_t ResendCount(const CaptureContents& contents);
-// The chunks sent whole; a failure names the chunk that did not go, with the count
-// of those before it.
-Result<size_t> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace);
+// The chunks sent whole and the datagrams refused; a failure names the chunk that did
+// not go, with the counts before it.
+Result<ResendCounts> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace);
 
 }  // namespace ondrel

@@ -55,6 +55,9 @@ class SerialLink : public Link {
   // The device has gone away (unplugged, or a pseudo-terminal's other end closed):
   // the open descriptor is hung up and will never read again.
   bool DeviceGone() const;
+  // What the last Open was given.
+  const std::string& Path() const { return m_path; }
+  const SerialSettings& Settings() const { return m_settings; }
 
  private:
   std::unique_ptr<QSerialPort> m_port;

@@ -23,6 +23,7 @@ Status TcpLink::Create() {
 Status TcpLink::Connect(const Ipv4Endpoint& to, int timeoutMs) {
   if (!m_fd.Valid()) return Status::Failure(EBADF, "connect");
   if (const int error = SetNonBlocking(m_fd.Get()); error != 0) return Status::Failure(error, "connect");
+  m_peer = to;
   const std::string peer = Format("%s:%d", DottedAddress(to.ip).c_str(), to.port);
   m_description = {CaptureLink::Tcp, peer, "TCP client to " + peer};
   const sockaddr_in address = ToSockaddr(to);
@@ -71,9 +72,25 @@ ReceivePoll::RoundEnd TcpLink::ReadRound(LinkSink& sink) {
 }
 
 ByteCount TcpLink::Write(const void* data, size_t length, const Ipv4Endpoint&) {
-  const ssize_t n = ::send(m_fd.Get(), data, length, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (n < 0) return ByteCount::Failure(errno, "send");
-  return static_cast<size_t>(n);
+  const auto* bytes = static_cast<const char*>(data);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFinishSendMs);
+  size_t sent = 0;
+  for (int attempt = 0; sent < length && attempt < 100000; ++attempt) {
+    const ssize_t n = ::send(m_fd.Get(), bytes + sent, length - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n >= 0) {
+      sent += static_cast<size_t>(n);
+      continue;
+    }
+    const int error = errno;
+    const bool full = error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+    if (sent == 0 || !full) return ByteCount::Failure(error, "send", sent);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return ByteCount::Failure(ETIMEDOUT, "send", sent);
+    pollfd entry{m_fd.Get(), POLLOUT, 0};
+    ::poll(&entry, 1, static_cast<int>(left.count()));
+  }
+  if (sent < length) return ByteCount::Failure(ETIMEDOUT, "send", sent);
+  return sent;
 }
 
 void TcpLink::Close() {

@@ -24,15 +24,23 @@ class TcpLink : public Link {
   // One recv of up to 90 bytes; a peer that has gone or a failed socket ends the
   // stream (the link stays open and quiet until another is opened).
   ReceivePoll::RoundEnd ReadRound(LinkSink& sink) override;
-  // One send; never waits, so it may take fewer bytes than asked.
+  // The most a send cut short waits for the rest to go.
+  static constexpr int kFinishSendMs = 1000;
+  // A send the socket takes only part of would leave a cut line on the wire, and the
+  // next send would be glued to it: the rest follows as the socket drains, within
+  // kFinishSendMs (then ETIMEDOUT, with the bytes that went). A send of which nothing
+  // goes at once fails as it is (nothing is cut).
   ByteCount Write(const void* data, size_t length, const Ipv4Endpoint& to) override;
   // Shuts the sending side down and closes.
   void Close() override;
 
   int Fd() const { return m_fd.Get(); }
+  // The peer the link was opened to.
+  const Ipv4Endpoint& Peer() const { return m_peer; }
 
  private:
   SocketFd m_fd;
+  Ipv4Endpoint m_peer;
   CaptureInterface m_description{CaptureLink::Tcp, {}, {}};
   std::array<char, kStreamReadBytes + 1> m_buffer{};
 };

@@ -82,7 +82,10 @@ Result<size_t> UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
     headers[i].msg_hdr.msg_iov = &pieces[i];
     headers[i].msg_hdr.msg_iovlen = 1;
   }
-  const int n = ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+  // MSG_TRUNC makes the kernel report each datagram's size on the wire, so a cut
+  // one can be told from one that fitted.
+  const int n =
+      ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
   if (n < 0) {
     const int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) return size_t{0};
@@ -92,6 +95,9 @@ Result<size_t> UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
     ReceivedDatagram& datagram = datagrams[i];
     // A longer datagram is cut to the buffer, as one recvfrom cuts it.
     datagram.length = std::min<size_t>(headers[i].msg_len, datagram.capacity);
+    datagram.sentLength = (headers[i].msg_hdr.msg_flags & MSG_TRUNC) != 0
+                              ? std::max<size_t>(headers[i].msg_len, datagram.capacity + 1)
+                              : datagram.length;
     datagram.fromKnown = headers[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && senders[i].sin_family == AF_INET;
     if (datagram.fromKnown) datagram.from = FromSockaddr(senders[i]);
   }
@@ -119,6 +125,13 @@ ReceivePoll::RoundEnd UdpLink::ReadRound(LinkSink& sink) {
     if (datagram.fromKnown) sink.OnDatagramSender(datagram.from);
     // An empty datagram ends the round; those behind it wait for the next one.
     if (datagram.length == 0) return ReceivePoll::RoundEnd::MoreWaiting;
+    if (datagram.sentLength > datagram.length && !m_cutSaid) {
+      // The tail of a cut datagram would pass for a bad frame: say once per link that
+      // the read cuts them, with the size they had.
+      m_cutSaid = true;
+      sink.OnNotice(Format("Datagrams of %zu bytes arrive and are cut to %zu bytes: the rest of each is lost",
+                           datagram.sentLength, kDatagramBytes));
+    }
     sink.OnChunk(datagram.buffer, datagram.length);
     ++handled;
   }

@@ -11,11 +11,13 @@
 namespace ondrel {
 
 // One datagram of a ReceiveMany: the caller's buffer and capacity, what came in it
-// (cut to capacity), and the sender when the system named one.
+// (cut to capacity), the size it had on the wire, and the sender when the system
+// named one.
 struct ReceivedDatagram {
   char* buffer = nullptr;
   size_t capacity = 0;
   size_t length = 0;
+  size_t sentLength = 0;  // more than length when the datagram was cut to the buffer
   Ipv4Endpoint from;
   bool fromKnown = false;
 };
@@ -34,7 +36,8 @@ class UdpLink : public Link {
   void EnlargeReceiveBuffer();
 
   // Up to count waiting datagrams in one call (count at most kMaxBatch), in arrival
-  // order, never waiting: how many were taken, 0 when none waits.
+  // order, never waiting; a datagram longer than its buffer is cut, and says so: how
+  // many were taken, 0 when none waits.
   static constexpr size_t kMaxBatch = 16;
   Result<size_t> ReceiveMany(ReceivedDatagram* datagrams, size_t count);
 
@@ -42,7 +45,8 @@ class UdpLink : public Link {
   uint16_t LocalPort() const override { return m_localPort; }
   bool IsOpen() const override { return m_fd.Valid(); }
   void Watch(ReceivePoll& poll, LinkSink& sink) override;
-  // Up to six datagrams; an empty one ends the round, those behind it wait for the next.
+  // Up to six datagrams; an empty one ends the round, those behind it wait for the
+  // next. The first datagram cut to the buffer is named to the sink, once per link.
   ReceivePoll::RoundEnd ReadRound(LinkSink& sink) override;
   // One datagram to `to`.
   ByteCount Write(const void* data, size_t length, const Ipv4Endpoint& to) override;
@@ -62,6 +66,7 @@ class UdpLink : public Link {
   std::array<std::array<char, kDatagramBytes + 1>, kDatagramsPerRound> m_buffers{};
   size_t m_held = 0;
   size_t m_next = 0;
+  bool m_cutSaid = false;
 };
 
 // The separate "Send UDP" sender: an unbound datagram socket; the platform picks

@@ -41,6 +41,8 @@ class Page {
   virtual void OnData(PageHost& host, char* data, int length) = 0;
   // A wake-up the page asked for with PageHost::RequestWakeUp.
   virtual void OnTimer(PageHost& /*host*/) {}
+  // Another page is about to be shown: the last call before the window goes.
+  virtual void OnHide(PageHost& /*host*/) {}
   // The display tick, just before the host shows the window's changes: runs
   // OnDisplayTick when the page asked for it (ShowAtNextTick) since the last one.
   void DisplayTick(PageHost& host);

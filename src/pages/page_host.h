@@ -21,15 +21,26 @@ class PageHost {
   virtual Reporter& Report() = 0;
   virtual SharedNetState& Net() = 0;
 
-  // Milliseconds from a steady clock (never CPU time): for rates, time-outs and ages.
-  // Only differences mean anything.
-  virtual uint64_t MonotonicMs() const = 0;
+  // Microseconds from a steady clock (never CPU time): for rates, time-outs, ages and
+  // pacing finer than a millisecond. Only differences mean anything.
+  virtual uint64_t MonotonicUs() const = 0;
+  // The same clock in whole milliseconds.
+  uint64_t MonotonicMs() const { return MonotonicUs() / 1000; }
+
+  // Changes each time a link is opened (0 before the first): a page that says
+  // something once per link remembers the value it said it under.
+  virtual uint64_t LinkGeneration() const = 0;
 
   // Asks for one call of the page's OnTimer at least delayMs from now, while that page
   // stays on show: for work paced in time (a byte a millisecond) that must not wait
   // inside a handler. A pending request that is due sooner stands; a page switch
   // cancels it.
   virtual void RequestWakeUp(uint32_t delayMs) = 0;
+
+  // Blocks for about us microseconds. Only for a page that must finish bytes paced in
+  // time before its window goes (a few tens of milliseconds at most): nothing else
+  // runs meanwhile, so nothing else can be written between them.
+  virtual void WaitUs(uint32_t us) = 0;
 
   // The program's settings, as the host keeps them.
   virtual const Settings& AppSettings() const = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "link/file_viewer.h"
 #include "link/local_addresses.h"
@@ -93,7 +95,7 @@ void MainDialog::DisplayTick() {
   if (m_currentPage != nullptr && m_currentPage->window() != nullptr) m_currentPage->window()->ReArmNotice();
 }
 
-uint64_t MainDialog::MonotonicMs() const { return PageClockUs() / 1000; }
+void MainDialog::WaitUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 uint64_t MainDialog::PageClockUs() const {
   if (!m_replayClock) m_pageClockUs = std::max(m_pageClockUs, LinkSession::MonotonicUs() + m_pageClockOffsetUs);
@@ -137,7 +139,12 @@ void MainDialog::ShowSelectedPage(int tab) {
   m_currentTab = tab;
   m_currentPageId = entry->pageId;  // the next chunk goes to the new page
   m_wakeUp.stop();                  // asked for by the page that goes
-  if (m_currentPage != nullptr) m_currentPage->DestroyWindow();
+  if (m_currentPage != nullptr) {
+    ++m_pageDepth;
+    m_currentPage->OnHide(*this);
+    --m_pageDepth;
+    m_currentPage->DestroyWindow();
+  }
   m_currentPage = m_pages.ById(m_currentPageId);
   if (m_currentPage != nullptr) {
     Window& window = m_currentPage->CreateWindow(*this);
@@ -343,19 +350,27 @@ void MainDialog::OpenUdp() {
 }
 
 bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
+  RememberLiveLink();
+  const std::string closed = LiveLinkText(m_liveBeforeReplay);
   CloseLinks();
   ReplayLink& replay = m_session.AdoptReplay(std::make_unique<ReplayLink>());
   if (const Status opened = replay.Open(path, pace); !opened.ok()) {
     m_reporter.StatusPrintf("Replay %s failed: %s", path.c_str(), opened.message().c_str());
+    ReopenLiveLink();
+    emit ReplayChanged();
     return false;
   }
   const std::string paceText = PaceText(pace);
+  // The live link the replay takes the place of is named: it comes back at the end.
+  const std::string replacing = closed.empty() ? std::string() : "; the " + closed + " is closed until it ends";
   if (replay.Damage().empty()) {
-    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s", path.c_str(), replay.InboundCount(), paceText.c_str());
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s%s", path.c_str(), replay.InboundCount(),
+                            paceText.c_str(), replacing.c_str());
   } else {
-    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s; the file is %s", path.c_str(), replay.InboundCount(),
-                            paceText.c_str(), replay.Damage().c_str());
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s; the file is %s%s", path.c_str(), replay.InboundCount(),
+                            paceText.c_str(), replay.Damage().c_str(), replacing.c_str());
   }
+  emit ReplayChanged();
   if (pace.stepped) {
     m_replayClockStartUs = PageClockUs();
     m_replayFirstRecordUs = replay.Contents().records.front().timeUs;
@@ -364,6 +379,99 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
   StartLinkTimer(replay.Kind() == CaptureLink::Serial ? kSerialTickMs : kNetworkTickMs);
   m_session.StartReading();
   return true;
+}
+
+std::string MainDialog::LiveLinkText(const LiveLink& live) {
+  switch (live.kind) {
+    case LiveLink::Kind::Udp: return Format("UDP port %d", live.peer.port);
+    case LiveLink::Kind::Tcp: return Format("TCP link to %s:%d", DottedAddress(live.peer.ip).c_str(), live.peer.port);
+    case LiveLink::Kind::Serial: return Format("serial port %s", live.serialName.c_str());
+    case LiveLink::Kind::None: break;
+  }
+  return {};
+}
+
+void MainDialog::RememberLiveLink() {
+  // A replay replacing a replay keeps the live link the first one replaced.
+  if (m_session.Replaying()) return;
+  LiveLink& live = m_liveBeforeReplay;
+  live = {};
+  const Link* link = m_session.IsOpen() ? m_session.Current() : nullptr;
+  if (link != nullptr && link->Kind() == CaptureLink::Udp) {
+    live.kind = LiveLink::Kind::Udp;
+    live.peer.port = link->LocalPort();
+  } else if (const auto* tcp = dynamic_cast<const TcpLink*>(link); tcp != nullptr && m_session.Reading()) {
+    live.kind = LiveLink::Kind::Tcp;
+    live.peer = tcp->Peer();
+  } else if (const auto* serial = dynamic_cast<const SerialLink*>(link)) {
+    live.kind = LiveLink::Kind::Serial;
+    live.serialPath = serial->Path();
+    live.serialName = m_serialName;
+    live.serialSettings = serial->Settings();
+  }
+}
+
+void MainDialog::ReopenLiveLink() {
+  const LiveLink live = m_liveBeforeReplay;
+  m_liveBeforeReplay = {};
+  if (live.kind == LiveLink::Kind::None) return;
+  const std::string text = LiveLinkText(live);
+  // The link as it was: the same port, peer or device with the same settings; the
+  // address and port boxes show it again.
+  switch (live.kind) {
+    case LiveLink::Kind::Udp:
+      SetRemoteAddress(m_remoteIp, live.peer.port);
+      OpenUdp();
+      break;
+    case LiveLink::Kind::Tcp:
+      SetRemoteAddress(live.peer.ip, live.peer.port);
+      OpenTcp();
+      break;
+    case LiveLink::Kind::Serial: {
+      CloseLinks();
+      m_serialName = live.serialName;
+      auto serial = std::make_unique<SerialLink>();
+      const Result<SerialOpened> opened = serial->Open(live.serialPath, live.serialSettings);
+      if (!opened.ok()) {
+        m_reporter.StatusPrintf("The replay is over; the %s it replaced did not open again: %s", text.c_str(),
+                                std::strerror(opened.error()));
+        return;
+      }
+      m_session.Adopt(std::move(serial));
+      StartReading();
+      break;
+    }
+    case LiveLink::Kind::None: break;
+  }
+  if (LinkReceiving()) {
+    m_reporter.StatusPrintf("The replay is over; the %s it replaced is open again", text.c_str());
+  } else {
+    m_reporter.StatusPrintf("The replay is over; the %s it replaced did not open again (see above)", text.c_str());
+  }
+}
+
+void MainDialog::StopReplay() {
+  if (!m_session.Replaying()) return;
+  if (!m_session.ReplayFinished()) {
+    const ReplayLink& replay = *m_session.Replay();
+    m_reporter.StatusPrintf("Replay %s stopped: %zu of %zu records replayed", replay.Path().c_str(), replay.Replayed(),
+                            replay.InboundCount());
+  }
+  EndReplay();
+}
+
+void MainDialog::EndReplay() {
+  // What the page kept for the display tick is written before the link changes.
+  m_refresh.stop();
+  if (m_pageDepth == 0) DisplayTick();
+  CloseLinks();
+  ReopenLiveLink();
+  emit ReplayChanged();
+}
+
+MainDialog::ReplayProgress MainDialog::ReplayProgressNow() const {
+  if (!m_session.Replaying()) return {};
+  return {m_session.Replay()->Replayed(), m_session.Replay()->InboundCount()};
 }
 
 int MainDialog::ReplayRecordedPage() const {
@@ -425,6 +533,7 @@ void MainDialog::SetRemoteAddress(uint32_t ip, uint16_t port) {
 // ---- What the open link did ----
 
 void MainDialog::StartLinkTimer(int periodMs) {
+  ++m_linkGeneration;  // every open comes here
   m_tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
   // the first change of each tick starts it.
@@ -484,7 +593,16 @@ void MainDialog::OnLinkEnded(const std::string& why, bool replay) {
   m_refresh.stop();
   DisplayTick();
   m_reporter.StatusPrintf("%s", why.c_str());
-  if (replay) emit ReplayEnded();
+  if (!replay) return;
+  emit ReplayEnded();
+  // The live link the replay replaced opens again once this round has returned.
+  if (m_liveBeforeReplay.kind != LiveLink::Kind::None) {
+    QTimer::singleShot(0, this, [this] {
+      if (m_session.Replaying() && m_session.ReplayFinished()) EndReplay();
+    });
+  } else {
+    emit ReplayChanged();
+  }
 }
 
 // ---- The links as pages use them ----
@@ -494,7 +612,18 @@ ByteCount MainDialog::WriteSerial(const void* data, size_t length) {
 }
 
 ByteCount MainDialog::SendTcp(const void* data, size_t length) {
-  return m_session.Write(CaptureLink::Tcp, data, length);
+  const ByteCount sent = m_session.Write(CaptureLink::Tcp, data, length);
+  if (sent.value() > 0 && sent.value() < length) {
+    // Anything sent after a cut line would join it into a command nobody gave: the
+    // link closes, and the status line says why.
+    const std::string why = sent.error() == ETIMEDOUT
+                                ? Format("did not take the rest within %d ms", TcpLink::kFinishSendMs)
+                                : Format("failed: %s", std::strerror(sent.error()));
+    CloseLinks();
+    m_reporter.StatusPrintf("TCP link closed: only %ld of %zu bytes of a send went, and the peer %s",
+                            static_cast<long>(sent.value()), length, why.c_str());
+  }
+  return sent;
 }
 
 void MainDialog::SendHello() {

@@ -144,9 +144,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   // PageHost.
   Reporter& Report() override { return m_reporter; }
   SharedNetState& Net() override { return m_net; }
-  uint64_t MonotonicMs() const override;
+  uint64_t MonotonicUs() const override { return PageClockUs(); }
+  uint64_t LinkGeneration() const override { return m_linkGeneration; }
   const Settings& AppSettings() const override { return m_settings; }
   void RequestWakeUp(uint32_t delayMs) override;
+  void WaitUs(uint32_t us) override;
   bool SerialIsOpen() const override { return m_session.IsOpen(CaptureLink::Serial); }
   ByteCount WriteSerial(const void* data, size_t length) override;
   bool TcpIsOpen() const override { return m_session.IsOpen(CaptureLink::Tcp); }
@@ -178,7 +180,16 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   // pace. What pages write on the link meanwhile goes nowhere: it is kept in
   // ReplayWrites, the first 100000 of them (the UDP sender, which the user opens,
   // sends as usual).
+  // A live link open before the replay is closed (the status line names it) and
+  // opened again, with its settings, when the replay ends or is stopped.
   bool OpenReplay(const std::string& path, ReplayPace pace);
+  // Ends a running replay early; says how far it came.
+  void StopReplay();
+  struct ReplayProgress {
+    size_t replayed = 0;  // inbound records handed to the page so far
+    size_t total = 0;     // inbound records in the file
+  };
+  ReplayProgress ReplayProgressNow() const;
   bool ReplayActive() const { return m_session.Replaying(); }
   bool ReplayFinished() const { return m_session.ReplayFinished(); }
   // The page on show when the replay's first record was read (0 when not known).
@@ -200,6 +211,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   void RecordingChanged();
   // A replay handed over its last record.
   void ReplayEnded();
+  // A replay opened, ended or was stopped (its host shows it).
+  void ReplayChanged();
 
  private:
   // ReportSink.
@@ -211,6 +224,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   void OnDatagramSender(const Ipv4Endpoint& from) override { m_net.g_udpPeer = from; }
   Ipv4Endpoint DatagramPeer() const override { return m_net.g_udpPeer; }
   int PageOnShow() const override { return m_currentPageId; }
+  void OnLinkNotice(const std::string& text) override { m_reporter.StatusPrintf("%s", text.c_str()); }
   void OnLinkGone() override;
   void OnLinkBack() override;
   void OnReplayRound(uint64_t recordedUs) override;
@@ -229,6 +243,19 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   void WakeUpPage();
   uint64_t PageClockUs() const;
   void EndReplayClock();
+  // The live link a replay replaces: remembered when the replay opens, opened again
+  // when it ends or is stopped.
+  struct LiveLink {
+    enum class Kind { None, Serial, Tcp, Udp } kind = Kind::None;
+    Ipv4Endpoint peer;  // a TCP link's peer; a UDP link's local port
+    std::string serialPath;
+    std::string serialName;
+    SerialSettings serialSettings;
+  };
+  static std::string LiveLinkText(const LiveLink& live);
+  void RememberLiveLink();
+  void ReopenLiveLink();
+  void EndReplay();
 
   Window m_window;
   PageSet m_pages;
@@ -241,6 +268,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   Page* m_currentPage = nullptr;
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
+  uint64_t m_linkGeneration = 0;  // see LinkGeneration
+  LiveLink m_liveBeforeReplay;
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;

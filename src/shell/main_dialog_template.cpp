@@ -1,7 +1,8 @@
-// The main dialog's controls and where they sit. The window is fixed-size and fits a
+// The main dialog's controls and where they sit. The window opens at this size and fits a
 // 1366x768 screen with a title bar and a panel: link settings on top, the page host
 // in the middle, status below (the window adds its About button left of Cancel).
 #include "dialog/template_builders.h"
+#include "ondrel_version.h"
 #include "shell/main_dialog.h"
 
 namespace ondrel {
@@ -48,7 +49,7 @@ const DialogTemplate& MainDialog::Template() {
           Label(kIdStatus, "Status", {8, 656, 822, 26}, kValueLabel),
           Button(kIdCancel, "Cancel", {966, 655, 90, 28}),
       },
-      1064, 690, "Ondrel v2.5 - 1 Sept 2025");
+      1064, 690, "Ondrel v" ONDREL_VERSION_SHORT " - 1 Sept 2025");
   return kTemplate;
 }
 

@@ -93,10 +93,11 @@ TEST_F(DoggiPage, EveryPacketCountsAndTheLastOfAChunkIsShown) {
   Feed(PacketWith({{9, 2}}) + PacketWith({{9, 3}}));
   EXPECT_EQ(Win().Text(DoggiView::kIdPacketCount), "     2");
   EXPECT_EQ(Win().Text(DoggiView::kIdPan), "  0.001");  // 3 x 16 / 40000
-  // A short packet is bad and shows nothing; the screen keeps the last good one.
-  Win().TakeChanges();
+  // A short packet is bad: only its size shows; the fields keep the last good one.
   Feed("\xC0\x01\x02\xC1");
-  EXPECT_TRUE(Win().TakeChanges().empty());
+  EXPECT_EQ(Win().Text(DoggiView::kIdPacketSize), " 2");
+  EXPECT_EQ(Win().Text(DoggiView::kIdPan), "  0.001");
+  EXPECT_EQ(Win().Text(DoggiView::kIdPacketCount), "     2");
   EXPECT_EQ(page.Decoder().BadPackets(), 1u);
   // The counter outlives the window.
   page.DestroyWindow();
@@ -106,10 +107,37 @@ TEST_F(DoggiPage, EveryPacketCountsAndTheLastOfAChunkIsShown) {
   EXPECT_EQ(Win().Text(DoggiView::kIdPacketCount), "     3");
 }
 
+// A payload under 24 bytes holds no fields to show, but its size shows, it counts as
+// bad, and the status line names such packets once per link.
+TEST_F(DoggiPage, ShortPacketsShowTheirSizeCountAsBadAndAreNamedOncePerLink) {
+  // Written out: pan bytes 00 09 C4 at offset 7, the checksum 09 C4 00 00 (the word at
+  // offset 8 is 0x09C40000, every other word 0).
+  const std::string good = std::string("\xC0") + std::string(8, '\0') + "\x09\xC4" + std::string(10, '\0') +
+                           std::string("\x09\xC4\x00\x00", 4) + "\xC1";
+  const std::string shortPacket = std::string("\xC0") + "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A" + "\xC1";
+  Feed(good);
+  EXPECT_EQ(Win().Text(DoggiView::kIdPan), "  1.000");
+  EXPECT_EQ(Win().Text(DoggiView::kIdPacketSize), "24");
+  Feed(shortPacket);
+  EXPECT_EQ(Win().Text(DoggiView::kIdPacketSize), "10");
+  EXPECT_EQ(Win().Text(DoggiView::kIdPan), "  1.000");  // the last good packet's values stay
+  EXPECT_EQ(page.Decoder().BadPackets(), 1u);
+  ASSERT_EQ(host.sink.statuses.size(), 1u);
+  EXPECT_NE(host.sink.statuses[0].find("short"), std::string::npos);
+  Feed(shortPacket + shortPacket);
+  EXPECT_EQ(page.Decoder().BadPackets(), 3u);
+  EXPECT_EQ(host.sink.statuses.size(), 1u);
+  ++host.linkGeneration;  // another link
+  Feed(shortPacket);
+  EXPECT_EQ(host.sink.statuses.size(), 2u);
+  Feed(good);
+  EXPECT_EQ(Win().Text(DoggiView::kIdPacketSize), "24");
+}
+
 TEST_F(DoggiPage, FrequencyFromThePageClockEveryFortyPackets) {
   const std::string packet = PacketWith({});
   auto feedPackets = [&](int count, uint64_t atMs) {
-    host.nowMs = atMs;
+    host.SetMs(atMs);
     for (int i = 0; i < count; ++i) Feed(packet);
   };
   feedPackets(40, 5000);  // the first measurement: nothing to compare with yet
@@ -122,7 +150,7 @@ TEST_F(DoggiPage, FrequencyFromThePageClockEveryFortyPackets) {
   EXPECT_EQ(Win().Text(DoggiView::kIdFrequency), "160.0");
   std::string many;
   for (int i = 0; i < 40; ++i) many += packet;
-  host.nowMs = 8500;
+  host.SetMs(8500);
   Feed(many);  // forty packets in one chunk
   EXPECT_EQ(Win().Text(DoggiView::kIdFrequency), "40.0");
 }

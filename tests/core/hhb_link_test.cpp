@@ -184,16 +184,16 @@ TEST(HhbLinkReceive, ResultsDoNotDependOnHowTheStreamIsCut) {
 
 // ---- Transmit ----
 
-// Takes every queued byte at its due time from startMs on; bounded.
-Bytes Drain(HhbLink& link, uint64_t& nowMs) {
+// Takes every queued byte at its due time from nowUs on; bounded.
+Bytes Drain(HhbLink& link, uint64_t& nowUs) {
   Bytes out;
   for (int guard = 0; guard < 1000 && link.QueuedBytes() > 0; ++guard) {
-    const auto due = link.NextDueMs();
-    if (due && *due > nowMs) nowMs = *due;
-    const auto byte = link.DueByte(nowMs);
+    const auto due = link.NextDueUs();
+    if (due && *due > nowUs) nowUs = *due;
+    const auto byte = link.DueByte(nowUs);
     if (!byte) break;
     out.push_back(*byte);
-    link.ByteTaken(nowMs);
+    link.ByteTaken(nowUs);
   }
   return out;
 }
@@ -295,12 +295,13 @@ TEST(HhbLinkTransmit, PacketsAreQueuedWholeOrNotAtAll) {
   uint64_t now = 10;
   for (int i = 0; i < 6; ++i) {
     ASSERT_TRUE(link.DueByte(now).has_value());
-    link.ByteTaken(now++);
+    link.ByteTaken(now);
+    now += 1000;
   }
   EXPECT_FALSE(link.LedsPending());
   EXPECT_EQ(link.QueuedBytes(), 98u);
   EXPECT_FALSE(link.UpdateLcdLine(0, "changed"));
-  for (int i = 0; i < 23; ++i) link.ByteTaken(now++);
+  for (int i = 0; i < 23; ++i, now += 1000) link.ByteTaken(now);
   EXPECT_TRUE(link.UpdateLcdLine(0, "changed"));
   EXPECT_EQ(link.LcdLine(0), "changed");
 
@@ -336,24 +337,25 @@ TEST(HhbLinkTransmit, LedPacketBytes) {
 
 TEST(HhbLinkTransmit, BytesAreOfferedOneMillisecondApart) {
   HhbLink link;
-  EXPECT_FALSE(link.NextDueMs().has_value());
-  EXPECT_FALSE(link.DueByte(5).has_value());
+  EXPECT_FALSE(link.NextDueUs().has_value());
+  EXPECT_FALSE(link.DueByte(5000).has_value());
   ASSERT_TRUE(link.UpdateLcdLine(0, "A"));
-  EXPECT_EQ(link.NextDueMs(), 0u);
-  ASSERT_EQ(link.DueByte(5), 0x02);
-  link.ByteTaken(5);
-  EXPECT_FALSE(link.DueByte(5).has_value());  // too soon
-  EXPECT_EQ(link.NextDueMs(), 6u);
-  ASSERT_EQ(link.DueByte(6), 0x00);
+  EXPECT_EQ(link.NextDueUs(), 0u);
+  ASSERT_EQ(link.DueByte(5900), 0x02);
+  link.ByteTaken(5900);
+  EXPECT_FALSE(link.DueByte(6100).has_value());  // a new millisecond, but too soon
+  EXPECT_FALSE(link.DueByte(6899).has_value());
+  EXPECT_EQ(link.NextDueUs(), 6900u);
+  ASSERT_EQ(link.DueByte(6900), 0x00);
   // A byte the port did not take stays first.
-  EXPECT_EQ(link.DueByte(9), 0x00);
-  link.ByteTaken(9);
-  EXPECT_EQ(link.DueByte(10), 'A');
+  EXPECT_EQ(link.DueByte(9000), 0x00);
+  link.ByteTaken(9000);
+  EXPECT_EQ(link.DueByte(10000), 'A');
   EXPECT_EQ(link.QueuedBytes(), 21u);
-  uint64_t now = 10;
+  uint64_t now = 10000;
   EXPECT_EQ(Drain(link, now).size(), 21u);
-  EXPECT_EQ(now, 30u);  // one byte per millisecond
-  EXPECT_FALSE(link.NextDueMs().has_value());
+  EXPECT_EQ(now, 30000u);  // one byte per millisecond
+  EXPECT_FALSE(link.NextDueUs().has_value());
 }
 
 // A reset drops what waits but finishes a packet already leaving, so the box never
@@ -366,7 +368,8 @@ TEST(HhbLinkTransmit, ResetFinishesThePacketAlreadyLeaving) {
   Bytes sent;
   for (int i = 0; i < 5; ++i) {
     sent.push_back(*link.DueByte(now));
-    link.ByteTaken(now++);
+    link.ByteTaken(now);
+    now += 1000;
   }
   link.Reset();
   EXPECT_EQ(link.QueuedBytes(), 18u);

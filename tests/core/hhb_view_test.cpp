@@ -48,7 +48,7 @@ class HhbViewTest : public ::testing::Test {
   void SetUp() override {
     Window::SetStrictIds(true);
     host.serialOpen = true;
-    host.nowMs = 1000;
+    host.SetMs(1000);
     page.CreateWindow(host);
   }
   void TearDown() override {
@@ -63,7 +63,7 @@ class HhbViewTest : public ::testing::Test {
     for (int guard = 0; guard < 2000 && !host.wakeUps.empty(); ++guard) {
       const uint32_t delay = host.wakeUps.back();
       host.wakeUps.clear();
-      host.nowMs += delay;
+      host.AdvanceMs(delay);
       page.OnTimer(host);
     }
     const std::vector<uint8_t> bytes = host.SerialBytes();
@@ -245,15 +245,15 @@ TEST_F(HhbViewTest, LedControlsBuildTheLedPacket) {
 
 // One byte per write, a millisecond apart, never waiting inside the page.
 TEST_F(HhbViewTest, BytesGoOneAtATimeAtTheirDueTimes) {
-  const uint64_t start = host.nowMs;
+  const uint64_t start = host.NowMs();
   RunWakeUps();
   ASSERT_EQ(host.serialWrites.size(), HhbLink::kLedPacketSize);
   for (const auto& write : host.serialWrites) EXPECT_EQ(write.size(), 1u);
-  EXPECT_EQ(host.nowMs - start, HhbLink::kLedPacketSize - 1);  // the first went at once
+  EXPECT_EQ(host.NowMs() - start, HhbLink::kLedPacketSize - 1);  // the first went at once
 
   // A chunk a while later writes the first line byte at once; woken early after it,
   // the page writes nothing and asks again.
-  host.nowMs += 5;
+  host.AdvanceMs(5);
   Feed(Chunk(HhbInputs{}));
   const size_t writes = host.serialWrites.size();
   EXPECT_EQ(writes, HhbLink::kLedPacketSize + 1);
@@ -263,13 +263,76 @@ TEST_F(HhbViewTest, BytesGoOneAtATimeAtTheirDueTimes) {
   EXPECT_EQ(host.wakeUps.back(), 1u);
 }
 
+// The box reports every 300 us while the page's packets leave: whether a chunk or a
+// wake-up sends the next byte, it goes at least a millisecond after the last one,
+// counted on the microsecond clock (a new millisecond can begin 0.1 ms after a byte).
+TEST_F(HhbViewTest, EveryByteWaitsAWholeMillisecondWhateverSendsIt) {
+  // A status packet at rest, as the box sends it: type, eight 0xFF key, switch and
+  // spare bytes, eight analogs and the encoder at 0, then the checksum (XOR 0xFF).
+  const std::string atRest = std::string("\x01") + std::string(8, '\xFF') + std::string(10, '\0') + "\xFE";
+  const size_t expected = HhbLink::kLedPacketSize + 4 * HhbLink::kLcdPacketSize;
+  host.nowUs += 700;  // off the millisecond grid
+  constexpr uint64_t kNone = UINT64_MAX;
+  uint64_t wakeAtUs = kNone;
+  for (int step = 0; step < 2000 && host.SerialBytes().size() < expected; ++step) {
+    host.nowUs += 300;
+    if (host.nowUs >= wakeAtUs) {
+      wakeAtUs = kNone;
+      page.OnTimer(host);
+    }
+    Feed(atRest);
+    if (!host.wakeUps.empty()) {
+      wakeAtUs = std::min(wakeAtUs, host.nowUs + 1000 * uint64_t{host.wakeUps.back()});
+      host.wakeUps.clear();
+    }
+  }
+  EXPECT_GT(page.Link().GoodPackets(), 0u);  // the box was heard
+  ASSERT_EQ(host.SerialBytes().size(), expected);
+  for (size_t i = 1; i < host.serialWriteTimesUs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(host.serialWriteTimesUs[i] - host.serialWriteTimesUs[i - 1], HhbLink::kByteGapUs);
+  }
+}
+
+// Leaving the page while a packet is leaving finishes that packet at once, a byte a
+// millisecond, before the window goes; the packets not yet begun wait for the next showing.
+TEST_F(HhbViewTest, LeavingThePageFinishesThePacketThatHasBegun) {
+  RunWakeUps();  // the LED packet
+  host.AdvanceMs(1);
+  const std::string atRest = std::string("\x01") + std::string(8, '\xFF') + std::string(10, '\0') + "\xFE";
+  Feed(atRest);  // the four lines are queued; line 1's first byte goes at once
+  host.AdvanceMs(1);
+  page.OnTimer(host);
+  host.AdvanceMs(1);
+  page.OnTimer(host);
+  const size_t before = host.serialWriteTimesUs.size();
+  page.OnHide(host);
+  page.DestroyWindow();
+  // Line 1 written out: type 2, index 0, the splash text padded to 20, its checksum.
+  std::string line1 = std::string("\x02\x00", 2) + CHHBView::kSplashLine1 + "    ";
+  uint8_t x = 0;
+  for (char c : line1) x ^= static_cast<uint8_t>(c);
+  line1 += static_cast<char>(~x);
+  const std::vector<uint8_t> all = host.SerialBytes();
+  ASSERT_EQ(all.size(), HhbLink::kLedPacketSize + HhbLink::kLcdPacketSize);
+  EXPECT_EQ(std::string(all.end() - HhbLink::kLcdPacketSize, all.end()), line1);
+  ASSERT_EQ(host.serialWriteTimesUs.size(), before + HhbLink::kLcdPacketSize - 3);
+  for (size_t i = before; i < host.serialWriteTimesUs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const uint64_t gap = host.serialWriteTimesUs[i] - host.serialWriteTimesUs[i - 1];
+    EXPECT_GE(gap, HhbLink::kByteGapUs);
+    EXPECT_LT(gap, 2 * HhbLink::kByteGapUs);  // the box never waits inside a packet
+  }
+  EXPECT_EQ(page.Link().PacketLeft(), 0u);
+}
+
 // Only what the port took leaves the queue: a full port or a failing one loses nothing.
 TEST_F(HhbViewTest, RefusedBytesStayQueued) {
   const std::string leds = RunWakeUps();
   host.serialWriteLimit = 0;  // the port's buffer is full
   Feed(Chunk(HhbInputs{}));
   for (int i = 0; i < 5; ++i) {
-    host.nowMs += 1;
+    host.AdvanceMs(1);
     page.OnTimer(host);
   }
   EXPECT_EQ(host.SerialBytes().size(), leds.size());
@@ -279,7 +342,7 @@ TEST_F(HhbViewTest, RefusedBytesStayQueued) {
   host.serialWriteLimit = SIZE_MAX;
   host.serialWriteError = EIO;
   host.wakeUps.clear();
-  host.nowMs += 1;
+  host.AdvanceMs(1);
   page.OnTimer(host);
   ASSERT_FALSE(host.wakeUps.empty());
   EXPECT_EQ(host.wakeUps.back(), CHHBView::kRetryMs);
@@ -293,7 +356,7 @@ TEST_F(HhbViewTest, RefusedBytesStayQueued) {
 // once a port is open and the box sends.
 TEST(HhbViewClosedPort, KeepsBytesForLater) {
   test::RecordingHost host;
-  host.nowMs = 50;
+  host.SetMs(50);
   CHHBView page;
   page.CreateWindow(host);
   test::FeedChunk(page, host, Chunk(HhbInputs{}));
@@ -303,7 +366,7 @@ TEST(HhbViewClosedPort, KeepsBytesForLater) {
   host.serialOpen = true;
   test::FeedChunk(page, host, Chunk(HhbInputs{}));
   for (int guard = 0; guard < 2000 && !host.wakeUps.empty(); ++guard) {
-    host.nowMs += host.wakeUps.back();
+    host.AdvanceMs(host.wakeUps.back());
     host.wakeUps.clear();
     page.OnTimer(host);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/format.h"
 #include "page_fixture.h"
 #include "protocols/rt_output/rt_output_decoder.h"
 #include "protocols/rt_output/rt_output_encoder.h"
@@ -178,15 +179,40 @@ TEST_F(RtOutputPage, ForwardsEveryFrameWithAValidChecksumAndReportsEveryFiftieth
     EXPECT_TRUE(RtOutputDecoder::IsSync(sent.bytes.data() + 40));
   }
   RtFrameWords shown = clamped;
-  // Word 7 carries the frame count in its upper half; read as a float it is tiny, so
-  // it goes out zeroed like any other value below 0.0001.
-  shown.SetFloat(2, 9999999.0f).SetFloat(3, 0.0f).SetFloat(7, 0.0f);
+  shown.SetFloat(2, 9999999.0f).SetFloat(3, 0.0f);  // word 7, the frame count, goes as it came
   const std::string expected = EncodeRtFrame(shown);
   EXPECT_EQ(std::string(host.udpSent[0].bytes.begin(), host.udpSent[0].bytes.end()), expected.substr(4) + kSync);
   // The 25th and the 75th good frame report; the frames count every frame.
   EXPECT_EQ(Win().Text(RTOutputView::kIdStatus), "Send UDP packet 44 75");
   FeedFrames(Bad(76));
   EXPECT_EQ(host.udpSent.size(), 76u);  // a bad frame is forwarded as it came
+}
+
+// Word 7 carries the frame count (upper half) and the run state (bits 8 to 15): it is
+// forwarded exactly as received, while the float words are clamped as shown. Frames
+// written out by hand: nine axes, word 0 = 1.0e9 (0x4E6E6B28), word 8 = 0x12.
+TEST_F(RtOutputPage, ForwardsTheFrameCountWordAsReceived) {
+  OpenSender();
+  auto le = [](uint32_t word) {
+    return std::string{static_cast<char>(word), static_cast<char>(word >> 8), static_cast<char>(word >> 16),
+                       static_cast<char>(word >> 24)};
+  };
+  auto frame = [&](uint32_t word0, uint32_t word7, uint32_t checksum) {
+    std::string bytes = kSync + le(word0);
+    for (int k = 1; k < 7; ++k) bytes += le(0);
+    return bytes + le(word7) + le(0x12) + le(checksum);
+  };
+  const uint32_t huge = 0x4E6E6B28;     // 1.0e9
+  const uint32_t clamped = 0x4B18967F;  // 9999999.0
+  for (const uint32_t word7 : {0x00000000u, 0x00640100u, 0x38D10000u, 0x4E200100u, 0xFFFF0300u}) {
+    SCOPED_TRACE(word7);
+    host.udpSent.clear();
+    FeedFrames(frame(huge, word7, huge ^ word7 ^ 0x12));
+    ASSERT_EQ(host.udpSent.size(), 1u);
+    const std::string sent(host.udpSent[0].bytes.begin(), host.udpSent[0].bytes.end());
+    EXPECT_EQ(sent, frame(clamped, word7, clamped ^ word7 ^ 0x12).substr(4) + kSync);
+    EXPECT_EQ(Win().Text(RTOutputView::kIdFrameCount), Format(" %d ", static_cast<int16_t>(word7 >> 16)));
+  }
 }
 
 TEST_F(RtOutputPage, ForwardingNeedsTheSenderAndReportsFailures) {

@@ -164,6 +164,32 @@ TEST_F(TangoPage, StampsAcrossTwoToThe31) {
   EXPECT_EQ(Text(V::kIdTimeStamp), Format("%7.3f", (4294967296.0 * 3 - (2147483647.0 - 10000)) / 1e6));
 }
 
+// A sender's 32-bit stamp that wraps, read as unsigned or as signed, keeps its rate
+// and its time since the first record: the difference is taken modulo 2^32.
+TEST_F(TangoPage, StampsThatWrapAt32BitsKeepCounting) {
+  struct Row {
+    const char* name;
+    std::string first, second, third;
+  };
+  const std::vector<Row> rows = {
+      {"unsigned", "1,4294967000,0,0,0,1,0,0,0,0", "2,33037,0,0,0,1,0,0,0,0", "3,66370,0,0,0,1,0,0,0,0"},
+      {"signed", "1,2147483000,0,0,0,1,0,0,0,0", "2,-2147450963,0,0,0,1,0,0,0,0", "3,-2147417630,0,0,0,1,0,0,0,0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AngleHistory fresh;
+    TangoView freshPage(fresh);
+    freshPage.CreateWindow(host);
+    test::FeedChunk(freshPage, host, row.first);
+    test::FeedChunk(freshPage, host, row.second);
+    EXPECT_EQ(freshPage.window()->Text(V::kIdTimeStamp), "  0.033");
+    EXPECT_EQ(freshPage.window()->Text(V::kIdFrequency), "30.000");
+    test::FeedChunk(freshPage, host, row.third);
+    EXPECT_EQ(freshPage.window()->Text(V::kIdTimeStamp), "  0.067");
+    EXPECT_EQ(freshPage.window()->Text(V::kIdFrequency), "30.000");
+  }
+}
+
 TEST_F(TangoPage, AStreamAtAKnownRateGivesThatRate) {
   struct Row {
     int64_t periodUs;
@@ -224,6 +250,25 @@ TEST_F(TangoPage, StreamRecordsEndAtTheLineFeed) {
   feed(whole, bytes);
   EXPECT_EQ(snapshot(whole), datagrams);
   test::ExpectChunkIndependent(bytes, make, feed, snapshot);
+}
+
+// Records written out by hand as a device on a stream sends them: ended by CR alone,
+// and a line cut off by a tab switch is not joined to what comes after it.
+TEST(TangoStream, RecordsEndAtACarriageReturnAndPartialLinesDoNotOutliveTheWindow) {
+  test::RecordingHost host;
+  host.tcpOpen = true;
+  AngleHistory angles;
+  TangoView page{angles};
+  page.CreateWindow(host);
+  test::FeedChunk(page, host, "0,1000000,0,0,0,1,1,2,3,5000000\r");
+  EXPECT_EQ(page.window()->Text(V::kIdTimer), "   5.000");
+  test::FeedChunk(page, host, "1,1033333,0,0,0,1,4,5,");
+  page.DestroyWindow();
+  page.CreateWindow(host);
+  test::FeedChunk(page, host, "6,7000000\r2,1066666,0,0,0,1,7,8,9,9000000\r");
+  EXPECT_EQ(page.window()->Text(V::kIdTimer), "   9.000");
+  EXPECT_EQ(page.window()->Text(V::kIdX), "  8.000");
+  EXPECT_EQ(page.window()->Text(V::kIdTimeStamp), "  0.067");
 }
 
 TEST(TrackingPages, ShareOneAngleHistory) {

@@ -15,6 +15,7 @@
 #include "feed_chunk.h"
 #include "page_fixture.h"
 #include "recording_host.h"
+#include "protocols/tracker/record_lines.h"
 #include "protocols/tracker/tracker_encoder.h"
 
 namespace ondrel {
@@ -342,6 +343,81 @@ struct SerialTracker {
   AngleHistory angles;
   TrackerView page{angles};
 };
+
+// Line ends as devices send them, in every cut: CR, CR LF (one end, also when a read
+// falls between the two), LF, and LF CR (two ends, the second closing an empty line).
+TEST(RecordLinesEnds, CrLfAndTheirPairWhateverTheCuts) {
+  struct Seen {
+    RecordLines<64> lines;
+    std::string text;  // every line, each followed by '|'
+  };
+  const std::string bytes = "a\rb\r\nc\n\rd\r\r\ne";
+  auto make = [] { return std::make_unique<Seen>(); };
+  auto feed = [](std::unique_ptr<Seen>& seen, std::string_view chunk) {
+    seen->lines.Feed(chunk, [&](std::string_view line) { seen->text += std::string(line) + "|"; });
+  };
+  auto snapshot = [](const std::unique_ptr<Seen>& seen) {
+    return std::make_pair(seen->text, seen->lines.HoldsPartialLine());
+  };
+  auto whole = make();
+  feed(whole, bytes);
+  EXPECT_EQ(snapshot(whole), std::make_pair(std::string("a|b|c||d||"), true));
+  test::ExpectChunkIndependent(bytes, make, feed, snapshot);
+}
+
+// Records written out by hand as trackers on a serial line end them: CR alone, CR LF
+// (one end, even when the LF comes in the next read) and LF alone.
+TEST(TrackerStream, RecordsEndAtCrLfOrBoth) {
+  SerialTracker serial;
+  const std::string head = "TRK 1.2 Realsense Quat Metres XYZ PTR 0 ";
+  serial.Feed(head + "100 12.5 0 7 1 2 3 1 0 0 0\r");
+  EXPECT_EQ(serial.page.window()->Text(V::kIdFrameCount), "100");
+  serial.Feed(head + "101 12.5 0 7 4 5 6 1 0 0 0\r");
+  serial.Feed("\n" + head + "102 12.5 0 7 7 8 9 1 0 0 0\n");
+  EXPECT_EQ(serial.page.window()->Text(V::kIdFrameCount), "102");
+  EXPECT_EQ(serial.page.window()->Text(V::kIdX), "  7.000");
+  EXPECT_FALSE(serial.page.Lines().HoldsPartialLine());
+}
+
+// A record cut off when the page was left is not joined to the bytes that come once
+// it is shown again: that would be frame 555 with the position of frame 556.
+TEST(TrackerStream, PartialLineDoesNotOutliveTheWindow) {
+  SerialTracker serial;
+  serial.Feed("TRK 1.2 Realsense Quat Metres XYZ PTR 0 555 12.5 0 7 ");
+  serial.page.DestroyWindow();
+  serial.page.CreateWindow(serial.host);
+  EXPECT_FALSE(serial.page.Lines().HoldsPartialLine());
+  serial.Feed("4 5 6 1 0 0 0\n");  // the tail of frame 556, whose head came while the page was away
+  EXPECT_NE(serial.page.window()->Text(V::kIdFrameCount), "555");
+  serial.Feed("TRK 1.2 Realsense Quat Metres XYZ PTR 0 557 12.5 0 7 7 8 9 1 0 0 0\n");
+  EXPECT_EQ(serial.page.window()->Text(V::kIdFrameCount), "557");
+  EXPECT_EQ(serial.page.window()->Text(V::kIdX), "  7.000");
+}
+
+// Bytes that bring no line end for a second are named once in the status line, from a
+// read or from the wake-up the page asks for; records that keep ending never are.
+TEST(TrackerStream, BytesWithoutALineEndForASecondAreNamedOnce) {
+  SerialTracker ending;
+  for (int i = 0; i < 8; ++i) {
+    ending.host.AdvanceMs(300);
+    ending.Feed("3 1 0 0 0\nTRK 1.2 Realsense Quat Metres XYZ PTR 0 7 12.5 0 7 1 2 ");
+  }
+  EXPECT_TRUE(ending.host.sink.statuses.empty());
+
+  SerialTracker silent;
+  silent.Feed("TRK 1.2 Realsense Quat Metres XYZ PTR 0 7 12.5 0 7 1 2 3 1 0 0 0");
+  ASSERT_FALSE(silent.host.wakeUps.empty());
+  silent.host.AdvanceMs(silent.host.wakeUps.back());
+  silent.page.OnTimer(silent.host);
+  ASSERT_EQ(silent.host.sink.statuses.size(), 1u);
+  EXPECT_NE(silent.host.sink.statuses[0].find("no line end"), std::string::npos);
+  for (int i = 0; i < 5; ++i) {
+    silent.host.AdvanceMs(700);
+    silent.Feed(" 1 2 3");
+    silent.page.OnTimer(silent.host);
+  }
+  EXPECT_EQ(silent.host.sink.statuses.size(), 1u);
+}
 
 TEST_F(TrackerPage, StreamRecordsEndAtTheLineFeed) {
   TrackerPose first = RealsensePose();

@@ -1,5 +1,6 @@
 // The "VTR" page against the test host: replies written to the serial port whole and
-// at once, the fields, the buttons, and a deck that outlives the window.
+// at once, the fields, the buttons, the frame rate, the command log, and a deck that
+// outlives the window.
 #include "pages/broadcast/vtr_view.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ class VtrPage : public ::testing::Test {
   void SetUp() override {
     Window::SetStrictIds(true);
     host.serialOpen = true;
-    host.nowMs = 10000;
+    host.SetMs(10000);
     page.CreateWindow(host);
     page.OnInitDialog(host);
   }
@@ -45,12 +46,14 @@ TEST_F(VtrPage, AnswersOnTheSerialPortAndShowsTheCommand) {
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "Play      ");
   Feed(std::string("\x20\x01\x22", 3));
   EXPECT_EQ(Win().Text(VTRView::kIdError), "Checksum failure calculated: 21 rcvd: 22\n");
-  host.nowMs += 2000;
+  host.AdvanceMs(2000);
   host.serialWrites.clear();
-  Feed(vtr_command::CurrentTimeSense());
-  EXPECT_EQ(Serial(), std::string("\x74\x04\x10\x02\x00\x00\x8A", 7));  // 60 frames: 00:00:02:10
-  EXPECT_EQ(Win().Text(VTRView::kIdTime), "00:00:02:10");
-  EXPECT_EQ(Win().Text(VTRView::kIdCode), "10 02 00 00");
+  Feed(std::string("\x61\x0C\x01\x6E", 4));
+  EXPECT_EQ(Serial(), std::string("\x74\x04\x00\x02\x00\x00\x7A", 7));  // 50 frames: 00:00:02:00
+  EXPECT_EQ(Win().Text(VTRView::kIdTime), "00:00:02:00");
+  EXPECT_EQ(Win().Text(VTRView::kIdCode), "00 02 00 00");
+  // A poll does not hide what the controller last told the deck to do.
+  EXPECT_EQ(Win().Text(VTRView::kIdStatus), "Play      ");
   EXPECT_EQ(Win().Text(VTRView::kIdInfo), "");
 }
 
@@ -73,21 +76,75 @@ TEST_F(VtrPage, ShortWritesAreFinishedAndAClosedPortLosesTheReply) {
 
 TEST_F(VtrPage, ButtonsDriveTheTransportAndTheDeckOutlivesTheWindow) {
   Click(VTRView::kIdPlay);
-  host.nowMs += 1000;
+  host.AdvanceMs(1000);
   Click(VTRView::kIdStop);
-  EXPECT_EQ(page.Machine().Counter(host.nowMs), 30);
-  Click(VTRView::kIdFast);
-  EXPECT_EQ(page.Machine().Speed(), 5);
-  Click(VTRView::kIdReverse);
+  EXPECT_EQ(page.Machine().Counter(host.NowMs()), 25);
+  EXPECT_EQ(Win().Text(VTRView::kIdRewind), "<<");
+  Click(VTRView::kIdRewind);
   EXPECT_EQ(page.Machine().Speed(), -5);
+  Click(VTRView::kIdForward);
+  EXPECT_EQ(Win().Text(VTRView::kIdForward), ">>");
+  EXPECT_EQ(page.Machine().Speed(), 5);
   Click(VTRView::kIdPlay);
+  Feed(std::string("\x20\x01\x21", 3));
   page.DestroyWindow();
-  host.nowMs += 1000;
+  host.AdvanceMs(1000);
   page.CreateWindow(host);
   page.OnInitDialog(host);
   EXPECT_EQ(Win().Text(VTRView::kIdStatus), "");
   EXPECT_TRUE(page.Machine().Moving());
-  EXPECT_EQ(page.Machine().Counter(host.nowMs), 60);
+  EXPECT_EQ(page.Machine().Counter(host.NowMs()), 50);
+  // The log comes back with the page.
+  EXPECT_EQ(Win().LineCount(VTRView::kIdLog), 2);
+}
+
+TEST_F(VtrPage, TheLogShowsEachCommandAndReplyWithItsTime) {
+  // Times count from when the page was first shown (10000 ms here).
+  Feed(std::string("\x20\x01\x21", 3));
+  host.AdvanceMs(7);
+  Feed(std::string("\x61\x20\x0A\x8B", 4));
+  Feed(std::string("\x20\x70\x90", 3));
+  ASSERT_EQ(Win().LineCount(VTRView::kIdLog), 6);
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 0), "0 ms <- Play [20 01 21]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 1), "0 ms -> ACK [10 01 11]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 2), "7 ms <- Status sense 0-9 [61 20 0A 8B]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 3),
+            "7 ms -> Status 10 bytes [7A 20 00 01 80 00 00 00 00 00 00 00 1B]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 4), "7 ms <- Undefined 20 70 [20 70 90]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 5), "7 ms -> NAK undefined [11 12 01 24]");
+  // Bounded: the oldest lines go first.
+  for (size_t i = 0; i < VTRView::kLogLines; ++i) Feed(std::string("\x20\x00\x20", 3));
+  EXPECT_EQ(page.Log().size(), VTRView::kLogLines);
+  EXPECT_EQ(page.Log().back(), "7 ms -> ACK [10 01 11]");
+  EXPECT_EQ(page.Log().front(), "7 ms <- Stop [20 00 20]");
+}
+
+TEST_F(VtrPage, TheFrameRateComesFromTheSettingsUntilChosenOnThePage) {
+  test::RecordingHost other;
+  other.serialOpen = true;
+  other.settings.vtrRate = VtrFrameRate::k30;
+  VTRView deck;
+  deck.CreateWindow(other);
+  deck.OnInitDialog(other);
+  EXPECT_EQ(deck.Machine().Rate(), VtrFrameRate::k30);
+  EXPECT_EQ(deck.window()->Selection(VTRView::kIdRate), 3);
+  deck.OnEvent(other, {VTRView::kIdPlay, EventKind::Click});
+  other.AdvanceMs(1000);
+  EXPECT_EQ(deck.Machine().Counter(other.NowMs()), 30);
+  deck.window()->InputSelection(VTRView::kIdRate, 2);
+  deck.OnEvent(other, {VTRView::kIdRate, EventKind::SelectionChanged});
+  EXPECT_EQ(deck.Machine().Rate(), VtrFrameRate::k2997Drop);
+  test::FeedChunk(deck, other, std::string("\x61\x0C\x01\x6E", 4));
+  EXPECT_EQ(deck.window()->Text(VTRView::kIdTime), "00:00:01;00");
+  // The choice outlives the window.
+  deck.DestroyWindow();
+  deck.CreateWindow(other);
+  deck.OnInitDialog(other);
+  EXPECT_EQ(deck.window()->Selection(VTRView::kIdRate), 2);
+  EXPECT_EQ(deck.Machine().Rate(), VtrFrameRate::k2997Drop);
+  // The default is 25.
+  EXPECT_EQ(page.Machine().Rate(), VtrFrameRate::k25);
+  EXPECT_EQ(Win().Selection(VTRView::kIdRate), 1);
 }
 
 }  // namespace

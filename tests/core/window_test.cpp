@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "dialog/template_builders.h"
@@ -42,6 +43,40 @@ TEST(Window, RecordsOnlyRealChangesInFirstChangeOrder) {
   EXPECT_EQ(changes[0].value, 7);  // coalesced: the latest value
   EXPECT_EQ(changes[1].id, 10);
   EXPECT_EQ(changes[1].text, "  1.000");
+  EXPECT_TRUE(win.TakeChanges().empty());
+}
+
+// A log host keeps every change, in the order made, each with the value it set;
+// what changed before it asked stays merged as it was.
+TEST(Window, KeepsEveryChangeInOrderWhenAsked) {
+  Window win(SampleTemplate());
+  win.SetText(10, "before");
+  win.SetText(10, "before, merged");
+  win.KeepEveryChange();
+  EXPECT_TRUE(win.HasChanges());
+  win.SetText(10, "Cue to point 12,03,02,01");
+  win.SetPos(11, 5);
+  win.AddLine(12, "a line");
+  win.SetText(10, "Play");
+  win.SetPos(11, 7);
+  win.InputClick(21);  // user input records nothing
+  const auto changes = win.TakeChanges();
+  struct Seen {
+    int id;
+    ChangeKind kind;
+    std::string text;
+    int value;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const Change& change : changes) seen.push_back({change.id, change.kind, change.text, change.value});
+  const std::vector<Seen> expected = {
+      {10, ChangeKind::Text, "before, merged", 0},          {10, ChangeKind::Text, "Cue to point 12,03,02,01", 0},
+      {11, ChangeKind::Pos, "", 5},                         {12, ChangeKind::LineAdded, "a line", 0},
+      {10, ChangeKind::Text, "Play", 0},                    {11, ChangeKind::Pos, "", 7},
+  };
+  EXPECT_TRUE(seen == expected);
+  EXPECT_FALSE(win.HasChanges());
   EXPECT_TRUE(win.TakeChanges().empty());
 }
 

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "core/format.h"
 
 #include "link_test_support.h"
 #include "core/settings.h"
@@ -125,20 +129,69 @@ TEST_F(AtemLink, SettingsButtonFillsTheAddressAndLeavesTheLinkAlone) {
   EXPECT_EQ(bridge.Read(1, 100), "");
 }
 
-TEST_F(AtemLink, APeerThatStopsReadingGivesAReportedFailure) {
+// The bridge reads slowly, so the socket takes only part of some lines: the rest of
+// each follows as the bridge drains, so every line arrives whole and in order, none
+// glued to a cut one.
+TEST_F(AtemLink, ALineTheSocketTakesOnlyPartOfIsFinishedInOrder) {
   Bridge bridge(4096);
   Open(bridge);
-  // The bridge reads nothing: the lines fill its receive buffer, then the sender's.
+  const int ids[] = {AtemView::kIdInput1, AtemView::kIdInput3, AtemView::kIdGoStill};
+  constexpr size_t kClicks = 3000;
+  std::string expected;
+  for (size_t i = 0; i < kClicks; ++i) expected += AtemView::CommandFor(ids[i % 3]);
+  std::string received;
+  std::thread reader([&] {
+    // About 256 kB/s: far slower than the clicks come.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    char buffer[256];
+    while (received.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+      pollfd entry{bridge.Peer(), POLLIN, 0};
+      if (::poll(&entry, 1, 100) != 1) continue;
+      const ssize_t n = ::recv(bridge.Peer(), buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  fixture.statuses.clear();
+  for (size_t i = 0; i < kClicks; ++i) fixture.ClickPage(ids[i % 3]);
+  reader.join();
+  EXPECT_TRUE(received == expected) << "received " << received.size() << " of " << expected.size() << " bytes";
+  for (const std::string& status : fixture.statuses) EXPECT_EQ(status.find("Send failed"), std::string::npos);
+  EXPECT_TRUE(fixture.dialog.TcpIsOpen());
+  EXPECT_EQ(fixture.dialog.CurrentPage()->window()->Text(AtemView::kIdCommand), AtemView::CommandFor(ids[2]));
+}
+
+// The bridge reads nothing: the lines fill its receive buffer, then the sender's. A line
+// that could not go at all is a reported failure with the link left open; a line cut
+// short closes the link with a status line, so no later line joins the cut one. Either
+// way the command field shows only a line that went whole.
+TEST_F(AtemLink, APeerThatStopsReadingNeverGetsALineGluedToACutOne) {
+  Bridge bridge(4096);
+  Open(bridge);
+  fixture.statuses.clear();
   const std::string line = AtemView::CommandFor(AtemView::kIdInput1);
   size_t clicks = 0;
-  for (; clicks < 2000000; ++clicks) {
-    fixture.ClickPage(AtemView::kIdInput1);
-    if (!fixture.statuses.empty() && fixture.LastStatus().rfind("Send failed code", 0) == 0) break;
-  }
+  for (; clicks < 2000000 && fixture.statuses.empty(); ++clicks) fixture.ClickPage(AtemView::kIdInput1);
   ASSERT_FALSE(fixture.statuses.empty());
-  EXPECT_EQ(fixture.LastStatus(), Format("Send failed code %d\n", EAGAIN));
-  EXPECT_EQ(fixture.dialog.CurrentPage()->window()->Text(AtemView::kIdResponse), "");
-  EXPECT_GT(clicks, 0u);
+  // Whatever happened, more clicks never put a piece of a line behind a cut one.
+  for (int i = 0; i < 20 && fixture.dialog.TcpIsOpen(); ++i) fixture.ClickPage(AtemView::kIdInput3);
+  std::string received;
+  for (std::string part; test::ReceiveWithin(bridge.Peer(), part, 200) && !part.empty();) received += part;
+  const size_t whole = received.size() / line.size() * line.size();
+  std::string lines;
+  for (size_t i = 0; i < whole / line.size(); ++i) lines += line;
+  EXPECT_TRUE(received.substr(0, whole) == lines) << "a line was glued to a cut one";
+  const std::string tail = received.substr(whole);
+  if (!tail.empty()) {
+    EXPECT_EQ(line.substr(0, tail.size()), tail);
+    EXPECT_FALSE(fixture.dialog.TcpIsOpen());
+    EXPECT_NE(fixture.statuses.front().find("closed"), std::string::npos) << fixture.statuses.front();
+  } else {
+    EXPECT_EQ(fixture.statuses.front(), Format("Send failed code %d\n", EAGAIN));
+  }
+  EXPECT_EQ(fixture.dialog.CurrentPage()->window()->Text(AtemView::kIdCommand), line);
+  EXPECT_GT(clicks, 1u);
 }
 
 }  // namespace

@@ -27,12 +27,21 @@ namespace ondrel::test {
 namespace {
 
 // Every control of the page window as it stands: text, check, position, selection, lines.
+// A log line's leading "N ms " is when it was shown: a replay at another pace shows the
+// same line at another time.
+std::string WithoutTime(const std::string& line) {
+  size_t digits = 0;
+  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+  if (digits == 0 || line.compare(digits, 4, " ms ") != 0) return line;
+  return line.substr(digits + 4);
+}
+
 std::map<int, std::string> Snapshot(const Window& window) {
   std::map<int, std::string> shown;
   for (size_t i = 0; i < window.ControlCount(); ++i) {
     const Control& c = window.At(i);
     std::string all = Format("%s|%d|%d|%d|%d", c.text.c_str(), c.checked ? 1 : 0, c.pos, c.selected, c.visible ? 1 : 0);
-    for (const std::string& line : c.lines) all += "\n" + line;
+    for (const std::string& line : c.lines) all += "\n" + WithoutTime(line);
     shown[c.id] += all;
   }
   return shown;
@@ -410,6 +419,45 @@ TEST(CaptureReplay, CliResendsTheReceivedChunksOutOfALinkAtTheRecordedPace) {
       EXPECT_FALSE(receiver.Receive(extra, 50)) << "sent a reply: " << extra;
     }
   }
+}
+
+// Re-sending to a UDP port where nobody listens goes on to the end of the capture and
+// counts the refusals, as the generators do; every option that takes a value takes
+// it as --option=value too.
+TEST(CaptureReplay, CliResendToARefusingUdpPortCarriesOnAndCountsTheRefusals) {
+  ScopedWorkingDirectory dir;
+  const CaptureInterface udp{CaptureLink::Udp, "udp:55535", "UDP"};
+  std::vector<std::pair<CaptureInterface, CaptureRecord>> records;
+  constexpr int kRecords = 6;
+  for (int i = 0; i < kRecords; ++i) {
+    CaptureRecord r;
+    r.bytes = Format("chunk %d;", i);
+    r.timeUs = 1'000'000 + 10'000 * static_cast<uint64_t>(i);
+    r.peer = {0x7f000001, 4000};
+    records.push_back({udp, r});
+  }
+  const std::string path = (dir.Path() / "refused.pcapng").string();
+  std::ofstream(path, std::ios::binary) << CaptureWriter::Encode(records);
+  uint16_t closedPort = 0;
+  {
+    LoopbackSocket gone(SOCK_DGRAM);
+    closedPort = gone.Port();
+  }
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {QString::fromStdString("--replay=" + path),
+                              QString("--to=udp:127.0.0.1:%1").arg(closedPort), "--pace=1"});
+  ASSERT_TRUE(cli.waitForFinished(10000));
+  const std::string out = cli.readAllStandardOutput().toStdString();
+  const std::string err = cli.readAllStandardError().toStdString();
+  // Not all went: the run fails, as a generator's does, after trying every record.
+  EXPECT_EQ(cli.exitCode(), 1) << err;
+  const size_t ended = out.find("Re-send " + path + " ended: ");
+  ASSERT_NE(ended, std::string::npos) << out << err;
+  unsigned sent = 0, refused = 0;
+  ASSERT_EQ(std::sscanf(out.c_str() + ended + path.size() + 16, "%u records sent, %u refused", &sent, &refused), 2)
+      << out;
+  EXPECT_EQ(sent + refused, static_cast<unsigned>(kRecords)) << out;
+  EXPECT_GE(refused, 1u) << out;
 }
 
 }  // namespace

@@ -123,6 +123,56 @@ TEST(Cli, DataReadBeforeATcpResetShowsBeforeTheResetsStatus) {
   EXPECT_LT(lineOf("last words"), lineOf("reset the connection")) << "the data shows after the reset";
 }
 
+// Every option that takes a value takes it after '=' as well.
+TEST(Cli, OptionsTakeTheirValueAfterAnEqualsSign) {
+  ASSERT_STRNE(kCliPath, "");
+  const uint16_t port = FreeUdpPort();
+  CliProcess cli({"--page=Atem", "--udp", "--json", QString("--port=%1").arg(port), "--seconds=60",
+                  "--remote=127.0.0.1", "--do=click 1267"});
+  const QJsonObject opened = cli.WaitForJsonLine("\"status\"");
+  ASSERT_EQ(opened.value("status").toString().toStdString(),
+            "Open UDP Port " + std::to_string(port) + " OK on address 7f000001");
+  LoopbackSocket sender(SOCK_DGRAM);
+  sender.SendTo(port, "answer");
+  const QJsonObject line = cli.WaitForJsonLine("\"answer\"");
+  EXPECT_EQ(line.value("id").toInt(), 1273);
+  cli.Process().write("quit\n");
+  ASSERT_TRUE(cli.Process().waitForFinished(10000));
+  EXPECT_EQ(cli.Process().exitCode(), 0);
+}
+
+// Every change of a control is printed in order, also a text that the next chunk
+// overwrites within the same display tick; "--changes latest" prints each control's
+// latest state per tick.
+TEST(Cli, EveryChangeIsPrintedInOrderUnlessOnlyTheLatestIsAskedFor) {
+  ASSERT_STRNE(kCliPath, "");
+  for (const bool latest : {false, true}) {
+    SCOPED_TRACE(latest ? "latest" : "all");
+    const uint16_t port = FreeUdpPort();
+    QStringList args{"--page", "Atem", "--udp", "--json", "--port", QString::number(port), "--seconds", "60"};
+    if (latest) args << "--changes" << "latest";
+    CliProcess cli(args);
+    ASSERT_FALSE(cli.WaitForJsonLine("Open UDP Port").isEmpty());
+    LoopbackSocket sender(SOCK_DGRAM);
+    // Two datagrams waiting together are read in one round, within one tick.
+    sender.SendTo(port, "first answer");
+    sender.SendTo(port, "second answer");
+    sender.SendTo(port, "third answer");
+    ASSERT_FALSE(cli.WaitForJsonLine("third answer").isEmpty());
+    std::vector<std::string> responses;
+    for (const std::string& line : cli.lines) {
+      const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      if (object.value("id").toInt() == 1273) responses.push_back(object.value("text").toString().toStdString());
+    }
+    if (latest) {
+      EXPECT_EQ(responses.back(), "third answer");
+      EXPECT_LT(responses.size(), 3u);
+    } else {
+      EXPECT_EQ(responses, (std::vector<std::string>{"first answer", "second answer", "third answer"}));
+    }
+  }
+}
+
 TEST(Cli, SerialDeviceOpensAndCarriesBothWays) {
   ASSERT_STRNE(kCliPath, "");
   PtyPair pty;
@@ -177,6 +227,9 @@ TEST(Cli, BadArgumentsExitWithCode2AndOneLine) {
       {"--atem-dc", "192.168.1.20:0"},
       {"--atem-dc", "192.168.1.20:70000"},
       {"--atem-dc"},
+      {"--json=1"},
+      {"--port=70000"},
+      {"--pace=fast", "--replay=x.pcapng"},
   };
   for (const QStringList& args : rows) {
     SCOPED_TRACE(args.join(' ').toStdString());

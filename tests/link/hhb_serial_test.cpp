@@ -106,6 +106,28 @@ TEST_F(HhbSerialTest, TypedLineReachesTheBoxAsOnePacket) {
   EXPECT_EQ(box.StrayBytes(), 0u);
 }
 
+// A packet that has begun to leave when the user picks another tab reaches the box
+// whole and at once, not when the page is shown again.
+TEST_F(HhbSerialTest, PacketLeavingWhenThePageIsLeftArrivesWhole) {
+  ASSERT_TRUE(BoxSends(HhbInputs{}));
+  const size_t startup = HhbLink::kLedPacketSize + 4 * HhbLink::kLcdPacketSize;
+  ASSERT_TRUE(BoxReads(startup));
+  ASSERT_TRUE(Settled());
+  box.ClearPackets();
+
+  TypeLine(1, "HELLO");
+  // A status packet at rest, written out: type, eight 0xFF, ten zeros, checksum.
+  ASSERT_TRUE(box.SendRaw(std::string("\x01") + std::string(8, '\xFF') + std::string(10, '\0') + "\xFE"));
+  ASSERT_TRUE(BoxReads(startup + 2));  // the line's packet has begun to leave
+  fx.dialog.ShowSelectedPage(kAsciiTab);
+  ASSERT_TRUE(BoxReads(startup + HhbLink::kLcdPacketSize, 1000));
+  EXPECT_EQ(box.PartialBytes(), 0u);
+  const std::vector<test::BoxPacket> lines = box.LcdPackets();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].LineText(), "HELLO               ");
+  EXPECT_TRUE(lines[0].checksumOk);
+}
+
 TEST_F(HhbSerialTest, EveryShowingSendsTheFourLinesAgainInOrder) {
   ASSERT_TRUE(BoxSends(HhbInputs{}));
   ASSERT_TRUE(BoxReads(HhbLink::kLedPacketSize + 4 * HhbLink::kLcdPacketSize));

@@ -63,6 +63,7 @@ class Owner : public LinkSession::Client {
   void OnDatagramSender(const Ipv4Endpoint&) override {}
   Ipv4Endpoint DatagramPeer() const override { return {}; }
   int PageOnShow() const override { return 133; }
+  void OnLinkNotice(const std::string&) override {}
   void OnLinkGone() override {}
   void OnLinkBack() override {}
   void OnReplayRound(uint64_t) override {}

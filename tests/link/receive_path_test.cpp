@@ -377,3 +377,45 @@ TEST(ReceivePath, TcpPeerThatClosesLeavesTheLinkOpenAndQuiet) {
 
 }  // namespace
 }  // namespace ondrel::test
+
+namespace ondrel::test {
+namespace {
+
+// The read stays 1024 bytes, but a longer datagram is not cut without a word: the
+// status line names the size it had, once per link, and the page still gets the
+// first 1024 bytes.
+TEST(ReceivePath, ADatagramLongerThanTheReadIsCutAndSaidOncePerLink) {
+  DialogFixture f;
+  uint16_t port = f.OpenUdpOnFreePort();
+  ASSERT_NE(port, 0);
+  LoopbackSocket peer(SOCK_DGRAM);
+  std::string big(1500, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+  peer.SendTo(port, big);
+  peer.SendTo(port, std::string(2000, 'y'));
+  peer.SendTo(port, "short");
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= 3; }));
+  EXPECT_EQ(f.chunks[0].bytes, big.substr(0, 1024));
+  EXPECT_EQ(f.chunks[1].bytes, std::string(1024, 'y'));
+  EXPECT_EQ(f.chunks[2].bytes, "short");
+  auto cutMessages = [&] {
+    return std::count_if(f.statuses.begin(), f.statuses.end(),
+                         [](const std::string& s) { return s.find("cut to 1024") != std::string::npos; });
+  };
+  EXPECT_EQ(cutMessages(), 1);
+  EXPECT_NE(std::find(f.statuses.begin(), f.statuses.end(),
+                      "Datagrams of 1500 bytes arrive and are cut to 1024 bytes: the rest of each is lost"),
+            f.statuses.end());
+
+  // A new link says it again.
+  f.dialog.CloseLinks();
+  port = f.OpenUdpOnFreePort();
+  peer.SendTo(port, std::string(1025, 'z'));
+  ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= 4; }));
+  EXPECT_EQ(f.chunks[3].bytes.size(), 1024u);
+  EXPECT_EQ(cutMessages(), 2);
+  EXPECT_EQ(f.LastStatus(), "Datagrams of 1025 bytes arrive and are cut to 1024 bytes: the rest of each is lost");
+}
+
+}  // namespace
+}  // namespace ondrel::test

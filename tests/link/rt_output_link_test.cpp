@@ -164,6 +164,7 @@ TEST_F(RtOutputLink, SendUdpForwardsEveryFrameByteExactWithAValidChecksum) {
     stream += EncodeRtFrame(f);
     RtFrameWords shown = f;
     for (int k = 0; k < 8; ++k) {
+      if (k == RtOutputDecoder::kFrameCountWord) continue;  // the frame count goes as it came
       shown.SetFloat(k, RtOutputDecoder::ShownValue(std::bit_cast<float>(f.words[static_cast<size_t>(k)])));
     }
     const std::string nextSync = i % 2 == 0 ? std::string("\x10\x00\x80\x7f", 4) : kSync;

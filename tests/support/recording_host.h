@@ -37,13 +37,17 @@ class RecordingHost : public PageHost {
 
   Reporter& Report() override { return reporter; }
   SharedNetState& Net() override { return net; }
-  uint64_t MonotonicMs() const override { return nowMs; }
+  uint64_t MonotonicUs() const override { return nowUs; }
+  uint64_t LinkGeneration() const override { return linkGeneration; }
   const Settings& AppSettings() const override { return settings; }
   void RequestWakeUp(uint32_t delayMs) override { wakeUps.push_back(delayMs); }
   bool SerialIsOpen() const override { return serialOpen; }
   ByteCount WriteSerial(const void* data, size_t length) override {
-    return Accept(serialOpen, serialWriteError, serialWriteLimit, data, length, serialWrites);
+    const ByteCount result = Accept(serialOpen, serialWriteError, serialWriteLimit, data, length, serialWrites);
+    if (result.ok() && result.value() > 0) serialWriteTimesUs.push_back(nowUs);
+    return result;
   }
+  void WaitUs(uint32_t us) override { nowUs += us; }
   bool TcpIsOpen() const override { return tcpOpen; }
   ByteCount SendTcp(const void* data, size_t length) override {
     return Accept(tcpOpen, tcpSendError, tcpSendLimit, data, length, tcpSent);
@@ -77,11 +81,16 @@ class RecordingHost : public PageHost {
   std::vector<uint8_t> SerialBytes() const { return Joined(serialWrites); }
   std::vector<uint8_t> TcpBytes() const { return Joined(tcpSent); }
 
-  uint64_t nowMs = 0;  // MonotonicMs() returns it; tests set it
+  uint64_t nowUs = 0;  // MonotonicUs() returns it; tests set it
+  void SetMs(uint64_t ms) { nowUs = ms * 1000; }
+  void AdvanceMs(uint64_t ms) { nowUs += ms * 1000; }
+  uint64_t NowMs() const { return nowUs / 1000; }
+  uint64_t linkGeneration = 1;  // LinkGeneration() returns it: one link open
   Settings settings;   // AppSettings() returns it
   std::vector<uint32_t> wakeUps;  // every RequestWakeUp delay; tests call OnTimer themselves
   bool serialOpen = false;
   std::vector<std::vector<uint8_t>> serialWrites;  // bytes each write accepted
+  std::vector<uint64_t> serialWriteTimesUs;        // the clock at each write that took bytes
   size_t serialWriteLimit = SIZE_MAX;              // most bytes one write accepts (short writes)
   int serialWriteError = 0;                        // errno to fail writes with (0 = none)
   bool tcpOpen = false;

@@ -30,6 +30,7 @@
 #include "app/window_binder.h"
 #include "dialog/template_builders.h"
 #include "pages/page_table.h"
+#include "pages/rig/rt_output_view.h"
 
 using namespace ondrel;
 using ondrel::app::LineListView;
@@ -161,6 +162,7 @@ class BinderTest : public QObject {
   void groupBoxesLookAsTheStyleDrawsThem();
   void noButtonIsDefault();
   void tabHostListsTheSixteenPages();
+  void rtOutputRowsShowEveryAxis();
 };
 
 void BinderTest::buildsEachKindWhereTheTemplatePlacesIt() {
@@ -796,6 +798,45 @@ void BinderTest::tabHostListsTheSixteenPages() {
   tabs->ShowTab(4);  // the model's own choice is not reported back
   tabs->Bar()->setCurrentIndex(7);
   QCOMPARE(chosen, std::vector<int>{7});
+}
+
+// Sixteen axes of values such as -123.456, and velocities of the largest clamped
+// step: every piece of both rows is in view, and the rows cover no other control.
+void BinderTest::rtOutputRowsShowEveryAxis() {
+  RTOutputView page;
+  Bound b(page.Template());
+  std::string values;
+  for (int k = 0; k < 15; ++k) values += " -123.456 ";
+  values += " 0000abcd ";
+  std::string velocities;
+  for (int k = 0; k < 16; ++k) velocities += " +999999900.000 ";
+  b.window.SetText(RTOutputView::kIdValueRow, values);
+  b.window.SetText(RTOutputView::kIdVelocityRow, velocities);
+  b.binder->ApplyChanges();
+  for (const int id : {RTOutputView::kIdValueRow, RTOutputView::kIdVelocityRow}) {
+    auto* row = b.Get<QLabel>(id);
+    QVERIFY(row != nullptr);
+    const int margin = row->margin();
+    const QRect room = row->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QRect needed =
+        row->fontMetrics().boundingRect(room, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, row->text());
+    QVERIFY2(row->wordWrap() || needed.height() <= row->fontMetrics().height(), "one line that does not fit");
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+             qPrintable(QString("row %1 needs %2x%3, has %4x%5")
+                            .arg(id)
+                            .arg(needed.width())
+                            .arg(needed.height())
+                            .arg(room.width())
+                            .arg(room.height())));
+    for (size_t i = 0; i < b.window.ControlCount(); ++i) {
+      const Control& other = b.window.At(i);
+      if (other.id == kNoId || other.id == id || other.kind == ControlKind::GroupBox) continue;
+      const QWidget* widget = b.binder->WidgetFor(other.id);
+      if (widget != nullptr && widget->geometry().intersects(row->geometry())) {
+        QFAIL(qPrintable(QString("row %1 covers control %2").arg(id).arg(other.id)));
+      }
+    }
+  }
 }
 
 QTEST_MAIN(BinderTest)

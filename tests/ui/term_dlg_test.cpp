@@ -32,6 +32,7 @@
 #include "app/term_app.h"
 #include "app/term_dlg.h"
 #include "app/window_binder.h"
+#include "ondrel_version.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 #include "pages/page_table.h"
@@ -371,14 +372,14 @@ void TermDlgTest::aboutBoxTexts() {
       if (label->text().startsWith("v1.8 Added OSC reader.") && label->text().contains("v2.5 OSC RunSections")) {
         historyOnScreen = true;
       }
-      if (label->text() == "Ondrel v2.5") versionOnScreen = true;
+      if (label->text() == "Ondrel v" ONDREL_VERSION) versionOnScreen = true;
     }
     for (QPushButton* button : about->findChildren<QPushButton*>()) okText = button->text();
   });
   QTest::mouseClick(s.window.AboutButton(), Qt::LeftButton);  // returns when the box has closed
   QCOMPARE(watcher.seen, 1);
   QCOMPARE(title, QString("About Ondrel"));
-  QCOMPARE(version, QString("Ondrel v2.5"));
+  QCOMPARE(version, QString("Ondrel v" ONDREL_VERSION));
   QCOMPARE(shownHistory, history);
   QVERIFY(historyOnScreen);
   QVERIFY(versionOnScreen);
@@ -518,7 +519,7 @@ void TermDlgTest::commandLine() {
       {"screenshots", {"--screenshots", "docs/screenshots"}, {}, "docs/screenshots", false, false},
       {"help", {"--help"}, {}, {}, true, false},
       {"a port without its device", {"--port"}, {}, {}, false, true},
-      {"screenshots without a directory", {"--port", "/dev/a", "--screenshots"}, {"/dev/a"}, {}, false, true},
+      {"screenshots without a directory", {"--port", "/dev/a", "--screenshots"}, {}, {}, false, true},
       {"unknown", {"--udp"}, {}, {}, false, true},
       {"dc link", {"--atem-dc", "10.0.0.9:9000"}, {}, {}, false, false},
       {"dc link without its address", {"--atem-dc"}, {}, {}, false, true},

@@ -92,9 +92,9 @@ bool AtemView::SendCommand(PageHost& host, const std::string& line, bool boxWhen
   if (win) win->SetText(kIdResponse, "");
   const ByteCount sent = host.SendTcp(line.data(), line.size());
   if (!sent.ok() || sent.value() != line.size()) {
-    // Part of a line is no command: a send the socket could not finish is reported
-    // with the code the rest of it would get.
-    host.Report().StatusPrintf("Send failed code %d\n", sent.ok() ? EWOULDBLOCK : sent.error());
+    // Part of a line is no command. A line cut short closed the link, and the main
+    // dialog's status line says why; any other failure is reported with its code.
+    if (host.TcpIsOpen()) host.Report().StatusPrintf("Send failed code %d\n", sent.ok() ? EWOULDBLOCK : sent.error());
     return false;
   }
   if (win) {

@@ -97,6 +97,11 @@ void TimecodeView::OnData(PageHost& host, char* data, int length) {
     return;
   }
   if (size < kReaderRecordSize) return;
+  if (StartsWithArtNetId(bytes, size)) {
+    // ArtPoll, ArtSync and the like from the same node: no reader sent them.
+    host.Report().TracePrintf("Art-Net packet of %u bytes is no time code\n", static_cast<unsigned>(size));
+    return;
+  }
   SetSource(1);
   if (const auto time = ParseReaderRecord(bytes, size)) ShowReader(*time);
 }

@@ -79,18 +79,37 @@ void DoggiView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
   Window* win = window();
   const int before = m_packets;
-  m_decoder.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length),
-                 [&](const DoggiPacket& packet) { OnPacket(host, win, packet); });
+  const uint64_t shortBefore = m_decoder.ShortPackets();
+  m_decoder.Feed(
+      reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(length),
+      [&](const DoggiPacket& packet) { OnPacket(host, win, packet); },
+      [&](size_t payloadBytes) { OnShortPacket(host, payloadBytes); });
   // Only the last packet before a display tick stays on screen, so only it is shown.
-  if (m_packets != before) ShowAtNextTick();
+  if (m_packets != before || m_decoder.ShortPackets() != shortBefore) ShowAtNextTick();
 }
 
 void DoggiView::OnDisplayTick(PageHost& /*host*/) {
-  if (Window* win = window()) ShowPacket(*win);
+  Window* win = window();
+  if (win == nullptr) return;
+  if (m_haveGood) ShowPacket(*win);
+  win->SetText(kIdPacketSize, Format("%2u", static_cast<unsigned>(m_lastSize)));
+}
+
+// A short payload holds no fields: its size shows and the status line says such
+// packets arrive, once per link, so a sender that cuts its packets is not met with
+// silence. The fields keep the last good packet's values.
+void DoggiView::OnShortPacket(PageHost& host, size_t payloadBytes) {
+  m_lastSize = payloadBytes;
+  if (m_shortToldLink == host.LinkGeneration()) return;
+  m_shortToldLink = host.LinkGeneration();
+  host.Report().StatusPrintf("Doggi: short packets arrive (%u payload bytes, %u needed); counted bad, not shown",
+                             static_cast<unsigned>(payloadBytes), static_cast<unsigned>(DoggiPacket::kFieldBytes));
 }
 
 void DoggiView::OnPacket(PageHost& host, Window* win, const DoggiPacket& packet) {
   m_last = packet;
+  m_haveGood = true;
+  m_lastSize = packet.size;
   m_shownCount = m_packets;
   ++m_packets;
   if (m_packets % kFrequencyPackets == 0) {
@@ -140,7 +159,6 @@ void DoggiView::ShowPacket(Window& win) {
     for (int i = 0; i < 16; ++i) win.SetText(ByteId(i), Format("%02x", p.bytes[static_cast<size_t>(i)]));
   }
   win.SetText(kIdPacketCount, Format("%6d", m_shownCount));
-  win.SetText(kIdPacketSize, Format("%2u", static_cast<unsigned>(p.size)));
   if (win.IsChecked(kIdValidateChecksum)) {
     win.SetText(kIdIncomingChecksum, Format("%08x", p.checksum));
     win.SetText(kIdCalculatedChecksum, Format("%08x", p.computedChecksum));

@@ -2,6 +2,7 @@
 // The "Doggi" page: Doggicam packets as positions, lens values, optional raw fields
 // and checksum check, the packet count, size and frequency, and the page log
 // "Doggi.log".
+#include <cstddef>
 #include <cstdint>
 
 #include "pages/page.h"
@@ -63,11 +64,15 @@ class DoggiView : public Page {
 
  private:
   void OnPacket(PageHost& host, Window* win, const DoggiPacket& packet);
+  void OnShortPacket(PageHost& host, size_t payloadBytes);
   void ShowPacket(Window& win);
 
   // All of this outlives the window: the page object lives for the whole run.
   DoggicamDecoder m_decoder;
   DoggiPacket m_last;       // the chunk's last packet, the one left on screen
+  bool m_haveGood = false;  // m_last holds a decoded packet
+  size_t m_lastSize = 0;    // payload bytes of the last packet, short ones included
+  uint64_t m_shortToldLink = 0;  // the link short packets were last named for (0: none)
   int m_shownCount = 0;     // the packet counter before m_last
   int m_packets = 0;        // decoded packets
   bool m_measured = false;  // a frequency measurement was taken

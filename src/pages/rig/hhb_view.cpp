@@ -190,10 +190,36 @@ void CHHBView::OnEvent(PageHost& host, const ControlEvent& event) {
 
 void CHHBView::OnTimer(PageHost& host) { Pump(host); }
 
+void CHHBView::OnHide(PageHost& host) {
+  // Once the window is gone nothing paces the rest of a packet until the page is shown
+  // again, and another page's bytes could land inside it. A packet is at most 23 ms.
+  for (int tries = 0; tries < kFinishTries && m_link.PacketLeft() > 0 && host.SerialIsOpen(); ++tries) {
+    const uint64_t now = host.MonotonicUs();
+    const uint64_t due = m_link.NextDueUs().value_or(now);
+    if (due > now) {
+      host.WaitUs(static_cast<uint32_t>(due - now));
+      continue;
+    }
+    const auto byte = m_link.DueByte(now);
+    if (!byte) return;
+    const uint8_t value = *byte;
+    const ByteCount written = host.WriteSerial(&value, 1);
+    if (written.ok() && written.value() == 1) {
+      m_link.ByteTaken(now);
+    } else if (!written.ok() && written.error() != EAGAIN && written.error() != EWOULDBLOCK) {
+      return;  // the port fails: the rest goes when the page is shown again
+    } else {
+      host.WaitUs(static_cast<uint32_t>(HhbLink::kByteGapUs));  // the port's buffer is full
+    }
+  }
+}
+
 void CHHBView::Pump(PageHost& host) {
   if (!host.SerialIsOpen()) return;  // bytes wait for a port and the next chunk
-  const uint64_t now = host.MonotonicMs();
-  uint32_t retryMs = static_cast<uint32_t>(HhbLink::kByteGapMs);
+  // Paced on the microsecond clock: a chunk may arrive a fraction of a millisecond
+  // after the last byte, in the next whole millisecond.
+  const uint64_t now = host.MonotonicUs();
+  uint32_t retryMs = 1;
   if (const auto byte = m_link.DueByte(now)) {
     const uint8_t value = *byte;
     const ByteCount written = host.WriteSerial(&value, 1);
@@ -203,9 +229,10 @@ void CHHBView::Pump(PageHost& host) {
       retryMs = kRetryMs;  // the byte stays first in the queue
     }
   }
-  const auto due = m_link.NextDueMs();
+  const auto due = m_link.NextDueUs();
   if (!due) return;
-  host.RequestWakeUp(*due > now ? static_cast<uint32_t>(*due - now) : retryMs);
+  // Whole milliseconds, rounded up: woken early, the page would write nothing.
+  host.RequestWakeUp(*due > now ? static_cast<uint32_t>((*due - now + 999) / 1000) : retryMs);
 }
 
 }  // namespace ondrel

@@ -54,6 +54,8 @@ class CHHBView : public Page {
   static constexpr const char* kSplashLine3 = "   HAND HELD BOX";
   // A write the port refused with an error is tried again after this long.
   static constexpr uint32_t kRetryMs = 30;
+  // Tries at most this many writes to finish a packet when the page is left.
+  static constexpr int kFinishTries = 4 * static_cast<int>(HhbLink::kLcdPacketSize);
 
   int Id() const override { return 137; }
   const DialogTemplate& Template() const override;
@@ -61,6 +63,8 @@ class CHHBView : public Page {
   void OnData(PageHost& host, char* data, int length) override;
   void OnEvent(PageHost& host, const ControlEvent& event) override;
   void OnTimer(PageHost& host) override;
+  // Finishes, at its pace, a packet that has begun to leave.
+  void OnHide(PageHost& host) override;
 
   const HhbLink& Link() const { return m_link; }
   // The LED values the controls ask for: a cleared box is an LED off.

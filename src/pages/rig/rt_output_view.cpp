@@ -10,39 +10,46 @@ namespace ondrel {
 namespace {
 
 constexpr int kMargin = 12;
+constexpr int kRowHeight = 62;  // three lines of the fixed-pitch font
 
 DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
   c.push_back(tpl::Caption("Real Time Data Output from Mokra. Each section is one floating point value",
                            {kMargin, 8, 1000, 20}));
-  c.push_back(tpl::Group("Real Time Data Output", {kMargin, 32, 1016, 136}));
+  // Each row has room for three lines: sixteen axes of values such as -123.456 take
+  // two, large velocities three, and a row wraps between its pieces.
+  c.push_back(tpl::Group("Real Time Data Output", {kMargin, 32, 1016, 208}));
   c.push_back(tpl::Label(RTOutputView::kIdHeading,
                          " XV      YV      ZV      XT      YT      ZT      Roll    Focus    Zoom",
                          {24, 54, 990, 20}, kValueLabel));
-  c.push_back(tpl::Captioned("Values", tpl::Value(RTOutputView::kIdValueRow, "NO DATA", {24, 76, 990, 22})));
+  c.push_back(tpl::Captioned("Values", tpl::Value(RTOutputView::kIdValueRow, "NO DATA", {24, 76, 990, kRowHeight})));
   c.push_back(tpl::Label(RTOutputView::kIdAxisHeading, "Ax1, Ax2, Ax3, Ax4, Ax5, Ax5, Ax7, Ax8, Ax9, Ax10, Ax11, Ax12",
-                         {24, 108, 990, 20}, kValueLabel));
-  c.push_back(tpl::Captioned("Velocities", tpl::Value(RTOutputView::kIdVelocityRow, "NO DATA", {24, 130, 990, 22})));
+                         {24, 146, 990, 20}, kValueLabel));
+  c.push_back(
+      tpl::Captioned("Velocities", tpl::Value(RTOutputView::kIdVelocityRow, "NO DATA", {24, 168, 990, kRowHeight})));
 
-  c.push_back(tpl::Caption("Axes", {kMargin, 186, 90, 22}));
+  constexpr int kTop = 256;  // below the rows
+  c.push_back(tpl::Caption("Axes", {kMargin, kTop + 2, 90, 22}));
   std::vector<std::string> axes;
   for (int n = RtOutputDecoder::kMinAxes; n <= RtOutputDecoder::kMaxAxes; ++n) axes.push_back(std::to_string(n));
-  c.push_back(tpl::Combo(RTOutputView::kIdAxes, std::move(axes), 0, {110, 184, 80, 24}));
-  c.push_back(tpl::Caption("Frame Count", {kMargin, 220, 90, 22}));
-  c.push_back(tpl::Captioned("Frame Count", tpl::Edit(RTOutputView::kIdFrameCount, "", {110, 218, 120, 24}, kReadOnly)));
-  c.push_back(tpl::Caption("Runstate", {kMargin, 254, 90, 22}));
-  c.push_back(tpl::Captioned("Runstate", tpl::Edit(RTOutputView::kIdRunstate, "", {110, 252, 120, 24}, kReadOnly)));
-  c.push_back(tpl::Radio(RTOutputView::kIdChecksumFailure, "Checksum Failure", {kMargin, 288, 200, 24}, kGroupStart));
-  c.push_back(tpl::Button(RTOutputView::kIdClear, "Clear", {kMargin, 322, 100, 30}));
-  c.push_back(tpl::List(RTOutputView::kIdList, {250, 184, 240, 168}, kDisabled));
+  c.push_back(tpl::Combo(RTOutputView::kIdAxes, std::move(axes), 0, {110, kTop, 80, 24}));
+  c.push_back(tpl::Caption("Frame Count", {kMargin, kTop + 36, 90, 22}));
+  c.push_back(
+      tpl::Captioned("Frame Count", tpl::Edit(RTOutputView::kIdFrameCount, "", {110, kTop + 34, 120, 24}, kReadOnly)));
+  c.push_back(tpl::Caption("Runstate", {kMargin, kTop + 70, 90, 22}));
+  c.push_back(tpl::Captioned("Runstate", tpl::Edit(RTOutputView::kIdRunstate, "", {110, kTop + 68, 120, 24}, kReadOnly)));
+  c.push_back(
+      tpl::Radio(RTOutputView::kIdChecksumFailure, "Checksum Failure", {kMargin, kTop + 104, 200, 24}, kGroupStart));
+  c.push_back(tpl::Button(RTOutputView::kIdClear, "Clear", {kMargin, kTop + 138, 100, 30}));
+  c.push_back(tpl::List(RTOutputView::kIdList, {250, kTop, 240, 168}, kDisabled));
   c.push_back(tpl::Captioned("Status", tpl::Value(RTOutputView::kIdStatus, "Static", {kMargin, 470, 1000, 22})));
 
   // Twelve velocity bars side by side, named underneath.
   for (int i = 0; i < 12; ++i) {
     const int x = 510 + i * 42;
     c.push_back(tpl::Captioned(Format("Vel%d", i + 1),
-                               tpl::Progress(RTOutputView::kIdVel1 + i, 0, 100, {x, 184, 28, 240}, kVertical)));
-    c.push_back(tpl::Caption(Format("Vel%d", i + 1), {x - 6, 430, 40, 20}, kCentred));
+                               tpl::Progress(RTOutputView::kIdVel1 + i, 0, 100, {x, kTop, 28, 168}, kVertical)));
+    c.push_back(tpl::Caption(Format("Vel%d", i + 1), {x - 6, kTop + 174, 40, 20}, kCentred));
   }
   return tpl::Dialog(133, std::move(c));
 }

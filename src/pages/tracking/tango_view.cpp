@@ -50,11 +50,17 @@ const DialogTemplate& TangoView::Template() const {
   return kTemplate;
 }
 
+void TangoView::OnInitDialog(PageHost& /*host*/) {
+  m_input.Reset();  // bytes that came while the page was away are lost to it
+}
+
 void TangoView::OnData(PageHost& host, char* data, int length) {
   if (length < 1) return;
-  FeedRecords(m_lines, host, std::string_view(data, static_cast<size_t>(length)),
-              [&](std::string_view record) { OnRecord(host, record); });
+  m_input.Feed(host, std::string_view(data, static_cast<size_t>(length)),
+               [&](std::string_view record) { OnRecord(host, record); });
 }
+
+void TangoView::OnTimer(PageHost& host) { m_input.OnTimer(host); }
 
 void TangoView::OnRecord(PageHost& host, std::string_view text) {
   const TangoRecord record = ParseTangoRecord(text);

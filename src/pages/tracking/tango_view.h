@@ -5,7 +5,7 @@
 #include "geometry/angles.h"
 #include "pages/page.h"
 #include "protocols/tango/tango_record.h"
-#include "protocols/tracker/record_lines.h"
+#include "pages/tracking/record_input.h"
 
 namespace ondrel {
 
@@ -37,9 +37,12 @@ class TangoView : public Page {
 
   int Id() const override { return 139; }
   const DialogTemplate& Template() const override;
+  void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;
+  void OnTimer(PageHost& host) override;
 
   const TangoState& State() const { return m_state; }
+  const RecordLines<1024>& Lines() const { return m_input.Lines(); }
 
  protected:
   void OnDisplayTick(PageHost& host) override;
@@ -50,7 +53,7 @@ class TangoView : public Page {
   AngleHistory& m_angles;
   TangoState m_state;
   TangoPose m_pose;  // the latest, shown at the next display tick
-  RecordLines<1024> m_lines;  // stream links only
+  RecordInput<1024> m_input{"Tango"};  // records on a stream link end at their line end
 };
 
 }  // namespace ondrel

@@ -70,6 +70,7 @@ const DialogTemplate& TrackerView::Template() const {
 }
 
 void TrackerView::OnInitDialog(PageHost& /*host*/) {
+  m_input.Reset();  // bytes that came while the page was away are lost to it
   // The window is new: the buttons show the values last displayed.
   Window* win = window();
   if (win == nullptr) return;
@@ -78,9 +79,11 @@ void TrackerView::OnInitDialog(PageHost& /*host*/) {
 
 void TrackerView::OnData(PageHost& host, char* data, int length) {
   if (length < 1) return;
-  FeedRecords(m_lines, host, std::string_view(data, static_cast<size_t>(length)),
-              [&](std::string_view record) { OnRecord(host, record); });
+  m_input.Feed(host, std::string_view(data, static_cast<size_t>(length)),
+               [&](std::string_view record) { OnRecord(host, record); });
 }
+
+void TrackerView::OnTimer(PageHost& host) { m_input.OnTimer(host); }
 
 void TrackerView::OnRecord(PageHost& host, std::string_view text) {
   const TrackerRecord record = ParseTrackerRecord(text);

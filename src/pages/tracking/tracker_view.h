@@ -4,7 +4,7 @@
 // orientation, pan, tilt and roll in degrees, lens values and four operator buttons.
 #include "geometry/angles.h"
 #include "pages/page.h"
-#include "protocols/tracker/record_lines.h"
+#include "pages/tracking/record_input.h"
 #include "protocols/tracker/tracker_record.h"
 #include "protocols/tracker/tracker_state.h"
 
@@ -51,9 +51,10 @@ class TrackerView : public Page {
   const DialogTemplate& Template() const override;
   void OnInitDialog(PageHost& host) override;
   void OnData(PageHost& host, char* data, int length) override;
+  void OnTimer(PageHost& host) override;
 
   const TrackerState& State() const { return m_state; }
-  const RecordLines<1024>& Lines() const { return m_lines; }
+  const RecordLines<1024>& Lines() const { return m_input.Lines(); }
 
  private:
   void OnRecord(PageHost& host, std::string_view text);
@@ -61,7 +62,7 @@ class TrackerView : public Page {
 
   AngleHistory& m_angles;
   TrackerState m_state;
-  RecordLines<1024> m_lines;  // stream links only
+  RecordInput<1024> m_input{"Tracker"};  // records on a stream link end at their line end
 };
 
 }  // namespace ondrel

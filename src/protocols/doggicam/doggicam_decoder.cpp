@@ -30,7 +30,7 @@ bool DoggicamDecoder::Parse(const uint8_t* payload, size_t size, DoggiPacket& pa
   return true;
 }
 
-bool DoggicamDecoder::Step(uint8_t byte) {
+DoggicamDecoder::Ended DoggicamDecoder::Step(uint8_t byte) {
   switch (m_state) {
     case State::kSeek:
       if (byte == kStart) {
@@ -38,14 +38,14 @@ bool DoggicamDecoder::Step(uint8_t byte) {
       } else {
         ++m_dropped;
       }
-      return false;
+      return Ended::kNothing;
     case State::kEscaped:
       // An escape must be followed by a data byte; a marker after it means the
       // packet is broken, and a start byte still opens the next one.
       if (byte == kStart || byte == kEnd) {
         Bad();
         if (byte == kStart) Restart();
-        return false;
+        return Ended::kNothing;
       }
       m_state = State::kCollect;
       byte ^= kEscapeXor;
@@ -55,30 +55,32 @@ bool DoggicamDecoder::Step(uint8_t byte) {
         // The packet was cut off: it is lost, the new one starts here.
         if (m_size > 0) ++m_bad;
         Restart();
-        return false;
+        return Ended::kNothing;
       }
       if (byte == kEnd) {
         m_state = State::kSeek;
         if (!Parse(m_payload.data(), m_size, m_packet)) {
           ++m_bad;
-          return false;
+          ++m_short;
+          m_shortSize = m_size;
+          return Ended::kShort;
         }
         ++m_packets;
-        return true;
+        return Ended::kGood;
       }
       if (byte == kEscape) {
         ++m_escapes;
         m_state = State::kEscaped;
-        return false;
+        return Ended::kNothing;
       }
       break;
   }
   if (m_size == m_payload.size()) {
     Bad();  // longer than any packet: lost, and the bytes up to the next start are skipped
-    return false;
+    return Ended::kNothing;
   }
   m_payload[m_size++] = byte;
-  return false;
+  return Ended::kNothing;
 }
 
 }  // namespace ondrel

@@ -14,12 +14,14 @@
 // The 24-bit fields count 1/2500 of a unit (raw count s x 16, position raw / 40000);
 // the 16-bit fields are shown as v x 16 with a raw count of v x 256.
 //
-// Bad packets, counted and never shown: a payload shorter than 24 bytes, one longer
-// than the payload buffer, an escape right before an end or start byte, and a packet
-// cut off by the next start byte. Bytes outside packets are counted as dropped.
+// Bad packets, counted and never decoded: a payload shorter than 24 bytes (handed on
+// by its size only, so a page can say such packets arrive), one longer than the
+// payload buffer, an escape right before an end or start byte, and a packet cut off by
+// the next start byte. Bytes outside packets are counted as dropped.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace ondrel {
 
@@ -55,26 +57,38 @@ class DoggicamDecoder {
   // Sum mod 2^32 of the five big-endian words at payload offsets 0 to 16.
   static uint32_t Checksum(const uint8_t* payload);
 
-  // Every packet the chunk completes goes to onPacket(const DoggiPacket&), in order;
-  // a packet may straddle any number of chunks.
-  template <typename OnPacket>
-  void Feed(const uint8_t* data, size_t length, OnPacket&& onPacket) {
+  // Every packet the chunk completes goes to onPacket(const DoggiPacket&), and every
+  // payload too short to decode to onShort(size_t payloadBytes), in order; a packet
+  // may straddle any number of chunks.
+  template <typename OnPacket, typename OnShort>
+  void Feed(const uint8_t* data, size_t length, OnPacket&& onPacket, OnShort&& onShort) {
     if (data == nullptr) return;
     for (size_t i = 0; i < length; ++i) {
-      if (Step(data[i])) onPacket(static_cast<const DoggiPacket&>(m_packet));
+      switch (Step(data[i])) {
+        case Ended::kGood: onPacket(static_cast<const DoggiPacket&>(m_packet)); break;
+        case Ended::kShort: onShort(m_shortSize); break;
+        case Ended::kNothing: break;
+      }
     }
+  }
+  template <typename OnPacket>
+  void Feed(const uint8_t* data, size_t length, OnPacket&& onPacket) {
+    Feed(data, length, std::forward<OnPacket>(onPacket), [](size_t) {});
   }
 
   uint64_t Packets() const { return m_packets; }
-  uint64_t BadPackets() const { return m_bad; }
+  uint64_t BadPackets() const { return m_bad; }  // short ones included
+  uint64_t ShortPackets() const { return m_short; }
   uint64_t DroppedBytes() const { return m_dropped; }
   uint64_t Escapes() const { return m_escapes; }
 
  private:
   enum class State { kSeek, kCollect, kEscaped };
+  enum class Ended { kNothing, kGood, kShort };
 
-  // One byte; true when it ended a good packet, now in m_packet.
-  bool Step(uint8_t byte);
+  // One byte; kGood when it ended a good packet, now in m_packet, kShort when it ended
+  // one too short to decode, of m_shortSize bytes.
+  Ended Step(uint8_t byte);
   void Restart() {
     m_state = State::kCollect;
     m_size = 0;
@@ -90,6 +104,8 @@ class DoggicamDecoder {
   DoggiPacket m_packet;
   uint64_t m_packets = 0;
   uint64_t m_bad = 0;
+  uint64_t m_short = 0;
+  size_t m_shortSize = 0;
   uint64_t m_dropped = 0;
   uint64_t m_escapes = 0;
 };

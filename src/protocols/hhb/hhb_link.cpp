@@ -160,24 +160,24 @@ bool HhbLink::QueuePacket(const uint8_t* bytes, size_t size) {
   return true;
 }
 
-std::optional<uint8_t> HhbLink::DueByte(uint64_t nowMs) const {
+std::optional<uint8_t> HhbLink::DueByte(uint64_t nowUs) const {
   if (m_tx.empty()) return std::nullopt;
-  if (m_lastByteMs && nowMs < *m_lastByteMs + kByteGapMs) return std::nullopt;
+  if (m_lastByteUs && nowUs < *m_lastByteUs + kByteGapUs) return std::nullopt;
   return m_tx[0];
 }
 
-void HhbLink::ByteTaken(uint64_t nowMs) {
+void HhbLink::ByteTaken(uint64_t nowUs) {
   if (m_tx.empty()) return;
   if (m_packetLeft == 0) m_packetLeft = PacketSizeForType(m_tx[0]);
   m_tx.Consume(1);
   --m_packetLeft;
-  m_lastByteMs = nowMs;
+  m_lastByteUs = nowUs;
   FlushLeds();  // room may have freed for a waiting LED packet
 }
 
-std::optional<uint64_t> HhbLink::NextDueMs() const {
+std::optional<uint64_t> HhbLink::NextDueUs() const {
   if (m_tx.empty()) return std::nullopt;
-  return m_lastByteMs ? *m_lastByteMs + kByteGapMs : 0;
+  return m_lastByteUs ? *m_lastByteUs + kByteGapUs : 0;
 }
 
 // ---- Packets ----

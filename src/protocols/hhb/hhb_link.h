@@ -73,7 +73,7 @@ class HhbLink {
   static constexpr int kLineCount = 4;
   static constexpr size_t kLineLength = 20;
   static constexpr size_t kQueueCapacity = 100;
-  static constexpr uint64_t kByteGapMs = 1;  // between single bytes to the box
+  static constexpr uint64_t kByteGapUs = 1000;  // at least, between single bytes to the box
   static constexpr char kSubstitute = '?';   // for any character the LCD cannot show
 
   HhbLink() { Reset(); }
@@ -115,14 +115,18 @@ class HhbLink {
   bool SetLeds(const HhbLeds& leds);
   bool LedsPending() const { return m_ledsPending; }
 
-  // Pacing. The byte due at nowMs: the oldest queued byte once kByteGapMs have passed
-  // since the last one the port took; none while the queue is empty or it is too soon.
-  std::optional<uint8_t> DueByte(uint64_t nowMs) const;
-  // The port took the byte DueByte offered at nowMs: it leaves the queue.
-  void ByteTaken(uint64_t nowMs);
+  // Pacing, on a clock in microseconds: a gap counted in whole milliseconds can be
+  // a fraction of one. The byte due at nowUs: the oldest queued byte once kByteGapUs
+  // have passed since the last one the port took; none while the queue is empty or
+  // it is too soon.
+  std::optional<uint8_t> DueByte(uint64_t nowUs) const;
+  // The port took the byte DueByte offered at nowUs: it leaves the queue.
+  void ByteTaken(uint64_t nowUs);
   // When the next byte is due (0: at once), none while the queue is empty.
-  std::optional<uint64_t> NextDueMs() const;
+  std::optional<uint64_t> NextDueUs() const;
   size_t QueuedBytes() const { return m_tx.size(); }
+  // Bytes still to go of a packet that has begun to leave (0 between packets).
+  size_t PacketLeft() const { return m_packetLeft; }
 
   // ---- Packets ----
   static uint8_t Checksum(const uint8_t* bytes, size_t count);
@@ -147,7 +151,7 @@ class HhbLink {
 
   ReassemblyBuffer<kQueueCapacity> m_tx{OverflowRule::kRejectNew};
   size_t m_packetLeft = 0;  // bytes still to go of the packet now leaving
-  std::optional<uint64_t> m_lastByteMs;
+  std::optional<uint64_t> m_lastByteUs;
   std::array<Line, kLineCount> m_lines{};
   HhbLeds m_leds;        // wanted
   HhbLeds m_ledsQueued;  // last queued

@@ -43,8 +43,9 @@ void RtOutputDecoder::Parse(const uint8_t* p, int axes, RtFrame& frame) {
   frame.computedChecksum = XorChecksum(words, axes);
   frame.checksumOk = frame.checksum == frame.computedChecksum;
 
-  // The shown words go out as they are shown; each change made to a word is folded
-  // into the forwarded checksum, so it keeps the verdict the received one had.
+  // The float words go out as they are shown; each change made to a word is folded
+  // into the forwarded checksum, so it keeps the verdict the received one had. The
+  // frame count word is no float: clamped or zeroed it would lose the count.
   uint32_t change = 0;
   uint8_t* out = frame.forward.data();
   for (int k = 0; k < axes; ++k) {
@@ -54,7 +55,7 @@ void RtOutputDecoder::Parse(const uint8_t* p, int axes, RtFrame& frame) {
     if (k < axes - 1) {
       const float shown = ShownValue(FloatFromBits(word));
       frame.values[static_cast<size_t>(k)] = shown;
-      shownWord = std::bit_cast<uint32_t>(shown);
+      if (k != kFrameCountWord) shownWord = std::bit_cast<uint32_t>(shown);
     } else {
       frame.intWord = word;
       frame.values[static_cast<size_t>(k)] = FloatFromBits(word);

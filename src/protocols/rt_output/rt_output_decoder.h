@@ -5,7 +5,8 @@
 // A frame, N axes (9 to 16), every multi-byte field little-endian:
 //   0       sync word: 0x00 or 0x10, then 0x00 0x80 0x7F (the first form is +infinity)
 //   4       value words 0 to N-1: words 0 to N-2 are floats, word N-1 a 32-bit integer
-//   34      frame count, signed 16-bit: the upper half of value word 7
+//   34      frame count, signed 16-bit: the upper half of value word 7 (bits 8 to 15
+//           of that word hold the run state), forwarded as received
 //   4 + 4N  checksum: XOR of the N value words
 // A frame is 4N + 8 bytes; the next frame's sync word follows at once.
 //
@@ -39,9 +40,10 @@ struct RtFrame {
   std::array<float, kMaxAxes> values{};
   uint32_t intWord = 0;                     // word N-1
   std::array<float, kMaxAxes> velocities{};  // (value - previous frame's value) x 50
-  // The datagram to forward, 4N + 8 bytes: the value words as shown, the checksum
-  // corrected by what clamping changed (a good frame stays good, a bad one stays bad),
-  // then the four bytes after the frame (the next sync word).
+  // The datagram to forward, 4N + 8 bytes: the value words as shown (word 7, the frame
+  // count, and the integer word as received), the checksum corrected by what clamping
+  // changed (a good frame stays good, a bad one stays bad), then the four bytes after
+  // the frame (the next sync word).
   std::array<uint8_t, kMaxLength> forward{};
   size_t forwardLength = 0;
 };
@@ -54,6 +56,9 @@ class RtOutputDecoder {
   static constexpr float kValueLimit = 9999999.0f;
   static constexpr float kZeroBelow = 0.0001f;
   static constexpr float kVelocityScale = 50.0f;  // frames per second
+  // Value word 7: frame count in the upper half, run state in bits 8 to 15. It is shown
+  // as a float like its neighbours but forwarded exactly as received.
+  static constexpr int kFrameCountWord = 7;
 
   static constexpr size_t FrameLength(int axes) { return 4 * static_cast<size_t>(axes) + 8; }
   // A frame is decoded once this many bytes are buffered: the frame and the next sync word.

@@ -1,6 +1,7 @@
 #include "protocols/tango/tango_record.h"
 
 #include <climits>
+#include <cstdint>
 
 #include "core/numbers.h"
 #include "report/reporter.h"
@@ -72,11 +73,26 @@ TangoRecord ParseTangoRecord(std::string_view text) {
   return record;
 }
 
+int64_t TangoState::StampDifference(int64_t from, int64_t to) {
+  constexpr int64_t kLowest = INT32_MIN;
+  constexpr int64_t kHighest = UINT32_MAX;
+  const bool fit32 = from >= kLowest && from <= kHighest && to >= kLowest && to <= kHighest;
+  if (!fit32) return SaturatingSubtract(to, from);
+  return static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
+}
+
 TangoPose TangoState::Apply(const TangoRecord& record, bool relative, AngleHistory& history, Reporter* report) {
   TangoPose pose;
-  if (!firstStamp) firstStamp = record.stamp;
-  const int64_t relativeStamp = SaturatingSubtract(record.stamp, *firstStamp);
-  const int64_t difference = SaturatingSubtract(relativeStamp, lastRelative);
+  if (!firstStamp) {
+    firstStamp = record.stamp;
+    lastStamp = record.stamp;
+  }
+  const int64_t difference = StampDifference(lastStamp, record.stamp);
+  lastStamp = record.stamp;
+  int64_t relativeStamp = 0;
+  if (__builtin_add_overflow(lastRelative, difference, &relativeStamp)) {
+    relativeStamp = difference < 0 ? INT64_MIN : INT64_MAX;
+  }
   pose.frequency = difference != 0 ? static_cast<float>(1000000.0 / static_cast<double>(difference)) : 0.0f;
   if (report) {
     report->TracePrintf("Tango rate %4.3f Hz, %lld us since the last record\n", pose.frequency,

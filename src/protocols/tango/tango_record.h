@@ -6,7 +6,9 @@
 //   frame, stamp_us, qx, qy, qz, qw, px, py, pz, timer_us
 //
 // The time stamp is read in 64 bits: a 32-bit microsecond counter passes 2^31 after
-// 35.8 minutes. Values beyond 64 bits saturate.
+// 35.8 minutes. Values beyond 64 bits saturate. Senders keep their stamp in 32 bits,
+// signed or not, and let it wrap: while two successive stamps fit in 32 bits their
+// difference is taken modulo 2^32 (a wrap is a step forward), otherwise in 64 bits.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,8 +54,12 @@ class TangoState {
   // the orientation counts.
   TangoPose Apply(const TangoRecord& record, bool relative, AngleHistory& history, Reporter* report);
 
+  // From one stamp to the next, microseconds: modulo 2^32 when both fit in 32 bits.
+  static int64_t StampDifference(int64_t from, int64_t to);
+
   std::optional<int64_t> firstStamp;  // set by the first record with a pose
-  int64_t lastRelative = 0;
+  int64_t lastStamp = 0;
+  int64_t lastRelative = 0;  // microseconds since the first record, the sum of the differences
 };
 
 }  // namespace ondrel

@@ -16,6 +16,10 @@ uint8_t ToBcd(uint8_t value) { return static_cast<uint8_t>((value / 10) << 4 | (
 
 }  // namespace
 
+bool StartsWithArtNetId(const uint8_t* data, size_t length) {
+  return data != nullptr && length >= sizeof kArtNetId && std::memcmp(data, kArtNetId, sizeof kArtNetId) == 0;
+}
+
 ArtTimecode ParseArtTimecode(const uint8_t* data, size_t length) {
   ArtTimecode result;
   if (data == nullptr || length < kArtTimecodeSize) return result;

@@ -55,6 +55,10 @@ struct ArtTimecode {
 };
 
 ArtTimecode ParseArtTimecode(const uint8_t* data, size_t length);
+// The bytes open with the Art-Net ID ("Art-Net" and a zero byte): an Art-Net packet of
+// some kind (ArtPoll, ArtSync and others are shorter than a time code), never a
+// reader record.
+bool StartsWithArtNetId(const uint8_t* data, size_t length);
 // "Film (24fps)", "EBU (25fps)", "DF (29.97fps)", "SMPTE (30fps)" or "Unknown".
 std::string_view ArtTimecodeTypeText(uint8_t type);
 std::array<uint8_t, kArtTimecodeSize> EncodeArtTimecode(const Timecode& time, uint8_t type, int version = 14);

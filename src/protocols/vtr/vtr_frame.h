@@ -43,13 +43,21 @@ inline VtrFrame Stop() { return MakeVtrFrame(0x20, 0x00); }
 inline VtrFrame Play() { return MakeVtrFrame(0x20, 0x01); }
 inline VtrFrame FastForward() { return MakeVtrFrame(0x20, 0x10); }
 inline VtrFrame Rewind() { return MakeVtrFrame(0x20, 0x20); }
-inline VtrFrame ShuttleForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x12, {speed}); }
-inline VtrFrame ShuttleReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x22, {speed}); }
+// Speed data N: 10^(N/32 - 2) times play speed, 64 being play.
+inline VtrFrame JogForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x11, {speed}); }
+inline VtrFrame VarForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x12, {speed}); }
+inline VtrFrame ShuttleForward(uint8_t speed) { return MakeVtrFrame(0x20, 0x13, {speed}); }
+inline VtrFrame JogReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x21, {speed}); }
+inline VtrFrame VarReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x22, {speed}); }
+inline VtrFrame ShuttleReverse(uint8_t speed) { return MakeVtrFrame(0x20, 0x23, {speed}); }
 // BCD bytes: frames, seconds, minutes, hours.
 inline VtrFrame CueUpWithData(uint8_t frames, uint8_t seconds, uint8_t minutes, uint8_t hours) {
   return MakeVtrFrame(0x20, 0x31, {frames, seconds, minutes, hours});
 }
-inline VtrFrame CurrentTimeSense(uint8_t which = 0x00) { return MakeVtrFrame(0x60, 0x0C, {which}); }
+// which: 01 LTC, 02 VITC, 04 timer-1, 08 timer-2, 10 LTC user bits, 20 VITC user bits.
+inline VtrFrame CurrentTimeSense(uint8_t which = 0x01) { return MakeVtrFrame(0x60, 0x0C, {which}); }
+// request: the first status byte in the high nibble, the count in the low.
+inline VtrFrame StatusSense(uint8_t request = 0x0A) { return MakeVtrFrame(0x60, 0x20, {request}); }
 }  // namespace vtr_command
 
 }  // namespace ondrel
