@@ -106,13 +106,13 @@ void AwaitReply(OutboundLink& link, ReplyChecker& checker, Tally& tally) {
   for (int round = 0; round < 10000 && g_stop == 0; ++round) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
-    const IoResult got = link.Receive(buffer, sizeof buffer, static_cast<int>(left));
+    const ByteCount got = link.Receive(buffer, sizeof buffer, static_cast<int>(left));
     if (!got.ok()) {
-      tally.lastError = got.error;
+      tally.lastError = got.error();
       break;
     }
-    if (got.count <= 0) continue;
-    const ReplyChecker::Verdict verdict = checker.Feed(ByteSpan(buffer, static_cast<size_t>(got.count)));
+    if (got.value() == 0) continue;
+    const ReplyChecker::Verdict verdict = checker.Feed(ByteSpan(buffer, static_cast<size_t>(got.value())));
     if (verdict == ReplyChecker::Verdict::Good) return void(++tally.good);
     if (verdict == ReplyChecker::Verdict::Bad) return void(++tally.bad);
   }
@@ -155,18 +155,20 @@ int RunGenerate(const std::vector<std::string>& args) {
       ResolveGeneratorValues(options->generator, options->params, options->rate, error);
   if (!values) return fail(error, 2);
   if (!options->to) return fail("--generate needs --to TARGET (udp:HOST:PORT, tcp:HOST:PORT, tcp-listen:HOST:PORT or serial:DEVICE[:SPEED])", 2);
-  const std::optional<LinkTarget> target = ParseLinkTarget(*options->to, error);
-  if (!target) return fail(error, 2);
+  const Result<LinkTarget> parsed = ParseLinkTarget(*options->to);
+  if (!parsed.ok()) return fail(parsed.message(), 2);
+  const LinkTarget* target = &parsed.value();
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  std::unique_ptr<OutboundLink> link = OutboundLink::Open(*target, error);
-  if (!link) return fail(error, 1);
-  const Clock::time_point opened = Clock::now();
+  Result<std::unique_ptr<OutboundLink>> opened = OutboundLink::Open(*target);
+  if (!opened.ok()) return fail(opened.message(), 1);
+  const std::unique_ptr<OutboundLink> link = std::move(opened).value();
+  const Clock::time_point openedAt = Clock::now();
   // --seconds counts from the open, a listener's wait for its client included.
   Clock::time_point end = Clock::time_point::max();
   if (options->seconds) {
-    end = opened + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options->seconds));
+    end = openedAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options->seconds));
   }
   if (target->kind == LinkTarget::Kind::TcpListen) {
     std::fprintf(stderr, "ondrel-cli: waiting for a client on port %u\n", unsigned{link->LocalPort()});
@@ -180,28 +182,28 @@ int RunGenerate(const std::vector<std::string>& args) {
   const std::unique_ptr<ReplyChecker> checker = MakeReplyChecker(options->generator, *values);
   Tally tally;
   // A listener starts its clock when its client comes; every other link at the open.
-  const Pacer pacer(target->kind == LinkTarget::Kind::TcpListen ? Clock::now() : opened);
+  const Pacer pacer(target->kind == LinkTarget::Kind::TcpListen ? Clock::now() : openedAt);
   for (uint64_t n = 0; g_stop == 0 && (!options->count || n < *options->count); ++n) {
     const Clock::time_point due = pacer.AtRate(n, options->rate);
     if (due >= end) break;
     if (!WaitUntil(due)) break;
     const std::string message = generator->Message(n);
     if (checker) checker->Expect(n);
-    const IoResult result = link->Send(message.data(), message.size());
+    const ByteCount result = link->Send(message.data(), message.size());
     if (result.ok()) {
       ++tally.sent;
       tally.bytes += message.size();
     } else {
       ++tally.errors;
-      tally.lastError = result.error;
+      tally.lastError = result.error();
     }
     if (checker && result.ok()) AwaitReply(*link, *checker, tally);
   }
   if (const std::string trailer = generator->Trailer(); !trailer.empty() && tally.sent > 0) {
-    const IoResult result = link->Send(trailer.data(), trailer.size());
+    const ByteCount result = link->Send(trailer.data(), trailer.size());
     if (!result.ok()) {
       ++tally.errors;
-      tally.lastError = result.error;
+      tally.lastError = result.error();
     }
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - pacer.Start()).count();

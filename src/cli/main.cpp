@@ -33,10 +33,9 @@ int ResendCapture(const ondrel::cli::Options& options) {
     std::fflush(stdout);
   };
   const std::string& file = options.replayFile;
-  std::string error;
-  const auto target = ondrel::ParseLinkTarget(options.resendTo, error);
-  if (!target) {
-    std::fprintf(stderr, "ondrel-cli: --to: %s\n", ondrel::cli::EscapeControls(error).c_str());
+  const ondrel::Result<ondrel::LinkTarget> target = ondrel::ParseLinkTarget(options.resendTo);
+  if (!target.ok()) {
+    std::fprintf(stderr, "ondrel-cli: --to: %s\n", ondrel::cli::EscapeControls(target.message()).c_str());
     return 2;
   }
   const ondrel::CaptureContents contents = ondrel::ReadCaptureFile(file);
@@ -47,27 +46,29 @@ int ResendCapture(const ondrel::cli::Options& options) {
     std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls("the re-send did not start: " + reason).c_str());
     return 1;
   }
-  const auto link = ondrel::OutboundLink::Open(*target, error);
-  if (!link) {
-    status("Re-send " + file + " failed: " + error);
-    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls("the re-send did not start: " + error).c_str());
+  const auto link = ondrel::OutboundLink::Open(target.value());
+  if (!link.ok()) {
+    status("Re-send " + file + " failed: " + link.message());
+    std::fprintf(stderr, "ondrel-cli: %s\n",
+                 ondrel::cli::EscapeControls("the re-send did not start: " + link.message()).c_str());
     return 1;
   }
   const ondrel::ReplayPace pace = options.pace.value_or(ondrel::ReplayPace{});
   status(ondrel::Format("Re-send %s to %s: %zu records, pace %s%s%s", file.c_str(),
-                        ondrel::LinkTargetText(*target).c_str(), count, ondrel::PaceText(pace).c_str(),
+                        ondrel::LinkTargetText(target.value()).c_str(), count, ondrel::PaceText(pace).c_str(),
                         contents.error.empty() ? "" : "; the file is ", contents.error.c_str()));
-  const ondrel::ResendOutcome outcome = ondrel::Resend(contents, *link, pace);
-  if (!outcome.error.empty()) {
-    status(ondrel::Format("Re-send %s failed after %zu records: %s", file.c_str(), outcome.sent, outcome.error.c_str()));
+  const ondrel::Result<ondrel::ResendCounts> sent = ondrel::Resend(contents, *link.value(), pace);
+  if (!sent.ok()) {
+    status(ondrel::Format("Re-send %s failed after %zu records: %s", file.c_str(), sent.value().sent,
+                          sent.message().c_str()));
     return 1;
   }
-  if (outcome.refused > 0) {
+  if (sent.value().refused > 0) {
     status(ondrel::Format("Re-send %s ended: %zu records sent, %zu refused (nothing listens at %s?)", file.c_str(),
-                          outcome.sent, outcome.refused, ondrel::LinkTargetText(*target).c_str()));
+                          sent.value().sent, sent.value().refused, ondrel::LinkTargetText(target.value()).c_str()));
     return 1;
   }
-  status(ondrel::Format("Re-send %s ended: %zu records sent", file.c_str(), outcome.sent));
+  status(ondrel::Format("Re-send %s ended: %zu records sent", file.c_str(), sent.value().sent));
   return 0;
 }
 

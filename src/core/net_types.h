@@ -1,6 +1,7 @@
 #pragma once
-// The values links and pages exchange: an IPv4 endpoint and the outcome of one read
-// or write. Kept here so that the links need nothing from the pages.
+// The values links and pages exchange: an IPv4 endpoint (the outcome of a read or
+// write is a ByteCount, core/result.h). Kept here so that the links need nothing from
+// the pages.
 #include <cstdint>
 
 namespace ondrel {
@@ -13,13 +14,6 @@ struct Ipv4Endpoint {
   uint32_t ip = 0;
   uint16_t port = 0;
   bool operator==(const Ipv4Endpoint&) const = default;
-};
-
-// The outcome of one write: the bytes written, or the errno captured at the failure.
-struct IoResult {
-  long count = 0;
-  int error = 0;
-  bool ok() const { return error == 0; }
 };
 
 }  // namespace ondrel

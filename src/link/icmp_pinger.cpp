@@ -41,15 +41,11 @@ uint32_t ProgramClockMs() {
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-IcmpPinger::Result IcmpPinger::Ping(uint32_t ip, int waitMs) {
-  Result result;
+Result<bool> IcmpPinger::Ping(uint32_t ip, int waitMs) {
   // The unprivileged ICMP socket where the kernel allows it, a raw one otherwise.
   SocketFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
   if (!fd.Valid()) fd.Reset(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
-  if (!fd.Valid()) {
-    result.socketError = errno;
-    return result;
-  }
+  if (!fd.Valid()) return Result<bool>::Failure(errno, "no ICMP socket", false);
   SetNonBlocking(fd.Get());
 
   const auto packet = BuildEchoRequest(m_sequence, ProgramClockMs());
@@ -70,8 +66,7 @@ IcmpPinger::Result IcmpPinger::Ping(uint32_t ip, int waitMs) {
     break;
   }
   char reply[256];
-  result.responded = ::recv(fd.Get(), reply, sizeof reply, MSG_DONTWAIT) > 0;
-  return result;
+  return ::recv(fd.Get(), reply, sizeof reply, MSG_DONTWAIT) > 0;
 }
 
 }  // namespace ondrel

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/result.h"
+
 namespace ondrel {
 
 constexpr size_t kEchoRequestSize = 44;
@@ -27,14 +29,10 @@ uint32_t ProgramClockMs();
 
 class IcmpPinger {
  public:
-  struct Result {
-    int socketError = 0;     // errno when no ICMP socket could be made
-    bool responded = false;  // any datagram came back within the wait
-  };
-
   // Sends one echo request to ip (host byte order) and waits up to waitMs for any
-  // ICMP datagram. Blocks the caller for at most waitMs.
-  Result Ping(uint32_t ip, int waitMs);
+  // ICMP datagram: true when one came back. Fails when no ICMP socket could be made.
+  // Blocks the caller for at most waitMs.
+  Result<bool> Ping(uint32_t ip, int waitMs);
   uint16_t NextSequence() const { return m_sequence; }
 
  private:

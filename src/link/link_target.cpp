@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,30 +13,12 @@
 
 #include "core/format.h"
 #include "link/net_util.h"
+#include "link/serial_terminal.h"
 
 namespace ondrel {
 namespace {
 
 constexpr const char* kForms = "udp:HOST:PORT, tcp:HOST:PORT, tcp-listen:HOST:PORT or serial:DEVICE[:SPEED]";
-
-struct SpeedCode {
-  int bps;
-  speed_t code;
-};
-constexpr SpeedCode kSpeeds[] = {
-    {1200, B1200},       {2400, B2400},       {4800, B4800},       {9600, B9600},     {19200, B19200},
-    {38400, B38400},     {57600, B57600},     {115200, B115200},   {230400, B230400}, {460800, B460800},
-    {500000, B500000},   {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000},
-    {4000000, B4000000},
-};
-
-std::optional<speed_t> SpeedCodeFor(int bps) {
-  for (const SpeedCode& entry : kSpeeds) {
-    if (entry.bps == bps) return entry.code;
-  }
-  return std::nullopt;
-}
 
 bool AllDigits(std::string_view text) {
   if (text.empty() || text.size() > 9) return false;
@@ -85,10 +66,9 @@ int PollFor(int fd, short events, int timeoutMs) {
 
 }  // namespace
 
-std::optional<LinkTarget> ParseLinkTarget(std::string_view text, std::string& error) {
-  const auto fail = [&](const std::string& why) -> std::optional<LinkTarget> {
-    error = Format("bad target \"%s\": %s", std::string(text).c_str(), why.c_str());
-    return std::nullopt;
+Result<LinkTarget> ParseLinkTarget(std::string_view text) {
+  const auto fail = [&](const std::string& why) {
+    return Result<LinkTarget>::Failure(EINVAL, Format("bad target \"%s\": %s", std::string(text).c_str(), why.c_str()));
   };
   const size_t colon = text.find(':');
   if (colon == std::string_view::npos) return fail(Format("expected %s", kForms));
@@ -103,7 +83,7 @@ std::optional<LinkTarget> ParseLinkTarget(std::string_view text, std::string& er
     if (last != std::string_view::npos && AllDigits(rest.substr(last + 1))) {
       device = rest.substr(0, last);
       target.bitsPerSecond = DigitsValue(rest.substr(last + 1));
-      if (!SpeedCodeFor(target.bitsPerSecond)) {
+      if (!IsStandardSerialSpeed(target.bitsPerSecond)) {
         return fail(Format("speed %d is not one of the standard serial speeds (1200 to 4000000)", target.bitsPerSecond));
       }
     }
@@ -151,25 +131,25 @@ OutboundLink::~OutboundLink() {
   if (m_target.kind != LinkTarget::Kind::Serial && DataFd() >= 0) ::shutdown(DataFd(), SHUT_WR);
 }
 
-std::unique_ptr<OutboundLink> OutboundLink::Open(const LinkTarget& target, std::string& error, int connectTimeoutMs) {
+Result<std::unique_ptr<OutboundLink>> OutboundLink::Open(const LinkTarget& target, int connectTimeoutMs) {
   std::unique_ptr<OutboundLink> link(new OutboundLink(target));
   const std::string name = LinkTargetText(target);
-  const auto fail = [&](const char* what, int code) -> std::unique_ptr<OutboundLink> {
-    error = Format("cannot open %s: %s: %s", name.c_str(), what, ErrnoText(code).c_str());
-    return nullptr;
+  const auto fail = [&](const char* what, int code, const std::string& detail = {}) {
+    return Result<std::unique_ptr<OutboundLink>>::Failure(
+        code, Format("cannot open %s: %s: %s", name.c_str(), what, detail.empty() ? ErrnoText(code).c_str() : detail.c_str()));
   };
   if (target.kind == LinkTarget::Kind::Serial) {
     const int fd = ::open(target.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return fail("open", errno);
     link->m_fd.Reset(fd);
-    termios attributes{};
-    if (::tcgetattr(fd, &attributes) != 0) return fail("not a serial device", errno);
-    ::cfmakeraw(&attributes);
-    attributes.c_cflag |= CLOCAL | CREAD;
-    const speed_t code = SpeedCodeFor(target.bitsPerSecond).value_or(B38400);
-    if (::cfsetispeed(&attributes, code) != 0 || ::cfsetospeed(&attributes, code) != 0 ||
-        ::tcsetattr(fd, TCSANOW, &attributes) != 0) {
-      return fail("settings", errno);
+    SerialSettings settings;  // raw 8N1
+    settings.bitsPerSecond = target.bitsPerSecond;
+    const Status configured = ConfigureTerminal(fd, settings, TerminalSpeed::SetStandardSpeed);
+    if (!configured.ok()) return fail(configured.message().c_str(), configured.error());
+    const Result<SerialReadBack> held = ReadTerminalSettings(fd, settings.bitsPerSecond);
+    if (!held.ok()) return fail("not a serial device", held.error());
+    if (const std::string notHeld = SettingsNotHeld(settings, held.value()); !notHeld.empty()) {
+      return fail("settings", EINVAL, "the device did not hold " + notHeld);
     }
     return link;
   }
@@ -225,8 +205,8 @@ bool OutboundLink::WaitForPeer(int timeoutMs) {
   return false;
 }
 
-IoResult OutboundLink::Send(const void* data, size_t length) {
-  if (!WaitForPeer(0)) return {0, ENOTCONN};
+ByteCount OutboundLink::Send(const void* data, size_t length) {
+  if (!WaitForPeer(0)) return ByteCount::Failure(ENOTCONN, "no client has connected");
   const int fd = DataFd();
   const bool datagram = m_target.kind == LinkTarget::Kind::Udp;
   const auto* bytes = static_cast<const char*>(data);
@@ -241,26 +221,31 @@ IoResult OutboundLink::Send(const void* data, size_t length) {
       if (datagram) break;
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return {static_cast<long>(sent), errno};
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EAGAIN && error != EWOULDBLOCK) return ByteCount::Failure(error, "send", sent);
     const int ready = PollFor(fd, POLLOUT, MsLeft(deadline));
-    if (ready < 0) return {static_cast<long>(sent), errno};
-    if (ready == 0) return {static_cast<long>(sent), ETIMEDOUT};
+    if (ready < 0) return ByteCount::Failure(errno, "send", sent);
+    if (ready == 0) return ByteCount::Failure(ETIMEDOUT, "send", sent);
   }
-  return {static_cast<long>(sent), 0};
+  return sent;
 }
 
-IoResult OutboundLink::Receive(void* buffer, size_t capacity, int waitMs) {
-  if (!WaitForPeer(waitMs)) return {0, ENOTCONN};
+ByteCount OutboundLink::Receive(void* buffer, size_t capacity, int waitMs) {
+  if (!WaitForPeer(waitMs)) return ByteCount::Failure(ENOTCONN, "no client has connected");
   const int fd = DataFd();
   const int ready = PollFor(fd, POLLIN, waitMs);
-  if (ready < 0) return {-1, errno};
-  if (ready == 0) return {0, 0};
+  if (ready < 0) return ByteCount::Failure(errno, "poll");
+  if (ready == 0) return size_t{0};
   const ssize_t n = m_target.kind == LinkTarget::Kind::Serial ? ::read(fd, buffer, capacity)
                                                                : ::recv(fd, buffer, capacity, MSG_DONTWAIT);
-  if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? IoResult{0, 0} : IoResult{-1, errno};
-  if (n == 0 && m_target.kind != LinkTarget::Kind::Udp) return {-1, ECONNRESET};
-  return {static_cast<long>(n), 0};
+  if (n < 0) {
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) return size_t{0};
+    return ByteCount::Failure(error, "receive");
+  }
+  if (n == 0 && m_target.kind != LinkTarget::Kind::Udp) return ByteCount::Failure(ECONNRESET, "the peer closed");
+  return static_cast<size_t>(n);
 }
 
 Pacer::Clock::time_point Pacer::AtRate(uint64_t n, double hz) const {

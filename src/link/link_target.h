@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/net_types.h"
+#include "core/result.h"
 #include "link/socket_fd.h"
 
 namespace ondrel {
@@ -29,8 +30,8 @@ struct LinkTarget {
   bool operator==(const LinkTarget&) const = default;
 };
 
-// Parses a target text; on failure returns nullopt and puts a one-line reason in error.
-std::optional<LinkTarget> ParseLinkTarget(std::string_view text, std::string& error);
+// Parses a target text; a failure's message is a one-line reason.
+Result<LinkTarget> ParseLinkTarget(std::string_view text);
 // The target as text, in the form ParseLinkTarget reads.
 std::string LinkTargetText(const LinkTarget& target);
 
@@ -44,8 +45,9 @@ class OutboundLink {
   ~OutboundLink();
 
   // Opens the target (a tcp client connects within connectTimeoutMs; a listener only
-  // binds and listens). On failure returns null and a one-line error naming the target.
-  static std::unique_ptr<OutboundLink> Open(const LinkTarget& target, std::string& error, int connectTimeoutMs = 3000);
+  // binds and listens; a serial device is set to raw 8N1 at its speed and read back).
+  // A failure's message is one line naming the target.
+  static Result<std::unique_ptr<OutboundLink>> Open(const LinkTarget& target, int connectTimeoutMs = 3000);
 
   const LinkTarget& Target() const { return m_target; }
   // The port a tcp-listen target listens on (the one taken when it asked for 0).
@@ -56,11 +58,11 @@ class OutboundLink {
   bool HasPeer() const;
 
   // Sends all of the bytes: one datagram, or the whole run on a stream (waiting up to
-  // kSendWaitMs for room). count is what was taken; error is set when not all went.
-  IoResult Send(const void* data, size_t length);
-  // Reads what has arrived, waiting up to waitMs for the first byte. count 0 with no
-  // error: nothing came in time. A stream whose peer has closed gives ECONNRESET.
-  IoResult Receive(void* buffer, size_t capacity, int waitMs);
+  // kSendWaitMs for room). A failure says what was taken before it.
+  ByteCount Send(const void* data, size_t length);
+  // Reads what has arrived, waiting up to waitMs for the first byte. 0 bytes without a
+  // failure: nothing came in time. A stream whose peer has closed gives ECONNRESET.
+  ByteCount Receive(void* buffer, size_t capacity, int waitMs);
 
  private:
   explicit OutboundLink(const LinkTarget& target) : m_target(target) {}

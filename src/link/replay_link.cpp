@@ -1,9 +1,20 @@
 #include "link/replay_link.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include "core/format.h"
 
 namespace ondrel {
+
+ReplayLink::ReplayLink() {
+  m_due.setSingleShot(true);
+  m_due.setTimerType(Qt::PreciseTimer);
+}
+
+ReplayLink::~ReplayLink() = default;
 
 bool ReplayLink::IsReplayed(size_t index) const {
   // No page ever sees an empty chunk.
@@ -15,7 +26,7 @@ void ReplayLink::SkipToReplayed() {
   while (m_next < m_contents.records.size() && !IsReplayed(m_next)) ++m_next;
 }
 
-std::string ReplayLink::Open(const std::string& path, ReplayPace pace) {
+Status ReplayLink::Open(const std::string& path, ReplayPace pace) {
   Close();
   m_contents = ReadCaptureFile(path);
   for (size_t i = 0; i < m_contents.records.size(); ++i) {
@@ -24,18 +35,23 @@ std::string ReplayLink::Open(const std::string& path, ReplayPace pace) {
   if (m_inboundCount == 0) {
     std::string reason = m_contents.error.empty() ? "it holds no received data to replay" : m_contents.error;
     m_contents = {};
-    return reason;
+    return Status::Failure(0, std::move(reason));
   }
   SkipToReplayed();
   m_firstInbound = m_next;
   m_open = true;
   m_path = path;
   m_pace = pace;
-  Start();
+  const CaptureRecord first = m_contents.records.front();
+  m_kind = first.link;
+  m_description = InterfaceOf(first);
+  m_localPort = first.localPort;
+  m_pacer = Pacer();
   return {};
 }
 
 void ReplayLink::Close() {
+  m_due.stop();
   m_open = false;
   m_contents = {};
   m_inboundCount = 0;
@@ -44,7 +60,53 @@ void ReplayLink::Close() {
   m_replayed = 0;
 }
 
-void ReplayLink::Start() { m_pacer = Pacer(); }
+void ReplayLink::Watch(ReceivePoll& poll, LinkSink& sink) {
+  QObject::connect(&m_due, &QTimer::timeout, &poll, [&poll] { poll.Wake(); });
+  m_pacer = Pacer();
+  poll.WatchSignalled([this, &sink] { return ReadRound(sink); });
+}
+
+ReceivePoll::RoundEnd ReplayLink::ReadRound(LinkSink& sink) {
+  if (!IsOpen() || AtEnd()) return ReceivePoll::RoundEnd::Quiet;
+  // Woken early (a box closed, a stray wake): wait for the round's time.
+  if (const int64_t waitMs = MsUntilDue(); waitMs > 0) {
+    m_due.start(static_cast<int>(waitMs));
+    return ReceivePoll::RoundEnd::Drained;
+  }
+  sink.OnRoundStart();
+  const std::vector<CaptureRecord> records = TakeRound();
+  if (!records.empty()) sink.OnReplayRound(records.front().timeUs);
+  for (const CaptureRecord& record : records) {
+    // A stream chunk goes in the live read's size; a datagram is cut as a live read cuts it.
+    const bool datagram = record.link == CaptureLink::Udp;
+    const size_t most = datagram ? kDatagramBytes : kStreamReadBytes;
+    m_kind = record.link;
+    if (const CaptureInterface& link = InterfaceOf(record); !(link == m_description)) m_description = link;
+    m_localPort = record.localPort;
+    if (datagram) sink.OnDatagramSender(record.peer);
+    const std::string& bytes = record.bytes;  // the round's own copy: the page may close the replay
+    for (size_t at = 0; at < bytes.size() && IsOpen(); at += most) {
+      const size_t n = std::min(most, bytes.size() - at);
+      std::memcpy(m_buffer.data(), bytes.data() + at, n);
+      sink.OnChunk(m_buffer.data(), n);
+      if (datagram) break;
+    }
+    if (!IsOpen()) return ReceivePoll::RoundEnd::Quiet;
+  }
+  if (AtEnd()) {
+    sink.OnEnded(Format("Replay %s ended: %zu records replayed", m_path.c_str(), Replayed()));
+    return ReceivePoll::RoundEnd::Quiet;
+  }
+  if (m_pace.stepped) sink.OnReplayStep();
+  const int64_t waitMs = MsUntilDue();
+  if (waitMs <= 0) return ReceivePoll::RoundEnd::MoreWaiting;  // the event loop runs in between
+  m_due.start(static_cast<int>(waitMs));
+  return ReceivePoll::RoundEnd::Drained;
+}
+
+ByteCount ReplayLink::Write(const void*, size_t, const Ipv4Endpoint&) {
+  return ByteCount::Failure(EBADF, "a replay sends nothing");
+}
 
 int64_t ReplayLink::MsUntilDue() const {
   if (AtEnd() || m_pace.asFastAsPossible) return 0;
@@ -71,7 +133,7 @@ std::vector<CaptureRecord> ReplayLink::TakeRound() {
   };
   take();
   // A round is the records read together; a file that does not say gives one each.
-  constexpr size_t kMostPerRound = 6;  // as many as a live round reads at most
+  constexpr size_t kMostPerRound = kDatagramsPerRound;  // as many as a live round reads at most
   while (records.Round(first) != 0 && !AtEnd() && round.size() < kMostPerRound) {
     if (records.Round(m_next) != records.Round(first) || records.InterfaceId(m_next) != records.InterfaceId(first)) {
       break;

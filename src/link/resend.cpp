@@ -15,8 +15,8 @@ size_t ResendCount(const CaptureContents& contents) {
   return count;
 }
 
-ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace) {
-  ResendOutcome outcome;
+Result<ResendCounts> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace) {
+  ResendCounts done;
   const Pacer pacer;
   const double speed = pace.asFastAsPossible ? 0.0 : pace.factor;
   bool first = true;
@@ -27,21 +27,22 @@ ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, Replay
     first = false;
     const uint64_t since = record.timeUs > firstUs ? record.timeUs - firstUs : 0;
     Pacer::WaitUntil(pacer.AtRecorded(std::chrono::microseconds(static_cast<int64_t>(since)), speed));
-    const IoResult sent = link.Send(record.bytes.data(), record.bytes.size());
+    const ByteCount sent = link.Send(record.bytes.data(), record.bytes.size());
     // A UDP port nobody listens on refuses some datagrams (the kernel reports the
     // refusal of one at the next send); the receiver may come, so the re-send goes on.
-    if (sent.error == ECONNREFUSED && link.Target().kind == LinkTarget::Kind::Udp) {
-      ++outcome.refused;
+    if (sent.error() == ECONNREFUSED && link.Target().kind == LinkTarget::Kind::Udp) {
+      ++done.refused;
       continue;
     }
-    if (!sent.ok() || sent.count != static_cast<long>(record.bytes.size())) {
-      outcome.error = Format("chunk %zu of %zu bytes: %s", outcome.sent + 1, record.bytes.size(),
-                             sent.error != 0 ? std::strerror(sent.error) : "not all of it was taken");
-      return outcome;
+    if (!sent.ok() || sent.value() != record.bytes.size()) {
+      return Result<ResendCounts>::Failure(
+          sent.error(), Format("chunk %zu of %zu bytes: %s", done.sent + 1, record.bytes.size(),
+                               sent.error() != 0 ? std::strerror(sent.error()) : "not all of it was taken"),
+          done);
     }
-    ++outcome.sent;
+    ++done.sent;
   }
-  return outcome;
+  return done;
 }
 
 }  // namespace ondrel

@@ -9,18 +9,20 @@
 
 #include "capture/capture_reader.h"
 #include "capture/replay_pace.h"
+#include "core/result.h"
 #include "link/link_target.h"
 
 namespace ondrel {
 
-struct ResendOutcome {
+struct ResendCounts {
   size_t sent = 0;     // chunks sent whole
   size_t refused = 0;  // datagrams the target refused (nobody listens there); the re-send goes on
-  std::string error;   // set when a failure stopped the re-send
 };
 
 // The chunks re-sent: the received ones, in order, none empty.
 size_t ResendCount(const CaptureContents& contents);
-ResendOutcome Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace);
+// The chunks sent whole and the datagrams refused; a failure names the chunk that did
+// not go, with the counts before it.
+Result<ResendCounts> Resend(const CaptureContents& contents, OutboundLink& link, ReplayPace pace);
 
 }  // namespace ondrel

@@ -3,43 +3,62 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 
+#include "core/format.h"
 #include "link/net_util.h"
 
 namespace ondrel {
 namespace {
 
-int NewDatagramSocket(SocketFd& fd) {
+Status NewDatagramSocket(SocketFd& fd) {
   const int created = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (created < 0) return errno;
+  if (created < 0) return Status::Failure(errno, "socket");
   fd.Reset(created);
-  return 0;
+  return {};
 }
 
-IoResult SendDatagram(int fd, const Ipv4Endpoint& to, const void* data, size_t length) {
+ByteCount SendDatagram(int fd, const Ipv4Endpoint& to, const void* data, size_t length) {
   const sockaddr_in address = ToSockaddr(to);
   const ssize_t n = ::sendto(fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
                              reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  if (n < 0) return {-1, errno};
-  return {n, 0};
+  if (n < 0) return ByteCount::Failure(errno, "sendto");
+  return static_cast<size_t>(n);
 }
 
 }  // namespace
 
-int UdpLink::Create() {
+UdpLink::UdpLink() {
+  for (size_t i = 0; i < m_datagrams.size(); ++i) {
+    m_datagrams[i].buffer = m_buffers[i].data();
+    m_datagrams[i].capacity = kDatagramBytes;
+  }
+}
+
+Status UdpLink::Create() {
   Close();
   return NewDatagramSocket(m_fd);
 }
 
-int UdpLink::Bind(uint16_t port) {
+Status UdpLink::Bind(uint16_t port) {
   const sockaddr_in address = ToSockaddr(Ipv4Endpoint{0, port});  // INADDR_ANY
-  if (::bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return errno;
-  return 0;
+  if (::bind(m_fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return Status::Failure(errno, "bind");
+  }
+  sockaddr_in bound{};
+  socklen_t size = sizeof bound;
+  if (::getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&bound), &size) == 0) {
+    m_localPort = FromSockaddr(bound).port;
+  }
+  m_description = {CaptureLink::Udp, Format("udp:%d", m_localPort),
+                   Format("UDP port %d on every local address", m_localPort)};
+  return {};
 }
 
-int UdpLink::MakeNonBlocking() { return SetNonBlocking(m_fd.Get()); }
+Status UdpLink::MakeNonBlocking() {
+  if (const int error = SetNonBlocking(m_fd.Get()); error != 0) return Status::Failure(error, "fcntl");
+  return {};
+}
 
 void UdpLink::EnlargeReceiveBuffer() {
   const int size = kReceiveBufferBytes;
@@ -50,19 +69,9 @@ void UdpLink::EnlargeReceiveBuffer() {
   }
 }
 
-IoResult UdpLink::ReceiveFrom(char* buffer, size_t capacity, Ipv4Endpoint& from) {
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  const ssize_t n =
-      ::recvfrom(m_fd.Get(), buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), &size);
-  if (n < 0) return {-1, errno};
-  if (size >= sizeof address && address.sin_family == AF_INET) from = FromSockaddr(address);
-  return {n, 0};
-}
-
-int UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
+Result<size_t> UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
   count = std::min(count, kMaxBatch);
-  if (count == 0) return 0;
+  if (count == 0) return size_t{0};
   std::array<mmsghdr, kMaxBatch> headers{};
   std::array<iovec, kMaxBatch> pieces{};
   std::array<sockaddr_in, kMaxBatch> senders{};
@@ -77,7 +86,11 @@ int UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
   // one can be told from one that fitted.
   const int n =
       ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
-  if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -errno;
+  if (n < 0) {
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) return size_t{0};
+    return Result<size_t>::Failure(error, "recvmmsg");
+  }
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
     ReceivedDatagram& datagram = datagrams[i];
     // A longer datagram is cut to the buffer, as one recvfrom cuts it.
@@ -88,32 +101,60 @@ int UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
     datagram.fromKnown = headers[i].msg_hdr.msg_namelen >= sizeof(sockaddr_in) && senders[i].sin_family == AF_INET;
     if (datagram.fromKnown) datagram.from = FromSockaddr(senders[i]);
   }
-  return n;
+  return static_cast<size_t>(n);
 }
 
-IoResult UdpLink::SendTo(const Ipv4Endpoint& to, const void* data, size_t length) {
+void UdpLink::Watch(ReceivePoll& poll, LinkSink& sink) {
+  m_held = 0;
+  m_next = 0;
+  poll.WatchSocket(m_fd.Get(), [this, &sink] { return ReadRound(sink); });
+}
+
+ReceivePoll::RoundEnd UdpLink::ReadRound(LinkSink& sink) {
+  sink.OnRoundStart();
+  for (size_t handled = 0; handled < static_cast<size_t>(kDatagramsPerRound);) {
+    if (m_next == m_held) {
+      // One call for what the round may still take; what waits beyond stays queued.
+      m_next = 0;
+      m_held = 0;
+      const Result<size_t> taken = ReceiveMany(m_datagrams.data(), kDatagramsPerRound - handled);
+      if (!taken.ok() || taken.value() == 0) return ReceivePoll::RoundEnd::Drained;
+      m_held = taken.value();
+    }
+    ReceivedDatagram& datagram = m_datagrams[m_next++];
+    if (datagram.fromKnown) sink.OnDatagramSender(datagram.from);
+    // An empty datagram ends the round; those behind it wait for the next one.
+    if (datagram.length == 0) return ReceivePoll::RoundEnd::MoreWaiting;
+    if (datagram.sentLength > datagram.length && !m_cutSaid) {
+      // The tail of a cut datagram would pass for a bad frame: say once per link that
+      // the read cuts them, with the size they had.
+      m_cutSaid = true;
+      sink.OnNotice(Format("Datagrams of %zu bytes arrive and are cut to %zu bytes: the rest of each is lost",
+                           datagram.sentLength, kDatagramBytes));
+    }
+    sink.OnChunk(datagram.buffer, datagram.length);
+    ++handled;
+  }
+  return ReceivePoll::RoundEnd::MoreWaiting;
+}
+
+ByteCount UdpLink::Write(const void* data, size_t length, const Ipv4Endpoint& to) {
   return SendDatagram(m_fd.Get(), to, data, length);
 }
 
 void UdpLink::Close() {
   if (m_fd.Valid()) ::shutdown(m_fd.Get(), SHUT_WR);
   m_fd.Reset();
+  m_held = 0;
+  m_next = 0;
 }
 
-uint16_t UdpLink::LocalPort() const {
-  if (!m_fd.Valid()) return 0;
-  sockaddr_in address{};
-  socklen_t size = sizeof address;
-  if (::getsockname(m_fd.Get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
-  return FromSockaddr(address).port;
-}
-
-int UdpSender::Create() {
+Status UdpSender::Create() {
   Close();
   return NewDatagramSocket(m_fd);
 }
 
-IoResult UdpSender::SendTo(const Ipv4Endpoint& to, const void* data, size_t length) {
+ByteCount UdpSender::SendTo(const Ipv4Endpoint& to, const void* data, size_t length) {
   return SendDatagram(m_fd.Get(), to, data, length);
 }
 

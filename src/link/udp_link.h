@@ -1,10 +1,12 @@
 #pragma once
 // The UDP port: a datagram socket bound to a port on all local addresses.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "link/socket_fd.h"
 #include "core/net_types.h"
+#include "link/link.h"
+#include "link/socket_fd.h"
 
 namespace ondrel {
 
@@ -20,43 +22,59 @@ struct ReceivedDatagram {
   bool fromKnown = false;
 };
 
-class UdpLink {
+class UdpLink : public Link {
  public:
   // Bursts wait in the kernel rather than being dropped while a page decodes.
   static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
-  // Each returns 0 or the errno of the failure.
-  int Create();
-  int Bind(uint16_t port);
-  int MakeNonBlocking();
+  UdpLink();
+
+  Status Create();
+  Status Bind(uint16_t port);
+  Status MakeNonBlocking();
   // Asks for kReceiveBufferBytes; the kernel may grant less, which is not an error.
   void EnlargeReceiveBuffer();
 
-  // One recvfrom of up to capacity bytes, never waiting; from gets the sender.
-  // A longer datagram is cut to capacity.
-  IoResult ReceiveFrom(char* buffer, size_t capacity, Ipv4Endpoint& from);
   // Up to count waiting datagrams in one call (count at most kMaxBatch), in arrival
-  // order, never waiting; a datagram longer than its buffer is cut, and says so. Returns how many were taken, 0 when none waits, or -errno.
+  // order, never waiting; a datagram longer than its buffer is cut, and says so: how
+  // many were taken, 0 when none waits.
   static constexpr size_t kMaxBatch = 16;
-  int ReceiveMany(ReceivedDatagram* datagrams, size_t count);
-  IoResult SendTo(const Ipv4Endpoint& to, const void* data, size_t length);
-  // Shuts the sending side down and closes.
-  void Close();
+  Result<size_t> ReceiveMany(ReceivedDatagram* datagrams, size_t count);
 
-  bool IsOpen() const { return m_fd.Valid(); }
+  const CaptureInterface& Description() const override { return m_description; }
+  uint16_t LocalPort() const override { return m_localPort; }
+  bool IsOpen() const override { return m_fd.Valid(); }
+  void Watch(ReceivePoll& poll, LinkSink& sink) override;
+  // Up to six datagrams; an empty one ends the round, those behind it wait for the
+  // next. The first datagram cut to the buffer is named to the sink, once per link.
+  ReceivePoll::RoundEnd ReadRound(LinkSink& sink) override;
+  // One datagram to `to`.
+  ByteCount Write(const void* data, size_t length, const Ipv4Endpoint& to) override;
+  // Shuts the sending side down and closes.
+  void Close() override;
+
   int Fd() const { return m_fd.Get(); }
-  uint16_t LocalPort() const;
 
  private:
   SocketFd m_fd;
+  uint16_t m_localPort = 0;  // once bound
+  CaptureInterface m_description{CaptureLink::Udp, {}, {}};
+  // A round's datagrams, taken from the socket in one call; those behind an empty
+  // one stay here for the next round. The extra byte of each buffer is room for the
+  // terminating byte pages store after a full-size datagram.
+  std::array<ReceivedDatagram, kDatagramsPerRound> m_datagrams{};
+  std::array<std::array<char, kDatagramBytes + 1>, kDatagramsPerRound> m_buffers{};
+  size_t m_held = 0;
+  size_t m_next = 0;
+  bool m_cutSaid = false;
 };
 
 // The separate "Send UDP" sender: an unbound datagram socket; the platform picks
 // its local port at the first send.
 class UdpSender {
  public:
-  int Create();  // 0 or errno
-  IoResult SendTo(const Ipv4Endpoint& to, const void* data, size_t length);
+  Status Create();
+  ByteCount SendTo(const Ipv4Endpoint& to, const void* data, size_t length);
   void Close();
   bool IsOpen() const { return m_fd.Valid(); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/net_types.h"
+#include "core/result.h"
 #include "core/settings.h"
 #include "pages/net_state.h"
 #include "report/reporter.h"
@@ -46,11 +47,11 @@ class PageHost {
 
   // The serial port: a single synchronous, bounded write; fails when the port is closed.
   virtual bool SerialIsOpen() const = 0;
-  virtual IoResult WriteSerial(const void* data, size_t length) = 0;
+  virtual ByteCount WriteSerial(const void* data, size_t length) = 0;
 
   // The TCP link; fails when it is not open.
   virtual bool TcpIsOpen() const = 0;
-  virtual IoResult SendTcp(const void* data, size_t length) = 0;
+  virtual ByteCount SendTcp(const void* data, size_t length) = 0;
 
   // The greetings of the ASCII page (main dialog operations).
   virtual void SendHello() = 0;
@@ -59,9 +60,9 @@ class PageHost {
   // The shared UDP sender socket (g_udpSendSocket).
   virtual bool UdpSenderIsOpen() const = 0;
   virtual void CloseUdpSender() = 0;
-  // Creates a new, unbound sender socket; returns 0 or the errno of the failure.
-  virtual int CreateUdpSender() = 0;
-  virtual IoResult SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) = 0;
+  // Creates a new, unbound sender socket.
+  virtual Status CreateUdpSender() = 0;
+  virtual ByteCount SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) = 0;
 
   // Shows ip:port in the main dialog's address and port controls (g_remoteIp unchanged).
   virtual void SetRemoteAddress(uint32_t ip, uint16_t port) = 0;

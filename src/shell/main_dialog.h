@@ -1,13 +1,16 @@
 #pragma once
 // The main dialog without its widgets: the model of its controls (template 102), the
-// links, the receive poll, the sixteen pages and the page on show, and the PageHost
-// that pages talk to. The Qt window and the headless host both drive this one object,
-// so a button in the window and a command of ondrel-cli run the same operation.
+// sixteen pages and the page on show, the PageHost that pages talk to, and the display
+// tick. The links, the receive poll, recording and replay are the link session's;
+// this object opens each transport and hands the chunks read to the page on show.
+// The Qt window and the headless host both drive this one object, so a button in the
+// window and a command of ondrel-cli run the same operation.
 //
 // Control model: a host writes user input into MainWindow() or the current page's
 // window, then calls OnMainEvent / OnPageEvent. After every event and on every
 // RefreshDue() signal it drains the windows' changes and shows them.
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +18,10 @@
 
 #include "capture/capture_format.h"
 #include "dialog/window.h"
+#include "link/icmp_pinger.h"
+#include "link/link_session.h"
 #include "link/replay_link.h"
+#include "link/serial_link.h"
 #include "pages/page.h"
 #include "pages/page_table.h"
 
@@ -29,7 +35,7 @@ class DialogUi {
   virtual void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
 };
 
-class MainDialog : public QObject, public PageHost, private ReportSink {
+class MainDialog : public QObject, public PageHost, private ReportSink, private LinkSession::Client {
   Q_OBJECT
 
  public:
@@ -96,18 +102,18 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void ShowLocalAddresses();
   void CloseLinks();
 
-  bool LinkOpen() const;
+  bool LinkOpen() const { return m_session.IsOpen(); }
   // A link is open and read (a TCP socket whose connect failed is open, not read).
-  bool LinkReceiving() const;
+  bool LinkReceiving() const { return m_session.Reading(); }
   uint32_t RemoteIp() const { return m_remoteIp; }      // m_remoteIp
   uint16_t RemotePort() const { return m_remotePort; }  // m_remotePort
   // Local port of the open UDP link (tests bind port 0), 0 when none.
-  uint16_t BoundUdpPort() const;
+  uint16_t BoundUdpPort() const { return m_session.BoundUdpPort(); }
   // True while a box opened from a receive entry is up: nothing is read meanwhile.
   bool ReceivePaused() const { return m_receivePaused; }
   // A display tick is due (RefreshDue will come): only after a change while a link
   // is open, so an idle link arms nothing.
-  bool DisplayTickArmed() const;
+  bool DisplayTickArmed() const { return m_refresh.isActive(); }
 
   // The indexes chosen in the serial boxes (m_portIndex, g_speedIndex,
   // g_dataBitsIndex, g_stopBitsIndex, g_parityIndex).
@@ -124,13 +130,13 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // The name of the serial port last opened or tried (shown where messages name it).
   const std::string& SerialPortName() const { return m_serialName; }
   // The next ping's sequence number.
-  uint16_t PingSequence() const;
+  uint16_t PingSequence() const { return m_pinger.NextSequence(); }
 
   // Sees every chunk just before the page on show gets it: the PageId it goes to,
   // the bytes, and the number of the read round it came in (rounds count from 1).
   // For tests and diagnostics; the dispatch itself is unchanged.
-  using ChunkObserver = std::function<void(int pageId, const char* data, int length, unsigned round)>;
-  void SetChunkObserver(ChunkObserver observer);
+  using ChunkObserver = LinkSession::ChunkObserver;
+  void SetChunkObserver(ChunkObserver observer) { m_session.SetChunkObserver(std::move(observer)); }
 
   // The settings pages read; the host loads or takes them before OnInitDialog.
   void SetAppSettings(const Settings& settings) { m_settings = settings; }
@@ -138,21 +144,21 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   // PageHost.
   Reporter& Report() override { return m_reporter; }
   SharedNetState& Net() override { return m_net; }
-  uint64_t MonotonicUs() const override;
+  uint64_t MonotonicUs() const override { return PageClockUs(); }
   uint64_t LinkGeneration() const override { return m_linkGeneration; }
   const Settings& AppSettings() const override { return m_settings; }
   void RequestWakeUp(uint32_t delayMs) override;
   void WaitUs(uint32_t us) override;
-  bool SerialIsOpen() const override;
-  IoResult WriteSerial(const void* data, size_t length) override;
-  bool TcpIsOpen() const override;
-  IoResult SendTcp(const void* data, size_t length) override;
+  bool SerialIsOpen() const override { return m_session.IsOpen(CaptureLink::Serial); }
+  ByteCount WriteSerial(const void* data, size_t length) override;
+  bool TcpIsOpen() const override { return m_session.IsOpen(CaptureLink::Tcp); }
+  ByteCount SendTcp(const void* data, size_t length) override;
   void SendHello() override;
   void SendGoodbye() override;
-  bool UdpSenderIsOpen() const override;
-  void CloseUdpSender() override;
-  int CreateUdpSender() override;
-  IoResult SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override;
+  bool UdpSenderIsOpen() const override { return m_session.Sender().IsOpen(); }
+  void CloseUdpSender() override { m_session.Sender().Close(); }
+  Status CreateUdpSender() override { return m_session.Sender().Create(); }
+  ByteCount SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override;
   void SetRemoteAddress(uint32_t ip, uint16_t port) override;
   void ViewFile(const std::string& path) override;
 
@@ -184,11 +190,11 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
     size_t total = 0;     // inbound records in the file
   };
   ReplayProgress ReplayProgressNow() const;
-  bool ReplayActive() const;
-  bool ReplayFinished() const;
+  bool ReplayActive() const { return m_session.Replaying(); }
+  bool ReplayFinished() const { return m_session.ReplayFinished(); }
   // The page on show when the replay's first record was read (0 when not known).
   int ReplayRecordedPage() const;
-  const std::vector<CaptureRecord>& ReplayWrites() const;
+  const std::vector<CaptureRecord>& ReplayWrites() const { return m_session.ReplayWrites(); }
 
  signals:
   // The display tick (15 ms for network links, 30 ms for serial) after a change, or
@@ -209,56 +215,85 @@ class MainDialog : public QObject, public PageHost, private ReportSink {
   void ReplayChanged();
 
  private:
+  // ReportSink.
   void ShowStatus(const std::string& text) override;
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
 
-  struct Impl;
-  bool OpenComPort();
-  void StartSerialReceive();
-  void OnSerialDeviceGone();
-  void TryReopenSerial();
-  void Dispatch(char* data, int length);
-  void ReportDatagramCut(size_t sentLength);
-  IoResult SendWholeOnTcp(const void* data, size_t length);
-  void CloseTcpAfterCutSend(const IoResult& sent, size_t length);
+  // LinkSession::Client.
+  void OnChunk(char* data, size_t length) override;
+  void OnDatagramSender(const Ipv4Endpoint& from) override { m_net.g_udpPeer = from; }
+  Ipv4Endpoint DatagramPeer() const override { return m_net.g_udpPeer; }
+  int PageOnShow() const override { return m_currentPageId; }
+  void OnLinkNotice(const std::string& text) override { m_reporter.StatusPrintf("%s", text.c_str()); }
+  void OnLinkGone() override;
+  void OnLinkBack() override;
+  void OnReplayRound(uint64_t recordedUs) override;
+  void OnReplayStep() override;
+  void OnLinkEnded(const std::string& why, bool replay) override;
+  void OnRecordingFailed(const std::string& error) override;
+
+  // The settings of the serial boxes; false (and said why) when no port is listed at
+  // the chosen entry.
+  bool ChosenSerialPort(SerialPortEntry& port, SerialSettings& settings);
+  void StartReading();
   void StartLinkTimer(int periodMs);
   void StopDisplayTick();
   void OnWindowNotice(Window::Notice notice);
   void DisplayTick();
   void WakeUpPage();
   uint64_t PageClockUs() const;
-  void StepPageClock(uint64_t recordedUs);
   void EndReplayClock();
-  void RecordChunk(CaptureDirection direction, const void* data, size_t length, const CaptureInterface& link,
-                   const Ipv4Endpoint& peer);
-  void RecordOut(const CaptureInterface& link, const void* data, const IoResult& result, const Ipv4Endpoint& peer = {});
-  void ReportRecordingError(const std::string& error);
   // The live link a replay replaces: remembered when the replay opens, opened again
   // when it ends or is stopped.
+  struct LiveLink {
+    enum class Kind { None, Serial, Tcp, Udp } kind = Kind::None;
+    Ipv4Endpoint peer;  // a TCP link's peer; a UDP link's local port
+    std::string serialPath;
+    std::string serialName;
+    SerialSettings serialSettings;
+  };
+  static std::string LiveLinkText(const LiveLink& live);
   void RememberLiveLink();
   void ReopenLiveLink();
   void EndReplay();
-  bool KeepReplayWrite(CaptureLink link, const void* data, size_t length, const Ipv4Endpoint& peer = {});
-
-  std::unique_ptr<Impl> m_impl;  // links, notifiers, timers: the link layer's own
 
   Window m_window;
   PageSet m_pages;
   Reporter m_reporter;
   SharedNetState m_net;
   Settings m_settings;
+  LinkSession m_session;
+  IcmpPinger m_pinger;
   DialogUi* m_ui = nullptr;
   Page* m_currentPage = nullptr;
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
+  LiveLink m_liveBeforeReplay;
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;
   int m_pageDepth = 0;  // a page's handler is running (boxes run nested event loops)
+  std::string m_recordingFailure;  // why the last recording ended on its own
   SerialChoice m_serialChoice;
   std::string m_serialName;
   std::string m_serialNotHeld;  // the settings the last opened port did not take
+  std::vector<std::string> m_namedDevices;
+  std::vector<SerialPortEntry> m_ports;
+  // The display tick: single shot, started by the first change after the last tick
+  // while a link is open, so an idle link wakes nobody.
+  QTimer m_refresh;
+  int m_tickMs = 0;          // 0: no link open, no tick
+  bool m_drainSoon = false;  // a list's backlog asks for a tick after this chunk
+  QTimer m_wakeUp;           // single shot: the page on show's OnTimer
+  // The page clock: the steady clock plus an offset that only grows. A stepped replay
+  // sets it to the recorded time of each round, and the clock goes on from there
+  // after the replay, so pages never see it go back.
+  bool m_replayClock = false;
+  uint64_t m_replayClockStartUs = 0;  // the page clock when the stepped replay began
+  uint64_t m_replayFirstRecordUs = 0;
+  mutable uint64_t m_pageClockUs = 0;  // the page clock's last reading
+  uint64_t m_pageClockOffsetUs = 0;
 };
 
 }  // namespace ondrel

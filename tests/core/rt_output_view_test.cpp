@@ -31,7 +31,9 @@ const std::string kSync("\x00\x00\x80\x7f", 4);
 // A sender whose every datagram fails, as a full or unreachable network makes it.
 class FailingSendHost : public test::RecordingHost {
  public:
-  IoResult SendFromUdpSender(const Ipv4Endpoint&, const void*, size_t) override { return {-1, ENETUNREACH}; }
+  ByteCount SendFromUdpSender(const Ipv4Endpoint&, const void*, size_t) override {
+    return ByteCount::Failure(ENETUNREACH, "sendto");
+  }
 };
 
 class RtOutputPage : public test::PageTest<RTOutputView> {
@@ -44,7 +46,7 @@ class RtOutputPage : public test::PageTest<RTOutputView> {
   }
   void OpenSender() {
     host.captureUdp = true;
-    ASSERT_EQ(host.CreateUdpSender(), 0);
+    ASSERT_TRUE(host.CreateUdpSender().ok());
     host.net.g_udpSendEnabled = true;
     host.net.g_udpSendAddress = {0x7f000001, 9000};
   }
@@ -220,7 +222,7 @@ TEST_F(RtOutputPage, ForwardingNeedsTheSenderAndReportsFailures) {
 
   FailingSendHost failing;
   failing.captureUdp = true;
-  failing.CreateUdpSender();
+  ASSERT_TRUE(failing.CreateUdpSender().ok());
   failing.net.g_udpSendEnabled = true;
   RTOutputView other;
   other.CreateWindow(failing);

@@ -65,13 +65,14 @@ TEST(LinkTarget, ParsesEveryKindAndRejectsBadTexts) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    std::string error;
-    const std::optional<LinkTarget> target = ParseLinkTarget(row.text, error);
-    ASSERT_EQ(target.has_value(), row.ok) << error;
+    const Result<LinkTarget> target = ParseLinkTarget(row.text);
+    const std::string& error = target.message();
+    ASSERT_EQ(target.ok(), row.ok) << error;
     if (row.ok) {
-      EXPECT_EQ(*target, row.expected);
-      std::string again;
-      EXPECT_EQ(ParseLinkTarget(LinkTargetText(*target), again), target) << again;
+      EXPECT_EQ(target.value(), row.expected);
+      const Result<LinkTarget> again = ParseLinkTarget(LinkTargetText(target.value()));
+      ASSERT_TRUE(again.ok()) << again.message();
+      EXPECT_EQ(again.value(), target.value());
     } else {
       EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
       EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -81,21 +82,26 @@ TEST(LinkTarget, ParsesEveryKindAndRejectsBadTexts) {
 }
 
 LinkTarget Parse(const std::string& text) {
-  std::string error;
-  const std::optional<LinkTarget> target = ParseLinkTarget(text, error);
-  if (!target) ADD_FAILURE() << error;
-  return target.value_or(LinkTarget{});
+  const Result<LinkTarget> target = ParseLinkTarget(text);
+  if (!target.ok()) ADD_FAILURE() << target.message();
+  return target.value();
+}
+
+// The open link, or null with the failure added to the test.
+std::unique_ptr<OutboundLink> Open(const std::string& text) {
+  Result<std::unique_ptr<OutboundLink>> opened = OutboundLink::Open(Parse(text));
+  if (!opened.ok()) ADD_FAILURE() << opened.message();
+  return std::move(opened).value();
 }
 
 TEST(OutboundLink, UdpSendsOneDatagramPerSendAndHearsTheReply) {
   LoopbackSocket receiver(SOCK_DGRAM);
-  std::string error;
-  auto link = OutboundLink::Open(Parse("udp:127.0.0.1:" + std::to_string(receiver.Port())), error);
-  ASSERT_TRUE(link) << error;
+  auto link = Open("udp:127.0.0.1:" + std::to_string(receiver.Port()));
+  ASSERT_TRUE(link);
   for (const std::string payload : {"first", "second datagram"}) {
-    const IoResult sent = link->Send(payload.data(), payload.size());
+    const ByteCount sent = link->Send(payload.data(), payload.size());
     EXPECT_TRUE(sent.ok());
-    EXPECT_EQ(sent.count, static_cast<long>(payload.size()));
+    EXPECT_EQ(sent.value(), payload.size());
     std::string got;
     ASSERT_TRUE(receiver.Receive(got));
     EXPECT_EQ(got, payload);
@@ -104,25 +110,24 @@ TEST(OutboundLink, UdpSendsOneDatagramPerSendAndHearsTheReply) {
   sockaddr_in from{};
   socklen_t size = sizeof from;
   char byte;
-  link->Send("?", 1);
+  ASSERT_TRUE(link->Send("?", 1).ok());
   ASSERT_EQ(::recvfrom(receiver.Fd(), &byte, 1, 0, reinterpret_cast<sockaddr*>(&from), &size), 1);
   ::sendto(receiver.Fd(), "ok", 2, 0, reinterpret_cast<sockaddr*>(&from), size);
   char reply[16];
-  const IoResult got = link->Receive(reply, sizeof reply, 3000);
-  ASSERT_EQ(got.count, 2);
+  const ByteCount got = link->Receive(reply, sizeof reply, 3000);
+  ASSERT_EQ(got.value(), 2u);
   EXPECT_EQ(std::string(reply, 2), "ok");
   // Nothing more: an empty receive within the wait, not an error.
-  const IoResult quiet = link->Receive(reply, sizeof reply, 20);
-  EXPECT_EQ(quiet.count, 0);
+  const ByteCount quiet = link->Receive(reply, sizeof reply, 20);
+  EXPECT_EQ(quiet.value(), 0u);
   EXPECT_TRUE(quiet.ok());
 }
 
 TEST(OutboundLink, TcpClientSendsTheWholeRunAndSeesThePeerClose) {
   LoopbackSocket server(SOCK_STREAM);
   ASSERT_EQ(::listen(server.Fd(), 1), 0);
-  std::string error;
-  auto link = OutboundLink::Open(Parse("tcp:127.0.0.1:" + std::to_string(server.Port())), error);
-  ASSERT_TRUE(link) << error;
+  auto link = Open("tcp:127.0.0.1:" + std::to_string(server.Port()));
+  ASSERT_TRUE(link);
   const int peer = ::accept(server.Fd(), nullptr, nullptr);
   ASSERT_GE(peer, 0);
   // Larger than a socket buffer takes at once: Send waits for room until all is gone.
@@ -137,58 +142,56 @@ TEST(OutboundLink, TcpClientSendsTheWholeRunAndSeesThePeerClose) {
       got.append(buffer, static_cast<size_t>(n));
     }
   });
-  const IoResult sent = link->Send(big.data(), big.size());
+  const ByteCount sent = link->Send(big.data(), big.size());
   reader.join();
-  EXPECT_TRUE(sent.ok()) << sent.error;
-  EXPECT_EQ(sent.count, static_cast<long>(big.size()));
+  EXPECT_TRUE(sent.ok()) << sent.message();
+  EXPECT_EQ(sent.value(), big.size());
   EXPECT_EQ(got, big);
 
   ::send(peer, "reply", 5, 0);
   char buffer[16];
-  const IoResult reply = link->Receive(buffer, sizeof buffer, 3000);
-  ASSERT_EQ(reply.count, 5);
+  const ByteCount reply = link->Receive(buffer, sizeof buffer, 3000);
+  ASSERT_EQ(reply.value(), 5u);
   ::close(peer);
-  const IoResult closed = link->Receive(buffer, sizeof buffer, 3000);
-  EXPECT_EQ(closed.error, ECONNRESET);
+  const ByteCount closed = link->Receive(buffer, sizeof buffer, 3000);
+  EXPECT_EQ(closed.error(), ECONNRESET);
 }
 
 TEST(OutboundLink, ListenerServesTheClientThatConnects) {
-  std::string error;
-  auto link = OutboundLink::Open(Parse("tcp-listen:127.0.0.1:0"), error);
-  ASSERT_TRUE(link) << error;
+  auto link = Open("tcp-listen:127.0.0.1:0");
+  ASSERT_TRUE(link);
   ASSERT_NE(link->LocalPort(), 0);
   EXPECT_FALSE(link->HasPeer());
   // Before a client comes, a send goes nowhere and says so.
-  EXPECT_EQ(link->Send("a", 1).error, ENOTCONN);
+  EXPECT_EQ(link->Send("a", 1).error(), ENOTCONN);
   EXPECT_FALSE(link->WaitForPeer(10));
 
   const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const sockaddr_in address = test::Loopback(link->LocalPort());
   ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(link->WaitForPeer(3000));
-  const IoResult sent = link->Send("hello", 5);
+  const ByteCount sent = link->Send("hello", 5);
   EXPECT_TRUE(sent.ok());
   std::string got;
   ASSERT_TRUE(test::ReceiveWithin(client, got, 3000));
   EXPECT_EQ(got, "hello");
   ::send(client, "back", 4, 0);
   char buffer[8];
-  EXPECT_EQ(link->Receive(buffer, sizeof buffer, 3000).count, 4);
+  EXPECT_EQ(link->Receive(buffer, sizeof buffer, 3000).value(), 4u);
   ::close(client);
 }
 
 TEST(OutboundLink, SerialWritesAndReadsThePseudoTerminal) {
   PtyPair pty;
-  std::string error;
-  auto link = OutboundLink::Open(Parse("serial:" + pty.SlavePath() + ":115200"), error);
-  ASSERT_TRUE(link) << error;
+  auto link = Open("serial:" + pty.SlavePath() + ":115200");
+  ASSERT_TRUE(link);
   const std::string bytes("\x01\x02\x00\xff\r\n", 6);  // raw: no byte is translated
   EXPECT_TRUE(link->Send(bytes.data(), bytes.size()).ok());
   EXPECT_EQ(pty.ReadMaster(), bytes);
   ASSERT_EQ(::write(pty.Master(), "\x10\x0d", 2), 2);
   char buffer[8];
-  const IoResult got = link->Receive(buffer, sizeof buffer, 3000);
-  ASSERT_EQ(got.count, 2);
+  const ByteCount got = link->Receive(buffer, sizeof buffer, 3000);
+  ASSERT_EQ(got.value(), 2u);
   EXPECT_EQ(std::string(buffer, 2), "\x10\x0d");
 }
 
@@ -208,8 +211,10 @@ TEST(OutboundLink, OpenFailuresGiveOneLineNamingTheTarget) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    std::string error;
-    EXPECT_FALSE(OutboundLink::Open(Parse(row.text), error));
+    const Result<std::unique_ptr<OutboundLink>> opened = OutboundLink::Open(Parse(row.text));
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.value(), nullptr);
+    const std::string& error = opened.message();
     EXPECT_NE(error.find("cannot open " + LinkTargetText(Parse(row.text))), std::string::npos) << error;
     EXPECT_NE(error.find(row.errorPart), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
@@ -235,9 +240,8 @@ TEST(Pacer, DeadlinesAreAbsoluteFromTheStart) {
 
 TEST(Pacer, SendsTheCountAskedForAtTheRateWithinBoundedTime) {
   LoopbackSocket receiver(SOCK_DGRAM);
-  std::string error;
-  auto link = OutboundLink::Open(Parse("udp:127.0.0.1:" + std::to_string(receiver.Port())), error);
-  ASSERT_TRUE(link) << error;
+  auto link = Open("udp:127.0.0.1:" + std::to_string(receiver.Port()));
+  ASSERT_TRUE(link);
   constexpr int kCount = 20;
   constexpr double kHz = 200;
   const Pacer pacer;

@@ -83,8 +83,8 @@ TEST(Links, TcpOpenReportsEachStepAndReceives) {
   ASSERT_EQ(::send(peer, "rig", 3, 0), 3);
   ASSERT_TRUE(WaitUntil([&] { return f.Received() == "rig"; }));
   // The page's TCP send reaches the peer.
-  const IoResult sent = f.dialog.SendTcp("ack", 3);
-  EXPECT_EQ(sent.count, 3);
+  const ByteCount sent = f.dialog.SendTcp("ack", 3);
+  EXPECT_EQ(sent.value(), 3u);
   char reply[8] = {};
   EXPECT_EQ(::recv(peer, reply, sizeof reply, 0), 3);
   ::close(peer);
@@ -207,8 +207,8 @@ TEST(Links, SendUdpTwiceLeavesOneSenderAimedAtTheValuesThenInForce) {
   EXPECT_EQ(f.dialog.Net().g_udpSendAddress, (Ipv4Endpoint{kLoopback, second.Port()}));
   EXPECT_FALSE(f.dialog.LinkOpen());  // the links are not touched
 
-  const IoResult sent = f.dialog.SendFromUdpSender(f.dialog.Net().g_udpSendAddress, "frame", 5);
-  EXPECT_EQ(sent.count, 5);
+  const ByteCount sent = f.dialog.SendFromUdpSender(f.dialog.Net().g_udpSendAddress, "frame", 5);
+  EXPECT_EQ(sent.value(), 5u);
   std::string got;
   ASSERT_TRUE(second.Receive(got));
   EXPECT_EQ(got, "frame");
@@ -250,7 +250,7 @@ TEST(Links, SendHelloWithNoLinkShowsTheBoxAndGoodbyeReportsTheFailure) {
   EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{"No opened serial or UDP connection"}));
   f.ClickPage(AsciiView::kIdSend);
   EXPECT_EQ(f.LastStatus(), " UDP Send to() failed: The descriptor is not a socket.\n");
-  const IoResult written = f.dialog.WriteSerial("x", 1);
+  const ByteCount written = f.dialog.WriteSerial("x", 1);
   EXPECT_FALSE(written.ok());
 }
 
@@ -298,7 +298,7 @@ TEST(Links, FullSerialBufferShowsTheSerialErrorText) {
   // The kernel moves a pseudo-terminal's output on in the background, so room can
   // open up between filling it and the click: fill and click again until a write fails.
   const std::string block(4096, 'x');
-  IoResult written;
+  ByteCount written;
   const std::string prefix = " Serial write failed: ";
   for (int round = 0; round < 20 && f.LastStatus().rfind(prefix, 0) != 0; ++round) {
     written = {};
@@ -306,7 +306,7 @@ TEST(Links, FullSerialBufferShowsTheSerialErrorText) {
     ASSERT_FALSE(written.ok()) << "the pseudo-terminal never filled";
     f.ClickPage(AsciiView::kIdSendHello);
   }
-  EXPECT_EQ(f.LastStatus(), prefix + std::strerror(written.error) + "\n");
+  EXPECT_EQ(f.LastStatus(), prefix + std::strerror(written.error()) + "\n");
   EXPECT_TRUE(f.dialog.SerialIsOpen());
 }
 

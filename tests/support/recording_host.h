@@ -42,14 +42,14 @@ class RecordingHost : public PageHost {
   const Settings& AppSettings() const override { return settings; }
   void RequestWakeUp(uint32_t delayMs) override { wakeUps.push_back(delayMs); }
   bool SerialIsOpen() const override { return serialOpen; }
-  IoResult WriteSerial(const void* data, size_t length) override {
-    const IoResult result = Accept(serialOpen, serialWriteError, serialWriteLimit, data, length, serialWrites);
-    if (result.ok() && result.count > 0) serialWriteTimesUs.push_back(nowUs);
+  ByteCount WriteSerial(const void* data, size_t length) override {
+    const ByteCount result = Accept(serialOpen, serialWriteError, serialWriteLimit, data, length, serialWrites);
+    if (result.ok() && result.value() > 0) serialWriteTimesUs.push_back(nowUs);
     return result;
   }
   void WaitUs(uint32_t us) override { nowUs += us; }
   bool TcpIsOpen() const override { return tcpOpen; }
-  IoResult SendTcp(const void* data, size_t length) override {
+  ByteCount SendTcp(const void* data, size_t length) override {
     return Accept(tcpOpen, tcpSendError, tcpSendLimit, data, length, tcpSent);
   }
   void SendHello() override { ++helloCount; }
@@ -59,16 +59,17 @@ class RecordingHost : public PageHost {
     ++udpSenderCloses;
     udpSenderOpen = false;
   }
-  int CreateUdpSender() override {
+  Status CreateUdpSender() override {
     ++udpSenderCreates;
     udpSenderOpen = captureUdp && createUdpSenderError == 0;
-    return createUdpSenderError;
+    if (createUdpSenderError != 0) return Status::Failure(createUdpSenderError, "socket");
+    return {};
   }
-  IoResult SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override {
-    if (!captureUdp || !udpSenderOpen) return {-1, EBADF};
+  ByteCount SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override {
+    if (!captureUdp || !udpSenderOpen) return ByteCount::Failure(EBADF, "sendto");
     const auto* bytes = static_cast<const unsigned char*>(data);
     udpSent.push_back(SentDatagram{to, std::vector<unsigned char>(bytes, bytes + length)});
-    return {static_cast<long>(length), 0};
+    return length;
   }
   void ViewFile(const std::string& path) override { viewedFiles.push_back(path); }
   void SetRemoteAddress(uint32_t ip, uint16_t port) override {
@@ -116,14 +117,14 @@ class RecordingHost : public PageHost {
  private:
   // A closed port or socket fails with EBADF, as the real links do; an accepted write
   // takes at most limit bytes and is recorded even when it took none.
-  static IoResult Accept(bool open, int error, size_t limit, const void* data, size_t length,
-                         std::vector<std::vector<uint8_t>>& record) {
-    if (!open) return {-1, EBADF};
-    if (error != 0) return {-1, error};
+  static ByteCount Accept(bool open, int error, size_t limit, const void* data, size_t length,
+                          std::vector<std::vector<uint8_t>>& record) {
+    if (!open) return ByteCount::Failure(EBADF, "write");
+    if (error != 0) return ByteCount::Failure(error, "write");
     const size_t taken = std::min(length, limit);
     const auto* bytes = static_cast<const uint8_t*>(data);
     record.emplace_back(bytes, bytes + taken);
-    return {static_cast<long>(taken), 0};
+    return taken;
   }
   static std::vector<uint8_t> Joined(const std::vector<std::vector<uint8_t>>& writes) {
     std::vector<uint8_t> all;

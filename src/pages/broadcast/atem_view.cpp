@@ -90,11 +90,11 @@ bool AtemView::SendCommand(PageHost& host, const std::string& line, bool boxWhen
   }
   Window* win = window();
   if (win) win->SetText(kIdResponse, "");
-  const IoResult sent = host.SendTcp(line.data(), line.size());
-  if (!sent.ok() || sent.count != static_cast<long>(line.size())) {
+  const ByteCount sent = host.SendTcp(line.data(), line.size());
+  if (!sent.ok() || sent.value() != line.size()) {
     // Part of a line is no command. A line cut short closed the link, and the main
     // dialog's status line says why; any other failure is reported with its code.
-    if (host.TcpIsOpen()) host.Report().StatusPrintf("Send failed code %d\n", sent.ok() ? EWOULDBLOCK : sent.error);
+    if (host.TcpIsOpen()) host.Report().StatusPrintf("Send failed code %d\n", sent.ok() ? EWOULDBLOCK : sent.error());
     return false;
   }
   if (win) {

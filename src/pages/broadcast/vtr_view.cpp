@@ -33,13 +33,13 @@ class PageSink : public VtrSink {
   void Reply(const uint8_t* bytes, size_t length) override {
     if (!m_host.SerialIsOpen()) return;
     for (int attempt = 0; length > 0 && attempt < 8; ++attempt) {
-      const IoResult written = m_host.WriteSerial(bytes, length);
-      if (!written.ok() || written.count <= 0) {
-        m_host.Report().TracePrintf("VTR reply: %zu bytes not written, error %d\n", length, written.error);
+      const ByteCount written = m_host.WriteSerial(bytes, length);
+      if (!written.ok() || written.value() == 0) {
+        m_host.Report().TracePrintf("VTR reply: %zu bytes not written, error %d\n", length, written.error());
         return;
       }
-      bytes += written.count;
-      length -= static_cast<size_t>(written.count);
+      bytes += written.value();
+      length -= written.value();
     }
   }
   void Show(VtrField field, std::string_view text) override {

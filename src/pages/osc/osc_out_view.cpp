@@ -143,8 +143,8 @@ void OscOutView::OnInitDialog(PageHost& host) {
   // Each showing starts on a fresh sender socket. (No socket library needs starting
   // here, so the start-up failure of the sockets library cannot happen.)
   if (host.UdpSenderIsOpen()) host.CloseUdpSender();
-  if (const int error = host.CreateUdpSender(); error != 0) {
-    host.Report().ReportSocketError(error, " UDP Socket Send socket() failed ");
+  if (const Status created = host.CreateUdpSender(); !created.ok()) {
+    host.Report().ReportSocketError(created.error(), " UDP Socket Send socket() failed ");
   }
   win->SetSelection(kIdExamples, 0);
   win->SetSelection(kIdBoolean, 0);
@@ -213,12 +213,12 @@ void OscOutView::OnSend(PageHost& host) {
   // A message that cannot be built is not sent; EMSGSIZE names why.
   int error = EMSGSIZE;
   if (length >= 0) {
-    const IoResult sent = host.SendFromUdpSender(net.g_udpPeer, buffer, static_cast<size_t>(length));
-    if (sent.ok() && sent.count == length) {
+    const ByteCount sent = host.SendFromUdpSender(net.g_udpPeer, buffer, static_cast<size_t>(length));
+    if (sent.ok() && sent.value() == static_cast<size_t>(length)) {
       win->SetText(kIdResult, "Osc Message Sent");
       return;
     }
-    error = sent.error;
+    error = sent.error();
   }
   host.Report().ReportSocketError(error, "Osc Failed to send");
   win->SetText(kIdResult, "Osc Message Failed");

@@ -204,10 +204,10 @@ void CHHBView::OnHide(PageHost& host) {
     const auto byte = m_link.DueByte(now);
     if (!byte) return;
     const uint8_t value = *byte;
-    const IoResult written = host.WriteSerial(&value, 1);
-    if (written.ok() && written.count == 1) {
+    const ByteCount written = host.WriteSerial(&value, 1);
+    if (written.ok() && written.value() == 1) {
       m_link.ByteTaken(now);
-    } else if (!written.ok() && written.error != EAGAIN && written.error != EWOULDBLOCK) {
+    } else if (!written.ok() && written.error() != EAGAIN && written.error() != EWOULDBLOCK) {
       return;  // the port fails: the rest goes when the page is shown again
     } else {
       host.WaitUs(static_cast<uint32_t>(HhbLink::kByteGapUs));  // the port's buffer is full
@@ -223,10 +223,10 @@ void CHHBView::Pump(PageHost& host) {
   uint32_t retryMs = 1;
   if (const auto byte = m_link.DueByte(now)) {
     const uint8_t value = *byte;
-    const IoResult written = host.WriteSerial(&value, 1);
-    if (written.ok() && written.count == 1) {
+    const ByteCount written = host.WriteSerial(&value, 1);
+    if (written.ok() && written.value() == 1) {
       m_link.ByteTaken(now);
-    } else if (!written.ok() && written.error != EAGAIN && written.error != EWOULDBLOCK) {
+    } else if (!written.ok() && written.error() != EAGAIN && written.error() != EWOULDBLOCK) {
       retryMs = kRetryMs;  // the byte stays first in the queue
     }
   }

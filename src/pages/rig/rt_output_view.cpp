@@ -98,7 +98,7 @@ void RTOutputView::OnFrame(PageHost& host, Window* win, const RtFrame& frame) {
 
   SharedNetState& net = host.Net();
   if (net.g_udpSendEnabled && host.UdpSenderIsOpen()) {
-    const IoResult sent = host.SendFromUdpSender(net.g_udpSendAddress, frame.forward.data(), frame.forwardLength);
+    const ByteCount sent = host.SendFromUdpSender(net.g_udpSendAddress, frame.forward.data(), frame.forwardLength);
     if (win != nullptr) {
       if (!sent.ok()) {
         win->SetText(kIdStatus, "Error Sending UDP packet ");

@@ -64,11 +64,11 @@ void SpaceballView::SendInit(PageHost& host) {
   // a command. Each write is traced only, as the page shows no link state.
   size_t sent = 0;
   for (size_t attempt = 0; attempt < kSpaceballInit.size() && sent < kSpaceballInit.size(); ++attempt) {
-    const IoResult result = host.WriteSerial(kSpaceballInit.data() + sent, kSpaceballInit.size() - sent);
-    const long written = result.ok() && result.count > 0 ? result.count : 0;
+    const ByteCount result = host.WriteSerial(kSpaceballInit.data() + sent, kSpaceballInit.size() - sent);
+    const size_t written = result.ok() ? result.value() : 0;
     host.Report().TracePrintf("Write init %d bytes got %d\n", static_cast<int>(written), result.ok() ? 1 : 0);
     if (written == 0) break;
-    sent += static_cast<size_t>(written);
+    sent += written;
   }
 }
 
