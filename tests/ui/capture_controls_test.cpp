@@ -25,6 +25,8 @@
 #include "pages/page_table.h"
 #include "pages/basic/ascii_view.h"
 
+#include "loopback_udp.h"
+
 using namespace ondrel;
 using ondrel::app::CTermDlg;
 
@@ -32,27 +34,8 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-uint16_t FreeUdpPort() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
-void SendDatagram(uint16_t port, const std::string& bytes) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  ::close(fd);
-}
+using uitest::FreeUdpPort;
+using uitest::SendDatagram;
 
 QStringList Lines(const CTermDlg& window) {
   QStringList lines;
