@@ -64,11 +64,11 @@ def _chunks(entry):
     return [c if isinstance(c, Chunk) else Chunk(c) for c in entry]
 
 
-def write_capture(spec, path: pathlib.Path):
-    link = spec["link"]
-    page_id = PAGE_IDS[spec["page"]]
+def write_capture(golden, path: pathlib.Path):
+    link = golden["link"]
+    page_id = PAGE_IDS[golden["page"]]
     if link == "udp":
-        name, description = "udp:%d" % spec["local_port"], "UDP port %d" % spec["local_port"]
+        name, description = "udp:%d" % golden["local_port"], "UDP port %d" % golden["local_port"]
     elif link == "serial":
         name, description = "/dev/ttyGOLDEN", "serial /dev/ttyGOLDEN, 38400 bit/s, 8 data bits, 1 stop bits, parity none"
     else:
@@ -76,33 +76,33 @@ def write_capture(spec, path: pathlib.Path):
     out = bytearray(pcapng.section_header())
     out += pcapng.interface(link, name, description)
     at_ms = 0
-    for number, entry in enumerate(spec["rounds"], start=1):
+    for number, entry in enumerate(golden["rounds"], start=1):
         if isinstance(entry, tuple):
             at_ms, entry = entry
         chunks = _chunks(entry)
         if len(chunks) > ROUND_MOST:
-            raise ValueError("%s round %d: more than %d chunks" % (spec["name"], number, ROUND_MOST))
+            raise ValueError("%s round %d: more than %d chunks" % (golden["name"], number, ROUND_MOST))
         for c in chunks:
             most = DATAGRAM_MOST if link == "udp" else SERIAL_READ_MOST
             if len(c.data) > most and link != "udp":
-                raise ValueError("%s round %d: a %s read holds at most %d bytes" % (spec["name"], number, link, most))
+                raise ValueError("%s round %d: a %s read holds at most %d bytes" % (golden["name"], number, link, most))
             data = c.data
             if link == "udp":
-                local = ("0.0.0.0", spec["local_port"])
+                local = ("0.0.0.0", golden["local_port"])
                 data = pcapng.ipv4_udp(c.sender, local, c.data) if c.inbound else pcapng.ipv4_udp(local, c.sender, c.data)
             out += pcapng.enhanced_packet(0, START_US + at_ms * 1000, data, c.inbound,
                                           "page=%d round=%d" % (page_id, number))
-        at_ms += spec["interval_ms"]
+        at_ms += golden["interval_ms"]
     path.write_bytes(bytes(out))
 
 
 def load_cases():
     cases = []
     for module_path in sorted((HERE / "streams").glob("*.py")):
-        spec = importlib.util.spec_from_file_location("streams." + module_path.stem, module_path)
-        module = importlib.util.module_from_spec(spec)
-        sys.modules[spec.name] = module
-        spec.loader.exec_module(module)
+        loader = importlib.util.spec_from_file_location("streams." + module_path.stem, module_path)
+        module = importlib.util.module_from_spec(loader)
+        sys.modules[loader.name] = module
+        loader.loader.exec_module(module)
         cases.extend(module.CASES)
     names = [c["name"] for c in cases]
     duplicates = {n for n in names if names.count(n) > 1}
@@ -116,9 +116,9 @@ def main():
     (HERE / "captures").mkdir(exist_ok=True)
     lines = ["# name | ondrel-cli arguments after --replay FILE --pace step --json, '|' between them",
              "# written by make_captures.py from streams/*.py: do not edit by hand"]
-    for spec in cases:
-        write_capture(spec, HERE / "captures" / (spec["name"] + ".pcapng"))
-        lines.append(" | ".join([spec["name"], "--page", spec["page"]] + spec["args"]))
+    for golden in cases:
+        write_capture(golden, HERE / "captures" / (golden["name"] + ".pcapng"))
+        lines.append(" | ".join([golden["name"], "--page", golden["page"]] + golden["args"]))
     (HERE / "cases.txt").write_text("\n".join(lines) + "\n")
     print("wrote %d captures" % len(cases))
 
