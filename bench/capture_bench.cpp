@@ -1,22 +1,21 @@
-// The receive path with recording on beside the same path without it: MainDialog on
+// The receive path with recording on beside the same path without it: MainDialogModel on
 // the FreeD page, a loopback burst of FreeD datagrams drained as fast as the event
 // loop takes them. Recording writes one record per datagram straight to the file;
 // the goal is that it costs at most a fifth of the throughput.
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <string>
 #include <vector>
 
+#include "generated_stream.h"
 #include "pages/page_table.h"
 #include "pages/rig/freed_view.h"
-#include "generated_stream.h"
 #include "shell/main_dialog.h"
 #include "temp_dir.h"
 
@@ -32,7 +31,7 @@ void EnsureApplication() {
 void RunBurst(benchmark::State& state, bool recording) {
   EnsureApplication();
   const ondrel::test::ScopedWorkingDirectory dir;
-  ondrel::MainDialog dialog;
+  ondrel::MainDialogModel dialog;
   dialog.OnInitDialog();
   dialog.ShowSelectedPage(ondrel::FindPageById(ondrel::FreedView::kPageId)->tab);
   size_t received = 0;
@@ -65,7 +64,8 @@ void RunBurst(benchmark::State& state, bool recording) {
       state.SkipWithError("datagrams lost");
       break;
     }
-    if (dialog.CurrentPage()->window() != nullptr) benchmark::DoNotOptimize(dialog.CurrentPage()->window()->TakeChanges());
+    if (dialog.CurrentPage()->window() != nullptr)
+      benchmark::DoNotOptimize(dialog.CurrentPage()->window()->TakeChanges());
   }
   state.SetItemsProcessed(static_cast<int64_t>(received));
   state.counters["records"] = static_cast<double>(dialog.Recording().records);

@@ -265,9 +265,7 @@ void WriteOscpackMessage(osc::OutboundPacketStream& stream, int c) {
     case kBool: stream << osc::BeginMessage("/hog/hardware/go") << true << osc::EndMessage; break;
     case kFloat: stream << osc::BeginMessage("/mokra/move/pan") << 1.0f << osc::EndMessage; break;
     case kString: stream << osc::BeginMessage("/mokra/control/carts") << "Locked View" << osc::EndMessage; break;
-    case kTriad:
-      stream << osc::BeginMessage("/tracker/position") << 1.0f << 2.0f << 3.0f << osc::EndMessage;
-      break;
+    case kTriad: stream << osc::BeginMessage("/tracker/position") << 1.0f << 2.0f << 3.0f << osc::EndMessage; break;
     default:
       stream << osc::BeginBundle(1);
       for (int k = kBool; k <= kString; ++k) WriteOscpackMessage(stream, k);

@@ -1,7 +1,7 @@
 // The receive path at line rate, measured side by side in one run.
 //
 // UDP: a sender thread offers FreeD datagrams at a fixed rate to 127.0.0.1; the
-// receiver is either the real path (a MainDialog with the "Free D" page on show and
+// receiver is either the real path (a MainDialogModel with the "Free D" page on show and
 // the UDP link open, driven by a Qt event loop as ondrel-cli drives it) or a plain
 // recvfrom loop with a 4 MiB receive buffer. Each reports what arrived, the loss and
 // the receiving thread's CPU time per datagram; cpu_ratio is the path's over the loop's.
@@ -35,17 +35,17 @@
 #include <thread>
 #include <vector>
 
-#include "pages/page_table.h"
 #include "generated_stream.h"
+#include "pages/page_table.h"
 #include "shell/main_dialog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kOfferMs = 1500;      // how long each receiver is offered datagrams
-constexpr int kQuietEndMs = 100;    // nothing for this long after the sender stopped: done
+constexpr int kOfferMs = 1500;    // how long each receiver is offered datagrams
+constexpr int kQuietEndMs = 100;  // nothing for this long after the sender stopped: done
 constexpr int kLongestTailMs = 3000;
-constexpr int kBatch = 32;          // datagrams per sendmmsg
+constexpr int kBatch = 32;  // datagrams per sendmmsg
 
 double ThreadCpuMicros() {
   timespec t{};
@@ -56,7 +56,6 @@ double ThreadCpuMicros() {
 double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
 
 // Offers rate datagrams a second to 127.0.0.1:port for kOfferMs, paced against the
 // clock; returns how many the kernel took.
@@ -152,12 +151,12 @@ UdpFigures DialogPath(int rate) {
   std::unique_ptr<QCoreApplication> app;
   if (QCoreApplication::instance() == nullptr) app = std::make_unique<QCoreApplication>(argc, argv);
 
-  ondrel::MainDialog dialog;
+  ondrel::MainDialogModel dialog;
   dialog.OnInitDialog();
   dialog.ShowSelectedPage(ondrel::FindPage("Free D")->tab);
   long received = 0;
   dialog.SetChunkObserver([&received](int, const char*, int, unsigned) { ++received; });
-  QObject::connect(&dialog, &ondrel::MainDialog::RefreshDue, [&dialog] {
+  QObject::connect(&dialog, &ondrel::MainDialogModel::RefreshDue, [&dialog] {
     dialog.MainWindow().TakeChanges();
     if (ondrel::Window* window = dialog.CurrentPage()->window()) benchmark::DoNotOptimize(window->TakeChanges());
   });
@@ -244,12 +243,7 @@ void BM_ReceivePathFreedUdp(benchmark::State& state) {
   state.counters["plain_cpu_us"] = CpuPerDatagram(plain);
   state.counters["cpu_ratio"] = CpuPerDatagram(path) / CpuPerDatagram(plain);
 }
-BENCHMARK(BM_ReceivePathFreedUdp)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePathFreedUdp)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 #ifdef ONDREL_CLI_PATH
 // Counts what ondrel-cli printed: every byte shown on the hex page is followed by a

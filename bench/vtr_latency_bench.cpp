@@ -110,8 +110,8 @@ void BM_VtrReplyLatencyDeck(benchmark::State& state) {
       if (poll(&p, 1, 50) != 1) continue;
       const ssize_t n = read(deckFd, buffer, sizeof buffer);
       if (n <= 0) continue;
-      const auto now = static_cast<uint64_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      const auto now =
+          static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
       machine.Feed(ondrel::ByteSpan(buffer, static_cast<size_t>(n)), now, sink);
     }
   });
@@ -141,8 +141,8 @@ void BM_VtrReplyLatencyCli(benchmark::State& state) {
   }
   MakeRaw(controller);
   const std::string device = ttyname(deckFd);
-  std::vector<std::string> args = {ONDREL_CLI_PATH, "--page",   "VTR",   "--serial", device,
-                                   "--parity",      "odd",      "--seconds", "120"};
+  std::vector<std::string> args = {ONDREL_CLI_PATH, "--page", "VTR",       "--serial", device,
+                                   "--parity",      "odd",    "--seconds", "120"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

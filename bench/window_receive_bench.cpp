@@ -10,6 +10,7 @@
 // Receiver CPU is the process's CPU time less the sender thread's own, so painting,
 // the event loop and any helper thread of Qt's count against the window.
 #include <arpa/inet.h>
+#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <time.h>
@@ -20,21 +21,20 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/app_window.h"
 #include "app/my_tab_ctrl.h"
-#include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "dialog/window.h"
+#include "generated_stream.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/page_table.h"
 #include "pages/rig/freed_view.h"
-#include "generated_stream.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ struct LoadResult {
   uint64_t sent = 0;
   uint64_t received = 0;
   double receiverCpuSeconds = 0;
-  double wallSeconds = 0;     // from the first send until the receiver stopped
+  double wallSeconds = 0;  // from the first send until the receiver stopped
   double offeredPerSecond = 0;
 
   double LossPercent() const {
@@ -189,7 +189,7 @@ class WindowUnderLoad {
   }
 
   bool Ready() { return m_window.Dialog().BoundUdpPort() == m_port && m_port != 0; }
-  ondrel::app::CTermDlg& Window() { return m_window; }
+  ondrel::app::AppWindow& Window() { return m_window; }
 
   // Offers payloads at rate for seconds while the window's event loop runs.
   LoadResult Offer(std::vector<std::string> payloads, double rate, double seconds) {
@@ -226,7 +226,7 @@ class WindowUnderLoad {
 
  private:
   QApplication& m_app = App();  // before the first widget
-  ondrel::app::CTermDlg m_window;
+  ondrel::app::AppWindow m_window;
   uint16_t m_port = 0;
   uint64_t m_received = 0;
 };
@@ -274,13 +274,12 @@ LoadResult PlainLoop(std::vector<std::string> payloads, double rate, double seco
   return result;
 }
 
-
 // Text lines of about 60 bytes, each different, as a device's log would send them.
 std::vector<std::string> AsciiPayloads() {
   std::vector<std::string> payloads;
   for (int i = 0; i < 1000; ++i) {
-    std::string line = "rig 3 axis " + std::to_string(i % 12) + " pos " + std::to_string(100000 + 37 * i) +
-                       " vel " + std::to_string(i % 97) + " status OK seq " + std::to_string(i);
+    std::string line = "rig 3 axis " + std::to_string(i % 12) + " pos " + std::to_string(100000 + 37 * i) + " vel " +
+                       std::to_string(i % 97) + " status OK seq " + std::to_string(i);
     line.resize(58, '.');
     payloads.push_back(line + "\r\n");
   }

@@ -30,8 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 1; i + 1 < json.size(); ++i) {
     const char c = json[i];
     if (c < 0x20 || c > 0x7e) ondrel::fuzz::Finding("JSON not printable ASCII");
-    if (c == '\\') ++i;  // the escaped character, whatever it is
-    else if (c == '"') ondrel::fuzz::Finding("unescaped quote");
+    if (c == '\\')
+      ++i;  // the escaped character, whatever it is
+    else if (c == '"')
+      ondrel::fuzz::Finding("unescaped quote");
   }
   const std::string readable = ondrel::cli::ReadableString(bytes);
   for (size_t i = 0; i < readable.size(); ++i) {
@@ -51,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ondrel::fuzz::Finding("C1 control in a terminal line");
     }
   }
-  if (Utf8Characters(ondrel::ByteTextToUtf8(bytes)) != bytes.size()) ondrel::fuzz::Finding("not one character per byte");
+  if (Utf8Characters(ondrel::ByteTextToUtf8(bytes)) != bytes.size())
+    ondrel::fuzz::Finding("not one character per byte");
   return 0;
 }

@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& chunk : ondrel::fuzz::Chunks(in, 64)) {
     const auto message = ondrel::ParseFreed(ondrel::AsBytes(chunk));
     decoded = decoded || message.has_value();
-    if (message.has_value() != (chunk.size() == ondrel::FreedDecoder::kSize)) ondrel::fuzz::Finding("a message not 29 bytes long");
+    if (message.has_value() != (chunk.size() == ondrel::FreedDecoder::kSize))
+      ondrel::fuzz::Finding("a message not 29 bytes long");
   }
   ondrel::fuzz::SeedReaches(size, decoded, "a decoded message");
   return 0;

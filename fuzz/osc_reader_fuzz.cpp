@@ -11,10 +11,16 @@ void ReadArguments(ondrel::OscMessage& message) {
   if (message.tags == nullptr) return;
   for (const char* tag = message.tags; *tag != '\0'; ++tag) {
     switch (*tag) {
-      case 'i': case 'm': case 'r': case 'c': (void)ondrel::OscNextInt32(message); break;
+      case 'i':
+      case 'm':
+      case 'r':
+      case 'c': (void)ondrel::OscNextInt32(message); break;
       case 'f': (void)ondrel::OscNextFloat(message); break;
-      case 'd': case 'h': case 't': (void)ondrel::OscNextDouble(message); break;
-      case 's': case 'S':
+      case 'd':
+      case 'h':
+      case 't': (void)ondrel::OscNextDouble(message); break;
+      case 's':
+      case 'S':
         if (const char* text = ondrel::OscNextString(message)) (void)std::strlen(text);
         break;
       default: break;

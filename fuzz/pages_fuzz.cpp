@@ -39,8 +39,7 @@ void UserEvent(ondrel::Page& page, ondrel::PageHost& host, FuzzedDataProvider& i
       window->InputPos(id, in.ConsumeIntegral<int16_t>());
       page.OnEvent(host, {id, in.ConsumeBool() ? EventKind::SliderMoved : EventKind::SliderReleased});
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -60,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t chunks = 0;
   for (int step = 0; step < 256 && in.remaining_bytes() > 0; ++step) {
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-      case 0:
-        UserEvent(*page, host, in);
-        break;
+      case 0: UserEvent(*page, host, in); break;
       case 1: {  // another tab and back: the window comes back fresh, the page keeps its state
         page->window()->TakeChanges();
         page->OnHide(host);
@@ -84,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         page->DisplayTick(host);  // the host's display tick falls between any two chunks
         break;
       default: {
-        const std::string chunk =
-            in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(1, datagrams ? 1024 : 90));
+        const std::string chunk = in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(1, datagrams ? 1024 : 90));
         if (chunk.empty()) break;
         std::memcpy(buffer.data(), chunk.data(), chunk.size());
         page->OnData(host, buffer.data(), static_cast<int>(chunk.size()));

@@ -11,6 +11,7 @@
 #include "core/byte_writer.h"
 #include "generate/generator.h"
 #include "osc/osc_codec.h"
+#include "pages/page_table.h"
 #include "protocols/doggicam/doggicam_encoder.h"
 #include "protocols/freed/freed_encoder.h"
 #include "protocols/hhb/hhb_link.h"
@@ -18,7 +19,6 @@
 #include "protocols/spaceball/spaceball_encoder.h"
 #include "protocols/timecode/timecode_record.h"
 #include "protocols/wheels/wheel_encoder.h"
-#include "pages/page_table.h"
 
 namespace {
 
@@ -122,19 +122,21 @@ int main(int argc, char** argv) {
   Put(dir, "freed_fuzz",
       {Stream(freed), Stream(freedZero), freed + freed + perMessage, freed + freed.substr(0, 20) + perMessage});
   Put(dir, "osc_reader_fuzz", {osc, oscFader, bundle, std::string("/x\0\0,b\0\0\0\0\0\4abcd", 16)});
-  Put(dir, "osc_writer_fuzz", {std::string("ifs/a/b\0", 8) + "xyzw", "bhtm/address/long/enough" + std::string(16, '\x7f')});
+  Put(dir, "osc_writer_fuzz",
+      {std::string("ifs/a/b\0", 8) + "xyzw", "bhtm/address/long/enough" + std::string(16, '\x7f')});
   Put(dir, "text_fuzz", {" ,\t" + text, ",;" + std::string("123456789012345678901234567890"), "\n-" + text});
-  Put(dir, "cli_fuzz", {CommandAndArgs("click 1136", {"--udp", "--port", "40000", "--json"}),
-                        CommandAndArgs("select 1000 3", {"--serial", "/dev/ttyUSB0", "--speed", "115200"}),
-                        CommandAndArgs("tab free d", {"--remote", "1.2.3.4", "--page", "140"}),
-                        CommandAndArgs("slide main:1108 7", {"--replay", "a.pcapng", "--pace", "max", "--to",
-                                                             "udp:127.0.0.1:40001"})});
+  Put(dir, "cli_fuzz",
+      {CommandAndArgs("click 1136", {"--udp", "--port", "40000", "--json"}),
+       CommandAndArgs("select 1000 3", {"--serial", "/dev/ttyUSB0", "--speed", "115200"}),
+       CommandAndArgs("tab free d", {"--remote", "1.2.3.4", "--page", "140"}),
+       CommandAndArgs("slide main:1108 7", {"--replay", "a.pcapng", "--pace", "max", "--to", "udp:127.0.0.1:40001"})});
   Put(dir, "escape_fuzz", {"a\"b\\c\x01\n\t", "caf\xe9 caf\xc3\xa9", std::string("\0\x7f\x80\xff", 4)});
   std::vector<std::string> generators;
   for (size_t i = 0; i < ondrel::GeneratorTable().size(); ++i) generators.push_back(GeneratorSeed(i, "\x90\x00\x90"));
   Put(dir, "generate_fuzz", generators);
-  Put(dir, "pages_fuzz", {PageChunk(freed, "Free D", true), PageChunk(osc, "OSC", true), PageChunk(bundle, "OSC", true),
-                          PageChunk(text, "Ascii", false), PageChunk(freed + text + osc, "Hexadecimal", false)});
+  Put(dir, "pages_fuzz",
+      {PageChunk(freed, "Free D", true), PageChunk(osc, "OSC", true), PageChunk(bundle, "OSC", true),
+       PageChunk(text, "Ascii", false), PageChunk(freed + text + osc, "Hexadecimal", false)});
 
   // The decoders the pages own. Stream targets take their chunk sizes from the input's
   // end, so the seed's bytes come first.
@@ -181,11 +183,13 @@ int main(int argc, char** argv) {
   const std::string statusBytes = std::string(idle.begin(), idle.end()) + std::string(busy.begin(), busy.end());
   Put(dir, "hhb_fuzz", {"line one\\xline two\\xline three\\x" + statusBytes + std::string(1, '\0') + "\x03\x02\x01"});
   // From the end: the button, the clock (six bytes), the count of sizes.
-  Put(dir, "vtr_fuzz", {std::string("\x61\x0c\x03\x70", 4) + std::string("\x20\x01\x21", 3) +
-                        std::string("\x00\x11\x11", 3) + std::string(8, '\0')});
-  Put(dir, "pages_fuzz", {PageChunk(doggiPacket, "Doggi", true), PageChunk(rtFrame + rtFrame, "RT Output", false),
-                          PageChunk(ballPacket, "Space", false), PageChunk(wheelRecord, "Wheels", false),
-                          PageChunk(artBytes, "TC", true), PageChunk(readerBytes, "TC", false)});
+  Put(dir, "vtr_fuzz",
+      {std::string("\x61\x0c\x03\x70", 4) + std::string("\x20\x01\x21", 3) + std::string("\x00\x11\x11", 3) +
+       std::string(8, '\0')});
+  Put(dir, "pages_fuzz",
+      {PageChunk(doggiPacket, "Doggi", true), PageChunk(rtFrame + rtFrame, "RT Output", false),
+       PageChunk(ballPacket, "Space", false), PageChunk(wheelRecord, "Wheels", false), PageChunk(artBytes, "TC", true),
+       PageChunk(readerBytes, "TC", false)});
 
   // A capture of a datagram, a serial chunk and a reply; the last 8 bytes are the cut.
   const ondrel::CaptureInterface udp{ondrel::CaptureLink::Udp, "udp:55535", "UDP port 55535"};

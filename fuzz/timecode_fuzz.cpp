@@ -13,10 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto art = ondrel::ParseArtTimecode(exact);
   (void)ondrel::ArtTimecodeTypeText(art.type);
   (void)ondrel::ParseReaderRecord(exact);
-  const std::vector<std::string> records = ondrel::fuzz::DecoderWholeAndCut(in, 90, [] { return ondrel::ReaderRecordStream{}; },
-                                   [](const ondrel::Timecode& t) {
-                                     return ondrel::Format("%u:%u:%u:%u", t.hours, t.minutes, t.seconds, t.frames);
-                                   });
+  const std::vector<std::string> records = ondrel::fuzz::DecoderWholeAndCut(
+      in, 90, [] { return ondrel::ReaderRecordStream{}; },
+      [](const ondrel::Timecode& t) { return ondrel::Format("%u:%u:%u:%u", t.hours, t.minutes, t.seconds, t.frames); });
   ondrel::fuzz::SeedReaches(size, art.status == ondrel::ArtTimecodeStatus::kOk || !records.empty(),
                             "an Art-Net timecode or a reader record");
   return 0;

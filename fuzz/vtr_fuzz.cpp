@@ -11,7 +11,9 @@ namespace {
 struct Seen : ondrel::VtrSink {
   ondrel::VtrMachine machine;
   std::string replies;
-  void Reply(const uint8_t* bytes, size_t length) override { replies.append(reinterpret_cast<const char*>(bytes), length); }
+  void Reply(const uint8_t* bytes, size_t length) override {
+    replies.append(reinterpret_cast<const char*>(bytes), length);
+  }
   void Show(ondrel::VtrField, std::string_view) override {}
 };
 }  // namespace
@@ -31,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         s->machine.Press(button, now);
         return s;
       },
-      [&](std::unique_ptr<Seen>& s, const uint8_t* bytes, size_t n) { s->machine.Feed(ondrel::ByteSpan(bytes, n), now, *s); },
+      [&](std::unique_ptr<Seen>& s, const uint8_t* bytes, size_t n) {
+        s->machine.Feed(ondrel::ByteSpan(bytes, n), now, *s);
+      },
       [&](const std::unique_ptr<Seen>& s) {
         return std::make_tuple(s->replies, s->machine.AnsweredCount(), s->machine.ChecksumErrors(),
                                s->machine.UnknownCommands(), s->machine.Counter(now));

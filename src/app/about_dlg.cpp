@@ -12,14 +12,13 @@ namespace ondrel::app {
 
 const DialogTemplate& CAboutDlg::Template() {
   using namespace tpl;
-  static const DialogTemplate kTemplate = Dialog(
-      100,
-      {
-          Label(kIdVersion, "", {84, 16, 300, 22}),
-          Label(kIdHistory, "", {84, 44, 300, 150}),
-          Button(kIdOk, "OK", {294, 204, 90, 30}),
-      },
-      400, 246, "About Ondrel");
+  static const DialogTemplate kTemplate = Dialog(100,
+                                                 {
+                                                     Label(kIdVersion, "", {84, 16, 300, 22}),
+                                                     Label(kIdHistory, "", {84, 44, 300, 150}),
+                                                     Button(kIdOk, "OK", {294, 204, 90, 30}),
+                                                 },
+                                                 400, 246, "About Ondrel");
   return kTemplate;
 }
 

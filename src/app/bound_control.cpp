@@ -30,15 +30,9 @@ void BoundControl::Apply(const Control& control, const Change& change) {
       }
       m_widget->setGeometry(control.rect.x, control.rect.y, control.rect.width, control.rect.height);
       break;
-    case ChangeKind::Enabled:
-      m_widget->setEnabled(control.enabled);
-      break;
-    case ChangeKind::Visible:
-      m_widget->setVisible(control.visible);
-      break;
-    default:
-      ApplyOwn(control, change);
-      break;
+    case ChangeKind::Enabled: m_widget->setEnabled(control.enabled); break;
+    case ChangeKind::Visible: m_widget->setVisible(control.visible); break;
+    default: ApplyOwn(control, change); break;
   }
 }
 

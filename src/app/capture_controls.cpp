@@ -14,7 +14,7 @@ namespace ondrel::app {
 namespace {
 
 constexpr int kRecordWidth = 190;  // room for a name and a count; longer names are elided
-constexpr int kReplayWidth = 88;  // room for "Replay...", or a replay's "1234/5678"
+constexpr int kReplayWidth = 88;   // room for "Replay...", or a replay's "1234/5678"
 constexpr int kReplayProgressMs = 200;
 constexpr int kMargin = 1;
 
@@ -33,7 +33,7 @@ class RightEdge : public QObject {
 
 }  // namespace
 
-CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* parent)
+CaptureControls::CaptureControls(MainDialogModel& dialog, QWidget* host, QObject* parent)
     : QObject(parent),
       m_dialog(dialog),
       m_host(host),
@@ -68,7 +68,7 @@ CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* par
   connect(m_stopReplay, &QAction::triggered, this, &CaptureControls::StopReplay);
   m_replay->setMenu(paces);
   connect(m_replayProgress, &QTimer::timeout, this, &CaptureControls::RefreshReplay);
-  connect(&m_dialog, &MainDialog::ReplayChanged, this, [this] {
+  connect(&m_dialog, &MainDialogModel::ReplayChanged, this, [this] {
     RefreshReplay();
     emit ModelChanged();
   });
@@ -83,8 +83,8 @@ CaptureControls::CaptureControls(MainDialog& dialog, QWidget* host, QObject* par
                                         tr("Captures (*.pcapng);;All files (*)"));
   };
   connect(m_record, &QToolButton::clicked, this, &CaptureControls::ToggleRecording);
-  connect(&m_dialog, &MainDialog::RecordingChanged, this, &CaptureControls::Refresh);
-  connect(&m_dialog, &MainDialog::RefreshDue, this, &CaptureControls::Refresh);
+  connect(&m_dialog, &MainDialogModel::RecordingChanged, this, &CaptureControls::Refresh);
+  connect(&m_dialog, &MainDialogModel::RefreshDue, this, &CaptureControls::Refresh);
   if (m_host != nullptr) m_host->installEventFilter(new RightEdge(this, [this] { Place(); }));
   Place();
   Refresh();
@@ -136,9 +136,10 @@ void CaptureControls::RefreshReplay() {
   }
   QString text = tr("Replay...");
   if (running) {
-    const MainDialog::ReplayProgress progress = m_dialog.ReplayProgressNow();
+    const MainDialogModel::ReplayProgress progress = m_dialog.ReplayProgressNow();
     text = QString::fromUtf8("\u25B6 %1/%2").arg(progress.replayed).arg(progress.total);
-    m_replay->setToolTip(tr("Replaying: %1 of %2 records; the menu stops it").arg(progress.replayed).arg(progress.total));
+    m_replay->setToolTip(
+        tr("Replaying: %1 of %2 records; the menu stops it").arg(progress.replayed).arg(progress.total));
   } else {
     m_replay->setToolTip(tr("Replay a capture file through the page on show, instead of a live link"));
   }
@@ -147,16 +148,16 @@ void CaptureControls::RefreshReplay() {
 
 void CaptureControls::Refresh() {
   RefreshReplay();
-  const MainDialog::RecordingStatus status = m_dialog.Recording();
+  const MainDialogModel::RecordingStatus status = m_dialog.Recording();
   QString text;
   if (status.on) {
     const QString name = QFileInfo(QString::fromStdString(status.path)).fileName();
     const QString count = QString(" (%1)").arg(status.records);
-    const int room = kRecordWidth - 16 - m_record->fontMetrics().horizontalAdvance(QString::fromUtf8("\u25A0 ") + count);
+    const int room =
+        kRecordWidth - 16 - m_record->fontMetrics().horizontalAdvance(QString::fromUtf8("\u25A0 ") + count);
     text = QString::fromUtf8("\u25A0 ") + m_record->fontMetrics().elidedText(name, Qt::ElideMiddle, room) + count;
-    m_record->setToolTip(tr("Recording to %1: %2 records; click to stop")
-                             .arg(QString::fromStdString(status.path))
-                             .arg(status.records));
+    m_record->setToolTip(
+        tr("Recording to %1: %2 records; click to stop").arg(QString::fromStdString(status.path)).arg(status.records));
   } else {
     text = QString::fromUtf8("\u25CF ") + tr("Record...");
     m_record->setToolTip(tr("Record what arrives and what pages send to a capture file (pcapng)"));

@@ -4,8 +4,8 @@
 // button shows the capture file's name and its record count while it records; the
 // replay button offers the paces and then a file, and while a replay runs shows how
 // far it is and offers Stop.
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <functional>
 
@@ -23,7 +23,7 @@ class CaptureControls : public QObject {
 
  public:
   // The buttons become children of host (the status line), aligned to its right end.
-  CaptureControls(MainDialog& dialog, QWidget* host, QObject* parent = nullptr);
+  CaptureControls(MainDialogModel& dialog, QWidget* host, QObject* parent = nullptr);
 
   QToolButton* RecordButton() const { return m_record; }
   QToolButton* ReplayButton() const { return m_replay; }
@@ -51,7 +51,7 @@ class CaptureControls : public QObject {
   void Place();
   void RefreshReplay();
 
-  MainDialog& m_dialog;
+  MainDialogModel& m_dialog;
   QWidget* m_host;
   QToolButton* m_record;
   QToolButton* m_replay;

@@ -447,8 +447,8 @@ class CachedGroupBox : public QGroupBox {
 
  protected:
   void paintEvent(QPaintEvent* /*event*/) override {
-    const Look look{size(), devicePixelRatioF(), title(), font(), palette().cacheKey(), style(), isEnabled(),
-                    isActiveWindow()};
+    const Look look{size(),  devicePixelRatioF(), title(),         font(), palette().cacheKey(),
+                    style(), isEnabled(),         isActiveWindow()};
     if (m_drawn.isNull() || !(look == m_look)) {
       m_drawn = QPixmap(size() * look.ratio);
       m_drawn.setDevicePixelRatio(look.ratio);
@@ -527,30 +527,18 @@ class TabBinder : public BoundControl {
 
 std::unique_ptr<BoundControl> BindControl(Window& window, size_t index, QWidget* parent, EventSink sink) {
   switch (window.At(index).kind) {
-    case ControlKind::Label:
-      return std::make_unique<LabelBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Edit:
-      return std::make_unique<EditBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Button:
-      return std::make_unique<ButtonBinder>(window, index, parent, std::move(sink));
-    case ControlKind::CheckBox:
-      return std::make_unique<CheckBoxBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Radio:
-      return std::make_unique<RadioBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Combo:
-      return std::make_unique<ComboBinder>(window, index, parent, std::move(sink));
-    case ControlKind::List:
-      return std::make_unique<ListBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Progress:
-      return std::make_unique<ProgressBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Slider:
-      return std::make_unique<SliderBinder>(window, index, parent, std::move(sink));
-    case ControlKind::IpAddress:
-      return std::make_unique<IpAddressBinder>(window, index, parent, std::move(sink));
-    case ControlKind::GroupBox:
-      return std::make_unique<GroupBoxBinder>(window, index, parent, std::move(sink));
-    case ControlKind::Tab:
-      return std::make_unique<TabBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Label: return std::make_unique<LabelBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Edit: return std::make_unique<EditBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Button: return std::make_unique<ButtonBinder>(window, index, parent, std::move(sink));
+    case ControlKind::CheckBox: return std::make_unique<CheckBoxBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Radio: return std::make_unique<RadioBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Combo: return std::make_unique<ComboBinder>(window, index, parent, std::move(sink));
+    case ControlKind::List: return std::make_unique<ListBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Progress: return std::make_unique<ProgressBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Slider: return std::make_unique<SliderBinder>(window, index, parent, std::move(sink));
+    case ControlKind::IpAddress: return std::make_unique<IpAddressBinder>(window, index, parent, std::move(sink));
+    case ControlKind::GroupBox: return std::make_unique<GroupBoxBinder>(window, index, parent, std::move(sink));
+    case ControlKind::Tab: return std::make_unique<TabBinder>(window, index, parent, std::move(sink));
   }
   return nullptr;
 }

@@ -26,7 +26,8 @@ QString DisplayLine(std::string_view bytes) {
 
 QString ModelText(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-  for (size_t i = 0; i < bytes.size(); ++i) text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(ByteCharacter(bytes[i])));
+  for (size_t i = 0; i < bytes.size(); ++i)
+    text[static_cast<qsizetype>(i)] = QChar(static_cast<char16_t>(ByteCharacter(bytes[i])));
   return text;
 }
 

@@ -290,9 +290,7 @@ void LineListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: row = std::max(0, m_current) + VisibleRows(); break;
     case Qt::Key_Home: row = 0; break;
     case Qt::Key_End: row = last; break;
-    default:
-      QAbstractScrollArea::keyPressEvent(event);
-      return;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
   }
   if (last >= 0) ChooseByUser(std::clamp(row, 0, last));
   event->accept();

@@ -10,7 +10,7 @@
 
 #include "app/app_icon.h"
 #include "app/app_settings.h"
-#include "app/term_dlg.h"
+#include "app/app_window.h"
 #include "app/window_memory.h"
 #include "ondrel_version.h"
 
@@ -58,16 +58,15 @@ void ReleaseStartupMessages() {
 
 // The window's options, for parsing and for --help (and so for its man page).
 struct WindowOptions {
-  QCommandLineOption port{"port", "List a serial DEVICE (for example /dev/ttyUSB0) beside the ones found; repeat for more.",
-                          "DEVICE"};
-  QCommandLineOption atemDc{"atem-dc",
-                            "The ATEM page's DC link address, IPV4[:PORT] (port 8898 if left out); remembered.",
-                            "IPV4[:PORT]"};
+  QCommandLineOption port{
+      "port", "List a serial DEVICE (for example /dev/ttyUSB0) beside the ones found; repeat for more.", "DEVICE"};
+  QCommandLineOption atemDc{
+      "atem-dc", "The ATEM page's DC link address, IPV4[:PORT] (port 8898 if left out); remembered.", "IPV4[:PORT]"};
   QCommandLineOption serialReconnect{
       "serial-reconnect", "Reopen a serial device that went away when it is back (on or off, default on); remembered.",
       "on|off"};
-  QCommandLineOption vtrRate{"vtr-rate", "The VTR emulator's frame rate: 24, 25, 29.97df or 30 (default 25); remembered.",
-                             "24|25|29.97df|30"};
+  QCommandLineOption vtrRate{
+      "vtr-rate", "The VTR emulator's frame rate: 24, 25, 29.97df or 30 (default 25); remembered.", "24|25|29.97df|30"};
   QCommandLineOption screenshots{"screenshots", "Save every page as DIR/NN-label.png and exit (needs no display).",
                                  "DIR"};
   QCommandLineOption resetSettings{"reset-settings",
@@ -206,7 +205,7 @@ int CTermApp::Main(int argc, char** argv) {
 
   if (line.resetSettings) WindowMemory::Forget(store);
 
-  CTermDlg window;
+  AppWindow window;
   window.Dialog().SetAppSettings(LoadSettings(store));
   for (const QString& device : line.serialDevices) window.Dialog().AddSerialDevice(device.toStdString());
   window.OnInitDialog();

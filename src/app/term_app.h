@@ -11,15 +11,15 @@
 namespace ondrel::app {
 
 struct CommandLine {
-  QStringList serialDevices;  // --port DEVICE, in the order given
-  QString screenshotDir;      // --screenshots DIR
+  QStringList serialDevices;            // --port DEVICE, in the order given
+  QString screenshotDir;                // --screenshots DIR
   std::optional<AtemDcAddress> atemDc;  // --atem-dc IPV4[:PORT], stored in the settings
   std::optional<bool> serialReconnect;  // --serial-reconnect on|off, stored in the settings
   std::optional<VtrFrameRate> vtrRate;  // --vtr-rate 24|25|29.97df|30, stored in the settings
-  bool resetSettings = false;  // --reset-settings: forget the remembered link, tab and window
+  bool resetSettings = false;           // --reset-settings: forget the remembered link, tab and window
   bool help = false;
   bool version = false;
-  QString error;              // set when the arguments cannot be used: one line
+  QString error;  // set when the arguments cannot be used: one line
 };
 
 // arguments as main() has them, the program's name first.

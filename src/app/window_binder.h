@@ -44,7 +44,7 @@ class WindowBinder {
   QWidget* m_container;
   EventSink m_sink;
   std::vector<std::unique_ptr<BoundControl>> m_controls;  // by position in the window
-  std::vector<Growth> m_growth;                            // by position, from the rectangles when bound
+  std::vector<Growth> m_growth;                           // by position, from the rectangles when bound
   QSize m_extra{0, 0};
 };
 

@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "app/app_window.h"
 #include "app/my_tab_ctrl.h"
-#include "app/term_dlg.h"
 #include "link/net_util.h"
 #include "pages/page_table.h"
 
@@ -24,27 +24,27 @@ struct ChoiceKey {
   int id;
 };
 constexpr ChoiceKey kChoices[] = {
-    {"window/speedIndex", MainDialog::kIdSpeed},
-    {"window/dataBitsIndex", MainDialog::kIdDataBits},
-    {"window/stopBitsIndex", MainDialog::kIdStopBits},
-    {"window/parityIndex", MainDialog::kIdParity},
+    {"window/speedIndex", MainDialogModel::kIdSpeed},
+    {"window/dataBitsIndex", MainDialogModel::kIdDataBits},
+    {"window/stopBitsIndex", MainDialogModel::kIdStopBits},
+    {"window/parityIndex", MainDialogModel::kIdParity},
 };
 
 // A choice made the way the user makes it: into the model, then the dialog hears of it.
-void Choose(MainDialog& dialog, int id, int index) {
+void Choose(MainDialogModel& dialog, int id, int index) {
   dialog.MainWindow().InputSelection(id, index);
   dialog.OnMainEvent({id, EventKind::SelectionChanged});
 }
 
-void Type(MainDialog& dialog, int id, const QString& text) {
+void Type(MainDialogModel& dialog, int id, const QString& text) {
   dialog.MainWindow().InputText(id, text.toStdString());
   dialog.OnMainEvent({id, EventKind::TextChanged});
 }
 
 }  // namespace
 
-void WindowMemory::Restore(QSettings& store, CTermDlg& window) {
-  MainDialog& dialog = window.Dialog();
+void WindowMemory::Restore(QSettings& store, AppWindow& window) {
+  MainDialogModel& dialog = window.Dialog();
   Window& model = dialog.MainWindow();
   for (const ChoiceKey& choice : kChoices) {
     bool ok = false;
@@ -57,12 +57,12 @@ void WindowMemory::Restore(QSettings& store, CTermDlg& window) {
   const QString device = store.value(kSerialDevice).toString();
   if (!device.isEmpty()) {
     const int index = dialog.SerialPortIndex(device.toStdString());
-    if (index >= 0) Choose(dialog, MainDialog::kIdPort, index);
+    if (index >= 0) Choose(dialog, MainDialogModel::kIdPort, index);
   }
   const QString ip = store.value(kRemoteIp).toString();
-  if (ParseDottedAddress(ip.toStdString()) != 0 || ip == "0.0.0.0") Type(dialog, MainDialog::kIdRemoteIp, ip);
+  if (ParseDottedAddress(ip.toStdString()) != 0 || ip == "0.0.0.0") Type(dialog, MainDialogModel::kIdRemoteIp, ip);
   const QString port = store.value(kRemotePort).toString();
-  if (ParsePortText(port.toStdString())) Type(dialog, MainDialog::kIdRemotePort, port);
+  if (ParsePortText(port.toStdString())) Type(dialog, MainDialogModel::kIdRemotePort, port);
 
   bool ok = false;
   const int tab = store.value(kTab).toInt(&ok);
@@ -74,12 +74,12 @@ void WindowMemory::Restore(QSettings& store, CTermDlg& window) {
   window.ApplyChanges();
 }
 
-void WindowMemory::Save(QSettings& store, CTermDlg& window) {
-  MainDialog& dialog = window.Dialog();
-  const MainDialog::SerialChoice& serial = dialog.SerialSelection();
+void WindowMemory::Save(QSettings& store, AppWindow& window) {
+  MainDialogModel& dialog = window.Dialog();
+  const MainDialogModel::SerialChoice& serial = dialog.SerialSelection();
   const int values[] = {serial.speedIndex, serial.dataBitsIndex, serial.stopBitsIndex, serial.parityIndex};
   for (size_t i = 0; i < std::size(kChoices); ++i) store.setValue(kChoices[i].key, values[i]);
-  const Control* ports = dialog.MainWindow().Find(MainDialog::kIdPort);
+  const Control* ports = dialog.MainWindow().Find(MainDialogModel::kIdPort);
   if (ports != nullptr && serial.portIndex >= 0 && serial.portIndex < static_cast<int>(ports->items.size())) {
     store.setValue(kSerialDevice, QString::fromStdString(ports->items[static_cast<size_t>(serial.portIndex)]));
   }

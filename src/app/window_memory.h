@@ -8,16 +8,16 @@
 
 namespace ondrel::app {
 
-class CTermDlg;
+class AppWindow;
 
 class WindowMemory {
  public:
   // After the window's OnInitDialog, before it is shown. A value that no longer fits
   // (a device that is gone, an index out of range, an address that does not parse)
   // leaves what the window starts with.
-  static void Restore(QSettings& store, CTermDlg& window);
+  static void Restore(QSettings& store, AppWindow& window);
   // When the window closes.
-  static void Save(QSettings& store, CTermDlg& window);
+  static void Save(QSettings& store, AppWindow& window);
   // --reset-settings: forgets all of the above (the other settings stay).
   static void Forget(QSettings& store);
 };

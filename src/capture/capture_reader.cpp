@@ -211,9 +211,18 @@ bool Parser::InterfaceDescription(size_t start, size_t length) {
   Interface interface;
   interface.linkType = U16(start + 8);
   switch (interface.linkType) {
-    case pcapng::kLinkRaw: interface.shown.link = CaptureLink::Udp; interface.usable = true; break;
-    case pcapng::kLinkUser0: interface.shown.link = CaptureLink::Serial; interface.usable = true; break;
-    case pcapng::kLinkUser1: interface.shown.link = CaptureLink::Tcp; interface.usable = true; break;
+    case pcapng::kLinkRaw:
+      interface.shown.link = CaptureLink::Udp;
+      interface.usable = true;
+      break;
+    case pcapng::kLinkUser0:
+      interface.shown.link = CaptureLink::Serial;
+      interface.usable = true;
+      break;
+    case pcapng::kLinkUser1:
+      interface.shown.link = CaptureLink::Tcp;
+      interface.usable = true;
+      break;
     default: break;
   }
   const bool ok = Options(start + 16, start + length - 4, [&](uint16_t code, size_t at, size_t n) {

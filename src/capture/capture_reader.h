@@ -78,7 +78,7 @@ struct CaptureContents {
   // a record's interfaceId indexes this list.
   std::vector<CaptureInterface> interfaces;
   CaptureRecordList records;
-  std::string error;  // empty when the whole file was read
+  std::string error;   // empty when the whole file was read
   size_t skipped = 0;  // packets of a kind Ondrel does not replay
 };
 

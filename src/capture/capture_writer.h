@@ -56,7 +56,7 @@ class CaptureWriter {
   std::FILE* m_file = nullptr;
   std::string m_path;
   std::vector<CaptureInterface> m_interfaces;
-  std::string m_block;  // the records not yet written; reused
+  std::string m_block;     // the records not yet written; reused
   uint64_t m_pending = 0;  // records in m_block
   uint64_t m_wallStartUs = 0;
   uint64_t m_monotonicStartUs = 0;

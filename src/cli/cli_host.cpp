@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <QCoreApplication>
 #include <QTimer>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -20,7 +19,7 @@
 namespace ondrel::cli {
 namespace {
 
-constexpr size_t kMaxInputLine = 4096;  // longer lines are refused, not buffered without end
+constexpr size_t kMaxInputLine = 4096;         // longer lines are refused, not buffered without end
 constexpr size_t kOutputFlushBytes = 1 << 20;  // output waits for its tick up to this much
 
 void WriteError(const std::string& text) {
@@ -37,34 +36,34 @@ bool ShowsOwnText(ControlKind kind) {
 
 CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   m_clock.start();
-  connect(&m_dialog, &MainDialog::RefreshDue, this, &CliHost::PrintChanges);
-  connect(&m_dialog, &MainDialog::PageChanged, this, [this] {
+  connect(&m_dialog, &MainDialogModel::RefreshDue, this, &CliHost::PrintChanges);
+  connect(&m_dialog, &MainDialogModel::PageChanged, this, [this] {
     m_pageWindowVisible = true;
     KeepEveryChangeUnlessLatestOnly();
   });
-  connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
+  connect(&m_dialog, &MainDialogModel::StatusReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"status\":" + JsonString(bytes), "status: " + ReadableString(bytes));
     Flush();  // a status the user must see at once
     m_reported.push_back(bytes);
   });
-  connect(&m_dialog, &MainDialog::MessageBoxReported, this, [this](const QString& text) {
+  connect(&m_dialog, &MainDialogModel::MessageBoxReported, this, [this](const QString& text) {
     const std::string bytes = text.toLatin1().toStdString();
     PrintLine("\"box\":" + JsonString(bytes), "box: " + ReadableString(bytes));
     Flush();
     m_reported.push_back(bytes);
   });
-  connect(&m_dialog, &MainDialog::CloseRequested, this, [this] { Finish(0); });
+  connect(&m_dialog, &MainDialogModel::CloseRequested, this, [this] { Finish(0); });
   // A recording that a write failure ended (a full disk) fails the run: the link goes
   // on, the exit code and one line on standard error say so.
-  connect(&m_dialog, &MainDialog::RecordingChanged, this, [this] {
+  connect(&m_dialog, &MainDialogModel::RecordingChanged, this, [this] {
     const std::string failure = m_dialog.Recording().failure;
     if (failure.empty() || m_failed) return;
     m_failed = true;
     ReportError(failure);
   });
   // A replay run ends with its replay, after the page has shown the last record.
-  connect(&m_dialog, &MainDialog::ReplayEnded, this, [this] {
+  connect(&m_dialog, &MainDialogModel::ReplayEnded, this, [this] {
     QTimer::singleShot(0, this, [this] {
       PrintChanges();
       Finish(0);
@@ -108,26 +107,28 @@ void CliHost::Start() {
   // The settings go in as a user would enter them: into the boxes, then the event.
   auto select = [&](int id, const std::optional<int>& index) {
     if (!index) return true;
-    return apply(Input(id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, *index); }, error));
+    return apply(Input(
+        id, EventKind::SelectionChanged, [&](Window& w) { w.InputSelection(id, *index); }, error));
   };
-  if (!select(MainDialog::kIdSpeed, m_options.speedIndex) ||
-      !select(MainDialog::kIdDataBits, m_options.dataBitsIndex) ||
-      !select(MainDialog::kIdStopBits, m_options.stopBitsIndex) ||
-      !select(MainDialog::kIdParity, m_options.parityIndex)) {
+  if (!select(MainDialogModel::kIdSpeed, m_options.speedIndex) ||
+      !select(MainDialogModel::kIdDataBits, m_options.dataBitsIndex) ||
+      !select(MainDialogModel::kIdStopBits, m_options.stopBitsIndex) ||
+      !select(MainDialogModel::kIdParity, m_options.parityIndex)) {
     return;
   }
   if (m_options.remote &&
-      !apply(Input(MainDialog::kIdRemoteIp, EventKind::TextChanged,
-                   [&](Window& w) { w.InputText(MainDialog::kIdRemoteIp, *m_options.remote); }, error))) {
+      !apply(Input(
+          MainDialogModel::kIdRemoteIp, EventKind::TextChanged,
+          [&](Window& w) { w.InputText(MainDialogModel::kIdRemoteIp, *m_options.remote); }, error))) {
     return;
   }
-  if (m_options.port &&
-      !apply(Input(MainDialog::kIdRemotePort, EventKind::TextChanged,
-                   [&](Window& w) { w.InputText(MainDialog::kIdRemotePort, *m_options.port); }, error))) {
+  if (m_options.port && !apply(Input(
+                            MainDialogModel::kIdRemotePort, EventKind::TextChanged,
+                            [&](Window& w) { w.InputText(MainDialogModel::kIdRemotePort, *m_options.port); }, error))) {
     return;
   }
   if (m_options.link == Options::Link::Serial) {
-    if (!select(MainDialog::kIdPort, m_dialog.SerialPortIndex(m_options.serialDevice))) return;
+    if (!select(MainDialogModel::kIdPort, m_dialog.SerialPortIndex(m_options.serialDevice))) return;
   }
   if (m_options.record && !m_dialog.StartRecording(*m_options.record)) {
     WriteError("cannot record to " + *m_options.record);
@@ -151,9 +152,9 @@ void CliHost::Start() {
       if (!apply(Run(tab, error))) return;
     }
   }
-  const int linkButton = m_options.link == Options::Link::Udp      ? MainDialog::kIdOpenUdp
-                         : m_options.link == Options::Link::Tcp    ? MainDialog::kIdOpenTcp
-                         : m_options.link == Options::Link::Serial ? MainDialog::kIdOpenSerial
+  const int linkButton = m_options.link == Options::Link::Udp      ? MainDialogModel::kIdOpenUdp
+                         : m_options.link == Options::Link::Tcp    ? MainDialogModel::kIdOpenTcp
+                         : m_options.link == Options::Link::Serial ? MainDialogModel::kIdOpenSerial
                                                                    : 0;
   if (linkButton != 0) {
     Command click;
@@ -252,11 +253,14 @@ bool CliHost::Run(const Command& command, std::string& error) {
   const bool toMain = command.mainDialog;
   switch (command.kind) {
     case Command::Kind::Click:
-      return Input(id, EventKind::Click, [id](Window& w) { w.InputClick(id); }, error, toMain);
+      return Input(
+          id, EventKind::Click, [id](Window& w) { w.InputClick(id); }, error, toMain);
     case Command::Kind::Set:
-      return Input(id, EventKind::TextChanged, [&](Window& w) { w.InputText(id, command.text); }, error, toMain);
+      return Input(
+          id, EventKind::TextChanged, [&](Window& w) { w.InputText(id, command.text); }, error, toMain);
     case Command::Kind::Check:
-      return Input(id, EventKind::Click, [&](Window& w) { w.InputCheck(id, command.value != 0); }, error, toMain);
+      return Input(
+          id, EventKind::Click, [&](Window& w) { w.InputCheck(id, command.value != 0); }, error, toMain);
     case Command::Kind::Select: {
       // An entry the control does not have is refused, not dropped without a word.
       const Window* target = nullptr;
@@ -279,8 +283,10 @@ bool CliHost::Run(const Command& command, std::string& error) {
     }
     case Command::Kind::Slide:
       // A user's drag to the position, then the release there.
-      return Input(id, EventKind::SliderMoved, [&](Window& w) { w.InputPos(id, command.value); }, error, toMain) &&
-             Input(id, EventKind::SliderReleased, [](Window&) {}, error, toMain);
+      return Input(
+                 id, EventKind::SliderMoved, [&](Window& w) { w.InputPos(id, command.value); }, error, toMain) &&
+             Input(
+                 id, EventKind::SliderReleased, [](Window&) {}, error, toMain);
     case Command::Kind::Tab: {
       const PageTableEntry* entry = FindPage(command.text);
       if (entry == nullptr) {
@@ -292,10 +298,10 @@ bool CliHost::Run(const Command& command, std::string& error) {
       return true;
     }
     case Command::Kind::SendUdp:
-      m_dialog.OnMainEvent(ControlEvent{MainDialog::kIdSendUdp, EventKind::Click});
+      m_dialog.OnMainEvent(ControlEvent{MainDialogModel::kIdSendUdp, EventKind::Click});
       return true;
     case Command::Kind::Ping:
-      m_dialog.OnMainEvent(ControlEvent{MainDialog::kIdPing, EventKind::Click});
+      m_dialog.OnMainEvent(ControlEvent{MainDialogModel::kIdPing, EventKind::Click});
       return true;
     case Command::Kind::Quit:
       PrintChanges();
@@ -334,8 +340,8 @@ void CliHost::PrintReplayWrites() {
       const uint32_t ip = write.peer.ip;
       to = Format("%u.%u.%u.%u:%u", ip >> 24, (ip >> 16) & 0xffu, (ip >> 8) & 0xffu, ip & 0xffu, write.peer.port);
     }
-    PrintLine(Format("\"sent\":\"%s\",%s\"hex\":\"%s\"", link,
-                     to.empty() ? "" : ("\"to\":\"" + to + "\",").c_str(), hex.c_str()),
+    PrintLine(Format("\"sent\":\"%s\",%s\"hex\":\"%s\"", link, to.empty() ? "" : ("\"to\":\"" + to + "\",").c_str(),
+                     hex.c_str()),
               Format("sent %s%s%s: %s", link, to.empty() ? "" : " to ", to.c_str(), hex.c_str()));
   }
 }
@@ -354,19 +360,40 @@ void CliHost::PrintPageChanges() {
     const Control& control = window->At(change.index);
     const char* field = "";
     std::string value;  // for the kinds that are not texts
-    const bool text = change.kind == ChangeKind::Text || change.kind == ChangeKind::LineAdded ||
-                      change.kind == ChangeKind::Created;
+    const bool text =
+        change.kind == ChangeKind::Text || change.kind == ChangeKind::LineAdded || change.kind == ChangeKind::Created;
     switch (change.kind) {
       case ChangeKind::Text: field = "text"; break;
       case ChangeKind::LineAdded: field = "add"; break;
       case ChangeKind::Created: field = "created"; break;
-      case ChangeKind::Check: field = "check"; value = Format("%d", change.value); break;
-      case ChangeKind::Pos: field = "pos"; value = Format("%d", change.value); break;
-      case ChangeKind::Selection: field = "select"; value = Format("%d", change.value); break;
-      case ChangeKind::Enabled: field = "enabled"; value = Format("%d", change.value); break;
-      case ChangeKind::Visible: field = "visible"; value = Format("%d", change.value); break;
-      case ChangeKind::LinesCleared: field = "clear"; value = "1"; break;
-      case ChangeKind::Range: field = "range"; value = Format("[%d,%d]", control.rangeMin, control.rangeMax); break;
+      case ChangeKind::Check:
+        field = "check";
+        value = Format("%d", change.value);
+        break;
+      case ChangeKind::Pos:
+        field = "pos";
+        value = Format("%d", change.value);
+        break;
+      case ChangeKind::Selection:
+        field = "select";
+        value = Format("%d", change.value);
+        break;
+      case ChangeKind::Enabled:
+        field = "enabled";
+        value = Format("%d", change.value);
+        break;
+      case ChangeKind::Visible:
+        field = "visible";
+        value = Format("%d", change.value);
+        break;
+      case ChangeKind::LinesCleared:
+        field = "clear";
+        value = "1";
+        break;
+      case ChangeKind::Range:
+        field = "range";
+        value = Format("[%d,%d]", control.rangeMin, control.rangeMax);
+        break;
       case ChangeKind::Items: {
         field = "items";
         value = "[";
@@ -407,8 +434,8 @@ void CliHost::Flush() {
     m_output.clear();
     return;
   }
-  const bool written = std::fwrite(m_output.data(), 1, m_output.size(), stdout) == m_output.size() &&
-                       std::fflush(stdout) == 0;
+  const bool written =
+      std::fwrite(m_output.data(), 1, m_output.size(), stdout) == m_output.size() && std::fflush(stdout) == 0;
   const int error = errno;
   m_output.clear();
   if (!written) {
@@ -497,7 +524,7 @@ void CliHost::Finish(int code) {
   if (m_finished) return;
   Flush();
   m_finished = true;
-  m_dialog.StopReplay();     // a replay cut short says how far it came
+  m_dialog.StopReplay();  // a replay cut short says how far it came
   Flush();
   m_dialog.StopRecording();  // says how many records the file holds
   if (m_stdin) m_stdin->setEnabled(false);

@@ -1,5 +1,5 @@
 #pragma once
-// The headless host: runs one MainDialog, opens the link as the window's buttons
+// The headless host: runs one MainDialogModel, opens the link as the window's buttons
 // do, and prints every change of the page's controls, every status text and every
 // message box text, one line each.
 #include <QElapsedTimer>
@@ -46,15 +46,15 @@ class CliHost : public QObject {
   void Finish(int code);
 
   Options m_options;
-  MainDialog m_dialog;
+  MainDialogModel m_dialog;
   QElapsedTimer m_clock;
   std::unique_ptr<QSocketNotifier> m_stdin;
   std::unique_ptr<QSocketNotifier> m_signals;  // an end signal arrived
   std::string m_pendingInput;
   bool m_discardingLine = false;        // the rest of a line that was too long
   std::vector<std::string> m_reported;  // status and box texts since the link was asked for
-  size_t m_replayWritesShown = 0;  // of the replay's kept writes
-  bool m_pageWindowVisible = true;  // of the page on show, as last printed
+  size_t m_replayWritesShown = 0;       // of the replay's kept writes
+  bool m_pageWindowVisible = true;      // of the page on show, as last printed
   bool m_finished = false;
   bool m_failed = false;        // a write failed: the run ends with a non-zero code
   bool m_outputFailed = false;  // standard output cannot be written

@@ -123,8 +123,8 @@ std::optional<Command> ParseCommand(std::string_view line, std::string& error) {
     bool takesText;
   };
   static const Verb kVerbs[] = {
-      {"click", Command::Kind::Click, false, false},  {"set", Command::Kind::Set, false, true},
-      {"check", Command::Kind::Check, true, false},   {"select", Command::Kind::Select, true, false},
+      {"click", Command::Kind::Click, false, false}, {"set", Command::Kind::Set, false, true},
+      {"check", Command::Kind::Check, true, false},  {"select", Command::Kind::Select, true, false},
       {"slide", Command::Kind::Slide, true, false},
   };
   for (const Verb& candidate : kVerbs) {
@@ -167,9 +167,11 @@ std::string EscapeControls(std::string_view text) { return TerminalSafe(text); }
 
 std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std::string>& args, std::string& error) {
   static constexpr std::string_view kTakeValues[] = {
-      "--page",  "--serial", "--remote", "--port",  "--speed",    "--data-bits", "--stop-bits", "--parity",
-      "--atem-dc", "--serial-reconnect", "--vtr-rate", "--seconds", "--record", "--replay", "--to", "--pace", "--do",
-      "--changes", "--generate", "--rate", "--count", "--param"};
+      "--page",      "--serial",    "--remote",  "--port",     "--speed",
+      "--data-bits", "--stop-bits", "--parity",  "--atem-dc",  "--serial-reconnect",
+      "--vtr-rate",  "--seconds",   "--record",  "--replay",   "--to",
+      "--pace",      "--do",        "--changes", "--generate", "--rate",
+      "--count",     "--param"};
   static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input"};
   auto among = [](const auto& names, std::string_view name) {
     for (std::string_view candidate : names) {

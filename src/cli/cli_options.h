@@ -14,8 +14,8 @@ struct Command {
   enum class Kind { Click, Set, Check, Select, Slide, Tab, SendUdp, Ping, Quit };
   Kind kind = Kind::Quit;
   int id = 0;
-  int value = 0;     // check, select, slide
-  std::string text;  // set: the text; tab: the label or PageId
+  int value = 0;            // check, select, slide
+  std::string text;         // set: the text; tab: the label or PageId
   bool mainDialog = false;  // "main:ID": the main dialog's control even when the page has one
 };
 
@@ -34,14 +34,14 @@ struct Options {
   bool json = false;
   std::optional<double> seconds;
   std::vector<Command> commands;
-  Settings settings;                      // --atem-dc IPV4[:PORT], --vtr-rate ...
+  Settings settings;  // --atem-dc IPV4[:PORT], --vtr-rate ...
   bool help = false;
-  bool version = false;                   // --version
-  bool pageGiven = false;                 // --page was given (a replay shows the recorded page otherwise)
-  std::optional<std::string> record;      // --record FILE
-  std::string replayFile;                 // --replay FILE
-  std::optional<ReplayPace> pace;         // --pace 1|N|max, with --replay
-  std::string resendTo;                   // --to TARGET with --replay: re-send out of that link
+  bool version = false;               // --version
+  bool pageGiven = false;             // --page was given (a replay shows the recorded page otherwise)
+  std::optional<std::string> record;  // --record FILE
+  std::string replayFile;             // --replay FILE
+  std::optional<ReplayPace> pace;     // --pace 1|N|max, with --replay
+  std::string resendTo;               // --to TARGET with --replay: re-send out of that link
   // --changes all|latest: every change in order (the default), or only each control's
   // latest state at each display tick (for high rates).
   bool latestOnly = false;

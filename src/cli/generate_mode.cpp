@@ -1,7 +1,7 @@
 #include "cli/generate_mode.h"
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +35,6 @@ struct GenerateOptions {
   std::optional<double> seconds;
   std::vector<std::string> params;
 };
-
 
 std::optional<GenerateOptions> Parse(const std::vector<std::string>& args, std::string& error) {
   GenerateOptions options;
@@ -154,7 +153,10 @@ int RunGenerate(const std::vector<std::string>& args) {
   const std::optional<GeneratorValues> values =
       ResolveGeneratorValues(options->generator, options->params, options->rate, error);
   if (!values) return fail(error, 2);
-  if (!options->to) return fail("--generate needs --to TARGET (udp:HOST:PORT, tcp:HOST:PORT, tcp-listen:HOST:PORT or serial:DEVICE[:SPEED])", 2);
+  if (!options->to)
+    return fail(
+        "--generate needs --to TARGET (udp:HOST:PORT, tcp:HOST:PORT, tcp-listen:HOST:PORT or serial:DEVICE[:SPEED])",
+        2);
   const Result<LinkTarget> parsed = ParseLinkTarget(*options->to);
   if (!parsed.ok()) return fail(parsed.message(), 2);
   const LinkTarget* target = &parsed.value();
@@ -207,10 +209,10 @@ int RunGenerate(const std::vector<std::string>& args) {
     }
   }
   const double elapsed = std::chrono::duration<double>(Clock::now() - pacer.Start()).count();
-  std::string summary = Format("%s to %s: sent %llu messages (%llu bytes) in %.2f s, errors %llu",
-                               options->generator.c_str(), LinkTargetText(*target).c_str(),
-                               static_cast<unsigned long long>(tally.sent), static_cast<unsigned long long>(tally.bytes),
-                               elapsed, static_cast<unsigned long long>(tally.errors));
+  std::string summary =
+      Format("%s to %s: sent %llu messages (%llu bytes) in %.2f s, errors %llu", options->generator.c_str(),
+             LinkTargetText(*target).c_str(), static_cast<unsigned long long>(tally.sent),
+             static_cast<unsigned long long>(tally.bytes), elapsed, static_cast<unsigned long long>(tally.errors));
   if (checker) {
     summary += Format(", replies good %llu, bad %llu, missing %llu", static_cast<unsigned long long>(tally.good),
                       static_cast<unsigned long long>(tally.bad), static_cast<unsigned long long>(tally.missing));

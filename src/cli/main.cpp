@@ -43,7 +43,8 @@ int ResendCapture(const ondrel::cli::Options& options) {
   if (count == 0) {
     const std::string reason = contents.error.empty() ? "it holds no received data to re-send" : contents.error;
     status("Re-send " + file + " failed: " + reason);
-    std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls("the re-send did not start: " + reason).c_str());
+    std::fprintf(stderr, "ondrel-cli: %s\n",
+                 ondrel::cli::EscapeControls("the re-send did not start: " + reason).c_str());
     return 1;
   }
   const auto link = ondrel::OutboundLink::Open(target.value());

@@ -23,12 +23,12 @@ inline uint32_t LoadU24Le(const uint8_t* p) {
   return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 inline uint32_t LoadU32Be(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-         static_cast<uint32_t>(p[2]) << 8 | p[3];
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         p[3];
 }
 inline uint32_t LoadU32Le(const uint8_t* p) {
-  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[1]) << 8 | p[0];
+  return static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 |
+         p[0];
 }
 inline uint64_t LoadU64Be(const uint8_t* p) { return uint64_t{LoadU32Be(p)} << 32 | LoadU32Be(p + 4); }
 inline uint64_t LoadU64Le(const uint8_t* p) { return uint64_t{LoadU32Le(p + 4)} << 32 | LoadU32Le(p); }

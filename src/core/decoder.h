@@ -43,9 +43,7 @@ inline ByteSpan AsBytes(const char* data, size_t length) {
   return {reinterpret_cast<const std::uint8_t*>(data), data == nullptr ? 0 : length};
 }
 inline ByteSpan AsBytes(std::string_view text) { return AsBytes(text.data(), text.size()); }
-inline std::string_view AsText(ByteSpan bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
+inline std::string_view AsText(ByteSpan bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
 
 // What a stream decoder has seen since it was made.
 //   bytesIn         every byte handed to Feed
@@ -69,12 +67,11 @@ template <typename Record>
 class RecordSink {
  public:
   template <typename F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, RecordSink> && std::invocable<F&, const Record&>)
-  RecordSink(F&& f)  // NOLINT: implicit, so that a lambda is passed as it stands
+  requires(!std::is_same_v<std::remove_cvref_t<F>, RecordSink> && std::invocable<F&, const Record&>)
+      RecordSink(F&& f)  // NOLINT: implicit, so that a lambda is passed as it stands
       : m_object(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        m_call([](void* object, const Record& record) {
-          (*static_cast<std::remove_reference_t<F>*>(object))(record);
-        }) {}
+        m_call(
+            [](void* object, const Record& record) { (*static_cast<std::remove_reference_t<F>*>(object))(record); }) {}
 
   void operator()(const Record& record) const { m_call(m_object, record); }
 

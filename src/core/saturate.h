@@ -22,6 +22,8 @@ constexpr Int SaturatingCast(Float value) {
 }
 
 template <std::floating_point Float>
-constexpr int SaturatingInt(Float value) { return SaturatingCast<int>(value); }
+constexpr int SaturatingInt(Float value) {
+  return SaturatingCast<int>(value);
+}
 
 }  // namespace ondrel

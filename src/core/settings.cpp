@@ -55,8 +55,10 @@ struct VtrRateName {
   VtrFrameRate rate;
   const char* text;
 };
-constexpr VtrRateName kVtrRateNames[] = {
-    {VtrFrameRate::k24, "24"}, {VtrFrameRate::k25, "25"}, {VtrFrameRate::k2997Drop, "29.97df"}, {VtrFrameRate::k30, "30"}};
+constexpr VtrRateName kVtrRateNames[] = {{VtrFrameRate::k24, "24"},
+                                         {VtrFrameRate::k25, "25"},
+                                         {VtrFrameRate::k2997Drop, "29.97df"},
+                                         {VtrFrameRate::k30, "30"}};
 }  // namespace
 
 std::optional<VtrFrameRate> ParseVtrFrameRate(std::string_view text) {

@@ -43,7 +43,7 @@ struct Control {
   int selected = -1;               // combo entry, or list line, -1 for none
   bool enabled = true;
   bool visible = true;
-  std::deque<std::string> lines;   // list entries, oldest first, at most kMaxListLines
+  std::deque<std::string> lines;  // list entries, oldest first, at most kMaxListLines
 
   // Change tracking, drained by Window::TakeChanges.
   uint32_t changed = 0;

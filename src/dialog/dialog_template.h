@@ -38,7 +38,7 @@ enum Style : unsigned {
   kStyleNone = 0,
   kDisabled = 1u << 0,
   kReadOnly = 1u << 1,
-  kVertical = 1u << 2,       // progress bars and sliders
+  kVertical = 1u << 2,  // progress bars and sliders
   kHidden = 1u << 3,
   kCentred = 1u << 4,
   kRightAligned = 1u << 5,
@@ -53,13 +53,13 @@ enum Style : unsigned {
 struct ControlTemplate {
   int id = kNoId;
   ControlKind kind = ControlKind::Label;
-  std::string text;     // initial text, or caption for buttons and boxes
+  std::string text;  // initial text, or caption for buttons and boxes
   Rect rect;
   unsigned style = kStyleNone;
   int rangeMin = 0, rangeMax = 100;  // progress bars and sliders
   std::vector<std::string> items;    // combos
   int selected = -1;                 // combos: initial selection
-  std::string caption;  // what a host shows beside or beneath a value control; empty for none
+  std::string caption;               // what a host shows beside or beneath a value control; empty for none
 };
 
 struct DialogTemplate {

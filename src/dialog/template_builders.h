@@ -89,9 +89,9 @@ struct ValueRowLayout {
 inline void AddValueRow(std::vector<ControlTemplate>& controls, const ValueRowLayout& layout, int x, int y,
                         const std::string& caption, int id, std::string text, std::string hostCaption = {}) {
   controls.push_back(Caption(caption, {x, y, layout.captionWidth, 22}));
-  controls.push_back(Captioned(hostCaption.empty() ? caption : std::move(hostCaption),
-                               Value(id, std::move(text), {x + layout.captionWidth + layout.gap, y, layout.valueWidth, 22},
-                                     kRightAligned)));
+  controls.push_back(Captioned(
+      hostCaption.empty() ? caption : std::move(hostCaption),
+      Value(id, std::move(text), {x + layout.captionWidth + layout.gap, y, layout.valueWidth, 22}, kRightAligned)));
 }
 
 inline DialogTemplate Dialog(int id, std::vector<ControlTemplate> controls, int width = kPageWidth,

@@ -7,9 +7,9 @@
 // Input* calls, which do not record a change (the widget already shows it).
 #include <deque>
 #include <functional>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dialog/control.h"
@@ -18,7 +18,7 @@
 namespace ondrel {
 
 enum class ChangeKind {
-  Created,       // a control created by code; the host builds its widget
+  Created,  // a control created by code; the host builds its widget
   Text,
   Check,
   Pos,

@@ -15,7 +15,8 @@ constexpr GeneratorParam kPeriod{"period", 20, 0.001, 1e6, "seconds per sweep cy
 
 const std::vector<GeneratorInfo>& Table() {
   static const std::vector<GeneratorInfo> table = {
-      {"freed", "FreeD D1 messages: a slow pan and tilt sweep, zoom breathing",
+      {"freed",
+       "FreeD D1 messages: a slow pan and tilt sweep, zoom breathing",
        {{"camera", 1, 0, 255, "camera id"},
         {"pan", 0, -256, 256, "pan at the sweep's centre, degrees"},
         {"tilt", 0, -256, 256, "tilt at the sweep's centre, degrees"},
@@ -29,13 +30,15 @@ const std::vector<GeneratorInfo>& Table() {
         {"tilt-sweep", 5, 0, 256, "tilt swing either side, degrees"},
         {"zoom-sweep", 500, 0, 8388607, "zoom swing either side, counts"},
         kPeriod}},
-      {"rt-output", "real-time output frames: every axis sweeping, frame count running",
+      {"rt-output",
+       "real-time output frames: every axis sweeping, frame count running",
        {{"axes", 9, 9, 16, "axes per frame"},
         {"start", 0, -9999999, 9999999, "every axis' value at the sweep's centre"},
         {"sweep", 10, 0, 9999999, "axis swing either side"},
         {"int", 0, 0, 4294967295.0, "the last (integer) word"},
         kPeriod}},
-      {"doggicam", "Doggicam packets: a slow pan and tilt sweep of the head, lens values fixed",
+      {"doggicam",
+       "Doggicam packets: a slow pan and tilt sweep of the head, lens values fixed",
        {{"pan", 0, -3000, 3000, "pan at the sweep's centre"},
         {"tilt", 0, -3000, 3000, "tilt at the sweep's centre"},
         {"roll", 0, -3000, 3000, "roll"},
@@ -46,24 +49,28 @@ const std::vector<GeneratorInfo>& Table() {
         {"pan-sweep", 30, 0, 3000, "pan swing either side"},
         {"tilt-sweep", 5, 0, 3000, "tilt swing either side"},
         kPeriod}},
-      {"artnet-timecode", "Art-Net OpTimeCode datagrams: a running time code",
+      {"artnet-timecode",
+       "Art-Net OpTimeCode datagrams: a running time code",
        {{"hours", 10, 0, 23, "start hours"},
         {"minutes", 0, 0, 59, "start minutes"},
         {"seconds", 0, 0, 59, "start seconds"},
         {"frames", 0, 0, 29, "start frames"},
         {"type", 1, 0, 3, "0 Film 24, 1 EBU 25, 2 DF 29.97, 3 SMPTE 30 fps"}}},
-      {"reader-timecode", "time-code reader records (BCD): a running time code",
+      {"reader-timecode",
+       "time-code reader records (BCD): a running time code",
        {{"hours", 10, 0, 23, "start hours"},
         {"minutes", 0, 0, 59, "start minutes"},
         {"seconds", 0, 0, 59, "start seconds"},
         {"frames", 0, 0, 29, "start frames"},
         {"fps", 25, 1, 30, "frames per second"}}},
-      {"osc", "OSC messages: /ondrel/pan and /ondrel/tilt floats sweeping, /ondrel/frame counting",
+      {"osc",
+       "OSC messages: /ondrel/pan and /ondrel/tilt floats sweeping, /ondrel/frame counting",
        {{"pan", 0, -1e6, 1e6, "pan at the sweep's centre"},
         {"tilt", 0, -1e6, 1e6, "tilt at the sweep's centre"},
         {"sweep", 30, 0, 1e6, "swing either side"},
         kPeriod}},
-      {"hhb", "hand held box status packets: joystick 1 circling, encoder turning, a key held",
+      {"hhb",
+       "hand held box status packets: joystick 1 circling, encoder turning, a key held",
        {{"key", 0, 0, 30, "key held down, 1 to 30 (column x 6 + row - 6), 0 none"},
         {"switch1", 0, 0, 5, "switch 1 position: 1 left, 2 down, 3 centre, 4 right, 5 up, 0 none"},
         {"switch2", 0, 0, 5, "switch 2 position, as switch1"},
@@ -73,7 +80,8 @@ const std::vector<GeneratorInfo>& Table() {
         {"encoder", 0, 0, 65535, "encoder start"},
         {"encoder-speed", 10, -65535, 65535, "encoder counts per second"},
         kPeriod}},
-      {"tracker", "tracker records (version 1.2, quaternions): the device turning about its z axis",
+      {"tracker",
+       "tracker records (version 1.2, quaternions): the device turning about its z axis",
        {{"x", 0, -1e6, 1e6, "x, metres"},
         {"y", 0, -1e6, 1e6, "y, metres"},
         {"z", 1.5, -1e6, 1e6, "z, metres"},
@@ -83,7 +91,8 @@ const std::vector<GeneratorInfo>& Table() {
         {"zoom", 0.25, -1e6, 1e6, "zoom"},
         {"frame", 0, 0, 2147483647, "frame count of the first record"},
         kPeriod}},
-      {"tango", "Tango pose records: the device turning about its z axis, time stamps running",
+      {"tango",
+       "Tango pose records: the device turning about its z axis, time stamps running",
        {{"x", 0, -1e6, 1e6, "x, metres"},
         {"y", 0, -1e6, 1e6, "y, metres"},
         {"z", 1.5, -1e6, 1e6, "z, metres"},
@@ -91,11 +100,13 @@ const std::vector<GeneratorInfo>& Table() {
         {"yaw-sweep", 30, 0, 180, "yaw swing either side, degrees"},
         {"frame", 0, 0, 2147483647, "frame number of the first record"},
         kPeriod}},
-      {"wheels", "hand-wheel records: nine axes turning at different speeds",
+      {"wheels",
+       "hand-wheel records: nine axes turning at different speeds",
        {{"sequence", 1, -2147483647, 2147483647, "sequence number of the first record"},
         {"start", 0, -1e6, 1e6, "every axis' start position"},
         {"speed", 1, -1e6, 1e6, "axis 1 speed per second; axis k turns k times as fast"}}},
-      {"spaceball", "Spaceball packets: six 16-bit axes sweeping",
+      {"spaceball",
+       "Spaceball packets: six 16-bit axes sweeping",
        {{"tag", 13, 0, 15, "packet tag (the first byte's high nibble)"},
         {"tx", 0, -32768, 32767, "translation x at the centre"},
         {"ty", 0, -32768, 32767, "translation y at the centre"},
@@ -105,7 +116,8 @@ const std::vector<GeneratorInfo>& Table() {
         {"rz", 0, -32768, 32767, "rotation z at the centre"},
         {"sweep", 500, 0, 32767, "swing either side"},
         kPeriod}},
-      {"vtr", "a 9-pin controller polling a VTR: device type, cue, play, time sense; checks every reply",
+      {"vtr",
+       "a 9-pin controller polling a VTR: device type, cue, play, time sense; checks every reply",
        {{"hours", 1, 0, 23, "cue point hours"},
         {"minutes", 0, 0, 59, "cue point minutes"},
         {"seconds", 0, 0, 59, "cue point seconds"},
@@ -113,7 +125,6 @@ const std::vector<GeneratorInfo>& Table() {
   };
   return table;
 }
-
 
 }  // namespace
 
@@ -131,8 +142,9 @@ const GeneratorInfo* FindGenerator(std::string_view name) {
   return nullptr;
 }
 
-std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view generator, const std::vector<std::string>& params,
-                                                      double rate, std::string& error) {
+std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view generator,
+                                                      const std::vector<std::string>& params, double rate,
+                                                      std::string& error) {
   const GeneratorInfo* info = FindGenerator(generator);
   if (info == nullptr) {
     error = Format("unknown generator \"%s\" (--generate list shows them)", std::string(generator).c_str());
@@ -154,7 +166,8 @@ std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view generator
     }
     if (param == nullptr) {
       std::string known;
-      for (const GeneratorParam& candidate : info->params) known += (known.empty() ? "" : ", ") + std::string(candidate.name);
+      for (const GeneratorParam& candidate : info->params)
+        known += (known.empty() ? "" : ", ") + std::string(candidate.name);
       error = Format("%s has no parameter \"%s\" (it has: %s)", std::string(generator).c_str(), name.c_str(),
                      known.empty() ? "none" : known.c_str());
       return std::nullopt;

@@ -38,7 +38,7 @@ class GeneratorValues {
 
  private:
   friend std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view, const std::vector<std::string>&,
-                                                                double, std::string&);
+                                                               double, std::string&);
   std::map<std::string, double, std::less<>> m_values;
   double m_rate = 0;
 };
@@ -85,8 +85,9 @@ const GeneratorInfo* FindGenerator(std::string_view name);
 
 // Applies the defaults and then each "name=value" of params; rate is the message rate
 // (0 or below: kNominalRate). On failure returns nullopt and a one-line reason.
-std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view generator, const std::vector<std::string>& params,
-                                                      double rate, std::string& error);
+std::optional<GeneratorValues> ResolveGeneratorValues(std::string_view generator,
+                                                      const std::vector<std::string>& params, double rate,
+                                                      std::string& error);
 
 // The generator of that name with those values (resolved for it).
 std::unique_ptr<Generator> MakeGenerator(std::string_view name, const GeneratorValues& values);

@@ -163,9 +163,15 @@ class OscGenerator : public Generator {
     const double s = SweepSine(n, m_v);
     int length = 0;
     switch (n % 3) {
-      case 0: length = OscWriteMessage(buffer, sizeof buffer, "/ondrel/pan", "f", m_v.Get("pan") + m_v.Get("sweep") * s); break;
-      case 1: length = OscWriteMessage(buffer, sizeof buffer, "/ondrel/tilt", "f", m_v.Get("tilt") + m_v.Get("sweep") * s); break;
-      default: length = OscWriteMessage(buffer, sizeof buffer, "/ondrel/frame", "i", static_cast<int32_t>(n / 3)); break;
+      case 0:
+        length = OscWriteMessage(buffer, sizeof buffer, "/ondrel/pan", "f", m_v.Get("pan") + m_v.Get("sweep") * s);
+        break;
+      case 1:
+        length = OscWriteMessage(buffer, sizeof buffer, "/ondrel/tilt", "f", m_v.Get("tilt") + m_v.Get("sweep") * s);
+        break;
+      default:
+        length = OscWriteMessage(buffer, sizeof buffer, "/ondrel/frame", "i", static_cast<int32_t>(n / 3));
+        break;
     }
     return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string();
   }
@@ -183,8 +189,10 @@ class HhbGenerator : public Generator {
       inputs.keySwitch[static_cast<size_t>((key - 1) / 6)] &= static_cast<uint8_t>(~(1u << ((key - 1) % 6)));
     }
     // Status byte 6 is switch 2, byte 7 switch 1.
-    if (const int position = m_v.Int("switch2"); position > 0) inputs.keySwitch[5] &= static_cast<uint8_t>(~(1u << (position - 1)));
-    if (const int position = m_v.Int("switch1"); position > 0) inputs.keySwitch[6] &= static_cast<uint8_t>(~(1u << (position - 1)));
+    if (const int position = m_v.Int("switch2"); position > 0)
+      inputs.keySwitch[5] &= static_cast<uint8_t>(~(1u << (position - 1)));
+    if (const int position = m_v.Int("switch1"); position > 0)
+      inputs.keySwitch[6] &= static_cast<uint8_t>(~(1u << (position - 1)));
     const double sweep = m_v.Get("joy-sweep");
     inputs.analog[0] = static_cast<uint8_t>(m_v.Int("pot1"));
     inputs.analog[1] = static_cast<uint8_t>(m_v.Int("pot2"));
@@ -193,7 +201,8 @@ class HhbGenerator : public Generator {
     inputs.analog[4] = 128;
     inputs.analog[5] = 128;
     const double turned = std::round(m_v.Get("encoder-speed") * StreamSeconds(n, m_v));
-    inputs.encoder = static_cast<uint16_t>(static_cast<int64_t>(m_v.Get("encoder") + std::fmod(turned, 65536.0)) & 0xFFFF);
+    inputs.encoder =
+        static_cast<uint16_t>(static_cast<int64_t>(m_v.Get("encoder") + std::fmod(turned, 65536.0)) & 0xFFFF);
     return AsString(HhbLink::StatusPacket(inputs));
   }
 
@@ -227,7 +236,8 @@ class TrackerGenerator : public Generator {
   std::string Message(uint64_t n) const override {
     TrackerPose pose;
     pose.source = "Ondrel";
-    pose.frameCount = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n % (uint64_t{1} << 31))) & 0x7FFFFFFF;
+    pose.frameCount =
+        Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n % (uint64_t{1} << 31))) & 0x7FFFFFFF;
     pose.timeStamp = Format("%.3f", StreamSeconds(n, m_v));
     pose.section = {"0", "1", RecordNumber(m_v.Get("focus")), RecordNumber(m_v.Get("zoom"))};
     const YawQuaternion q = YawAbout(n, m_v);
@@ -244,7 +254,8 @@ class TangoGenerator : public Generator {
   explicit TangoGenerator(const GeneratorValues& v) : m_v(v) {}
   std::string Message(uint64_t n) const override {
     TangoPoseRecord record;
-    record.frame = Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n % (uint64_t{1} << 31))) & 0x7FFFFFFF;
+    record.frame =
+        Wrapped(static_cast<int64_t>(m_v.Get("frame")) + static_cast<int64_t>(n % (uint64_t{1} << 31))) & 0x7FFFFFFF;
     // Microseconds as a 64-bit count, wrapped long before it could overflow.
     const double micros = std::fmod(std::round(StreamSeconds(n, m_v) * 1e6), 9e18);
     record.stamp = static_cast<int64_t>(micros);
@@ -268,7 +279,8 @@ class WheelsGenerator : public Generator {
   explicit WheelsGenerator(const GeneratorValues& v) : m_v(v) {}
   std::string Message(uint64_t n) const override {
     WheelRecord record;
-    record.sequence = Wrapped(static_cast<int64_t>(m_v.Get("sequence")) + static_cast<int64_t>(n % (uint64_t{1} << 32)));
+    record.sequence =
+        Wrapped(static_cast<int64_t>(m_v.Get("sequence")) + static_cast<int64_t>(n % (uint64_t{1} << 32)));
     const double t = StreamSeconds(n, m_v);
     for (size_t k = 0; k < WheelRecord::kValueCount; ++k) {
       record.values[k] = ToFloat(m_v.Get("start") + m_v.Get("speed") * static_cast<double>(k + 1) * t);

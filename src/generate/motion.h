@@ -10,7 +10,9 @@
 namespace ondrel::generate_detail {
 
 // Seconds into the stream at message n.
-inline double StreamSeconds(uint64_t n, const GeneratorValues& values) { return static_cast<double>(n) / values.Rate(); }
+inline double StreamSeconds(uint64_t n, const GeneratorValues& values) {
+  return static_cast<double>(n) / values.Rate();
+}
 
 // sin of the sweep's phase at message n: 0 at the start, 1 a quarter period in.
 inline double SweepSine(uint64_t n, const GeneratorValues& values, double phase = 0) {

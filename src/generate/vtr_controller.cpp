@@ -91,6 +91,8 @@ class VtrReplyChecker : public ReplyChecker {
 }  // namespace
 
 std::unique_ptr<Generator> MakeVtrController(const GeneratorValues& v) { return std::make_unique<VtrController>(v); }
-std::unique_ptr<ReplyChecker> MakeVtrReplyChecker(const GeneratorValues&) { return std::make_unique<VtrReplyChecker>(); }
+std::unique_ptr<ReplyChecker> MakeVtrReplyChecker(const GeneratorValues&) {
+  return std::make_unique<VtrReplyChecker>();
+}
 
 }  // namespace ondrel::generate_detail

@@ -22,8 +22,8 @@ UnwrappedAngle UnwrapAngle(float angle, float last, float limit) {
   return {angle, UnwrapOutcome::kGaveUp};
 }
 
-PanTiltRoll PanTiltRollFromPoints(AngleHistory& history, const Point3& eye, const Point3& target,
-                                  const Point3& up, Reporter* report) {
+PanTiltRoll PanTiltRollFromPoints(AngleHistory& history, const Point3& eye, const Point3& target, const Point3& up,
+                                  Reporter* report) {
   const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
   const float h = std::sqrt(dx * dx + dy * dy);
   float tilt = std::atan2(dz, h);

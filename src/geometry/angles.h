@@ -38,7 +38,7 @@ struct PanTiltRoll {
 // when the history is near. A pan more than pi/2 from the previous one is taken over
 // the top (pan +- pi, tilt -pi - tilt). Updates history; traces an unwrap that gave up
 // when report is given.
-PanTiltRoll PanTiltRollFromPoints(AngleHistory& history, const Point3& eye, const Point3& target,
-                                  const Point3& up, Reporter* report = nullptr);
+PanTiltRoll PanTiltRollFromPoints(AngleHistory& history, const Point3& eye, const Point3& target, const Point3& up,
+                                  Reporter* report = nullptr);
 
 }  // namespace ondrel

@@ -32,10 +32,22 @@ Matrix4 AnglesToMatrix(float pan, float tilt, float roll) {
   const float ct = std::cos(tilt), st = std::sin(tilt);
   const float cr = std::cos(roll), sr = std::sin(roll);
   Matrix4 r;
-  r.m = {cp * ct,                 sp * ct,                 st,       0,
-         cp * st * sr - sp * cr,  cp * cr + sp * st * sr,  -ct * sr, 0,
-         -cp * st * cr - sp * sr, cp * sr - sp * st * cr,  ct * cr,  0,
-         0,                       0,                       0,        1};
+  r.m = {cp * ct,
+         sp * ct,
+         st,
+         0,
+         cp * st * sr - sp * cr,
+         cp * cr + sp * st * sr,
+         -ct * sr,
+         0,
+         -cp * st * cr - sp * sr,
+         cp * sr - sp * st * cr,
+         ct * cr,
+         0,
+         0,
+         0,
+         0,
+         1};
   return r;
 }
 
@@ -50,10 +62,8 @@ Point3 RotatePointByAngles(const Point3& angles, const Point3& v) {
 }
 
 Quaternion QuatMultiply(const Quaternion& a, const Quaternion& b) {
-  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-          a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+  return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+          a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
 Quaternion QuatConjugate(const Quaternion& q) { return {q.w, -q.x, -q.y, -q.z}; }
@@ -69,16 +79,10 @@ Point3 RotateByQuaternion(const Quaternion& q, const Point3& v) {
 bool ShuffleAxes(Point3& v, int mode) {
   const Point3 in = v;
   switch (mode) {
-    case 0:
-      return true;
-    case 1:
-      v = {-in.z, -in.x, in.y};
-      return true;
-    case 2:
-      v = {-in.z, in.x, in.y};
-      return true;
-    default:
-      return false;
+    case 0: return true;
+    case 1: v = {-in.z, -in.x, in.y}; return true;
+    case 2: v = {-in.z, in.x, in.y}; return true;
+    default: return false;
   }
 }
 

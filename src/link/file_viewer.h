@@ -22,9 +22,8 @@ struct ViewerPrograms {
   std::string opener = "xdg-open";
   // Tried in order when the opener is missing or fails; the first that starts is kept.
   // Graphical editors only: a terminal editor started without a terminal shows nothing.
-  std::vector<std::string> editors = {"gnome-text-editor", "gedit",    "kate", "kwrite",
-                                      "mousepad",          "xed",      "pluma", "featherpad",
-                                      "leafpad"};
+  std::vector<std::string> editors = {"gnome-text-editor", "gedit",  "kate", "kwrite", "mousepad", "xed", "pluma",
+                                      "featherpad",        "leafpad"};
 };
 
 struct ViewerResult {

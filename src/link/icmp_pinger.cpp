@@ -57,8 +57,8 @@ Result<bool> IcmpPinger::Ping(uint32_t ip, int waitMs) {
   // waiting the whole time, but an answer does not hold the window longer.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) break;
     pollfd entry{fd.Get(), POLLIN, 0};
     const int ready = ::poll(&entry, 1, static_cast<int>(left));

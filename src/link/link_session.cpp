@@ -129,8 +129,8 @@ bool LinkSession::StopRecording() {
   return true;
 }
 
-void LinkSession::Record(CaptureDirection direction, const CaptureInterface& link, uint16_t localPort,
-                         const void* data, size_t length, const Ipv4Endpoint& peer) {
+void LinkSession::Record(CaptureDirection direction, const CaptureInterface& link, uint16_t localPort, const void* data,
+                         size_t length, const Ipv4Endpoint& peer) {
   if (!m_recorder.IsOpen() || length == 0) return;
   CaptureRecord& record = m_recordMeta;
   record.link = link.link;
@@ -142,8 +142,8 @@ void LinkSession::Record(CaptureDirection direction, const CaptureInterface& lin
   // Within a read round the records wait for its end and go in one write; anything
   // else (a click's send, a page's timer) is written at once.
   const bool inRound = m_poll.Busy();
-  ReportRecording(m_recorder.Write(link, record, std::string_view(static_cast<const char*>(data), length),
-                                   MonotonicUs(), inRound));
+  ReportRecording(
+      m_recorder.Write(link, record, std::string_view(static_cast<const char*>(data), length), MonotonicUs(), inRound));
 }
 
 void LinkSession::ReportRecording(const std::string& error) {

@@ -84,7 +84,8 @@ Result<LinkTarget> ParseLinkTarget(std::string_view text) {
       device = rest.substr(0, last);
       target.bitsPerSecond = DigitsValue(rest.substr(last + 1));
       if (!IsStandardSerialSpeed(target.bitsPerSecond)) {
-        return fail(Format("speed %d is not one of the standard serial speeds (1200 to 4000000)", target.bitsPerSecond));
+        return fail(
+            Format("speed %d is not one of the standard serial speeds (1200 to 4000000)", target.bitsPerSecond));
       }
     }
     if (device.empty()) return fail("no serial device named");
@@ -115,8 +116,7 @@ Result<LinkTarget> ParseLinkTarget(std::string_view text) {
 
 std::string LinkTargetText(const LinkTarget& target) {
   switch (target.kind) {
-    case LinkTarget::Kind::Serial:
-      return Format("serial:%s:%d", target.device.c_str(), target.bitsPerSecond);
+    case LinkTarget::Kind::Serial: return Format("serial:%s:%d", target.device.c_str(), target.bitsPerSecond);
     case LinkTarget::Kind::Udp:
       return "udp:" + DottedAddress(target.endpoint.ip) + Format(":%u", unsigned{target.endpoint.port});
     case LinkTarget::Kind::Tcp:
@@ -136,7 +136,8 @@ Result<std::unique_ptr<OutboundLink>> OutboundLink::Open(const LinkTarget& targe
   const std::string name = LinkTargetText(target);
   const auto fail = [&](const char* what, int code, const std::string& detail = {}) {
     return Result<std::unique_ptr<OutboundLink>>::Failure(
-        code, Format("cannot open %s: %s: %s", name.c_str(), what, detail.empty() ? ErrnoText(code).c_str() : detail.c_str()));
+        code, Format("cannot open %s: %s: %s", name.c_str(), what,
+                     detail.empty() ? ErrnoText(code).c_str() : detail.c_str()));
   };
   if (target.kind == LinkTarget::Kind::Serial) {
     const int fd = ::open(target.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -238,7 +239,7 @@ ByteCount OutboundLink::Receive(void* buffer, size_t capacity, int waitMs) {
   if (ready < 0) return ByteCount::Failure(errno, "poll");
   if (ready == 0) return size_t{0};
   const ssize_t n = m_target.kind == LinkTarget::Kind::Serial ? ::read(fd, buffer, capacity)
-                                                               : ::recv(fd, buffer, capacity, MSG_DONTWAIT);
+                                                              : ::recv(fd, buffer, capacity, MSG_DONTWAIT);
   if (n < 0) {
     const int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) return size_t{0};

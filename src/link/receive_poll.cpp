@@ -87,12 +87,8 @@ void ReceivePoll::Wake() {
   if (m_afterRound) m_afterRound();
   if (generation != m_generation) return;  // the link was closed or replaced meanwhile
   switch (end) {
-    case RoundEnd::MoreWaiting:
-      PostWake();
-      break;
-    case RoundEnd::Drained:
-      SetListening(!m_paused && !m_wakePosted);
-      break;
+    case RoundEnd::MoreWaiting: PostWake(); break;
+    case RoundEnd::Drained: SetListening(!m_paused && !m_wakePosted); break;
     case RoundEnd::Quiet:
       m_quiet = true;
       SetListening(false);

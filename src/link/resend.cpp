@@ -36,8 +36,9 @@ Result<ResendCounts> Resend(const CaptureContents& contents, OutboundLink& link,
     }
     if (!sent.ok() || sent.value() != record.bytes.size()) {
       return Result<ResendCounts>::Failure(
-          sent.error(), Format("chunk %zu of %zu bytes: %s", done.sent + 1, record.bytes.size(),
-                               sent.error() != 0 ? std::strerror(sent.error()) : "not all of it was taken"),
+          sent.error(),
+          Format("chunk %zu of %zu bytes: %s", done.sent + 1, record.bytes.size(),
+                 sent.error() != 0 ? std::strerror(sent.error()) : "not all of it was taken"),
           done);
     }
     ++done.sent;

@@ -18,14 +18,10 @@ constexpr qint64 kReadBufferBytes = 4096;
 
 int ErrnoFor(QSerialPort::SerialPortError error) {
   switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-      return ENOENT;
-    case QSerialPort::PermissionError:
-      return EACCES;  // also a port that another program holds
-    case QSerialPort::UnsupportedOperationError:
-      return ENOTTY;
-    default:
-      return EIO;
+    case QSerialPort::DeviceNotFoundError: return ENOENT;
+    case QSerialPort::PermissionError: return EACCES;  // also a port that another program holds
+    case QSerialPort::UnsupportedOperationError: return ENOTTY;
+    default: return EIO;
   }
 }
 
@@ -128,12 +124,11 @@ void SerialLink::Watch(ReceivePoll& poll, LinkSink& sink) {
   QObject::connect(m_port.get(), &QSerialPort::readyRead, &poll, [&poll] { poll.Wake(); });
   // A device that goes away shows as an error of the port (a hung-up read returns
   // nothing, again and again): the sink hears of it instead of reading on.
-  QObject::connect(m_port.get(), &QSerialPort::errorOccurred, &poll,
-                   [this, &sink](QSerialPort::SerialPortError error) {
-                     if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && DeviceGone()) {
-                       sink.OnGone();
-                     }
-                   });
+  QObject::connect(m_port.get(), &QSerialPort::errorOccurred, &poll, [this, &sink](QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError && DeviceGone()) {
+      sink.OnGone();
+    }
+  });
   poll.WatchSignalled([this, &sink] { return ReadRound(sink); });
 }
 
@@ -149,8 +144,7 @@ ReceivePoll::RoundEnd SerialLink::ReadRound(LinkSink& sink) {
     return ReceivePoll::RoundEnd::Drained;
   }
   if (n > 0) sink.OnChunk(m_buffer.data(), static_cast<size_t>(n));
-  return IsOpen() && m_port->bytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting
-                                                  : ReceivePoll::RoundEnd::Drained;
+  return IsOpen() && m_port->bytesAvailable() > 0 ? ReceivePoll::RoundEnd::MoreWaiting : ReceivePoll::RoundEnd::Drained;
 }
 
 ByteCount SerialLink::Write(const void* data, size_t length, const Ipv4Endpoint&) {

@@ -68,7 +68,7 @@ ReceivePoll::RoundEnd TcpLink::ReadRound(LinkSink& sink) {
   }
   sink.OnChunk(m_buffer.data(), static_cast<size_t>(n));
   return static_cast<size_t>(n) == kStreamReadBytes ? ReceivePoll::RoundEnd::MoreWaiting
-                                                     : ReceivePoll::RoundEnd::Drained;
+                                                    : ReceivePoll::RoundEnd::Drained;
 }
 
 ByteCount TcpLink::Write(const void* data, size_t length, const Ipv4Endpoint&) {
@@ -84,7 +84,8 @@ ByteCount TcpLink::Write(const void* data, size_t length, const Ipv4Endpoint&) {
     const int error = errno;
     const bool full = error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
     if (sent == 0 || !full) return ByteCount::Failure(error, "send", sent);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return ByteCount::Failure(ETIMEDOUT, "send", sent);
     pollfd entry{m_fd.Get(), POLLOUT, 0};
     ::poll(&entry, 1, static_cast<int>(left.count()));

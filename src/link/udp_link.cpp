@@ -20,8 +20,8 @@ Status NewDatagramSocket(SocketFd& fd) {
 
 ByteCount SendDatagram(int fd, const Ipv4Endpoint& to, const void* data, size_t length) {
   const sockaddr_in address = ToSockaddr(to);
-  const ssize_t n = ::sendto(fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
-                             reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const ssize_t n = ::sendto(fd, data, length, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address),
+                             sizeof address);
   if (n < 0) return ByteCount::Failure(errno, "sendto");
   return static_cast<size_t>(n);
 }
@@ -84,8 +84,7 @@ Result<size_t> UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
   }
   // MSG_TRUNC makes the kernel report each datagram's size on the wire, so a cut
   // one can be told from one that fitted.
-  const int n =
-      ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
+  const int n = ::recvmmsg(m_fd.Get(), headers.data(), static_cast<unsigned>(count), MSG_DONTWAIT | MSG_TRUNC, nullptr);
   if (n < 0) {
     const int error = errno;
     if (error == EAGAIN || error == EWOULDBLOCK) return size_t{0};

@@ -172,10 +172,8 @@ int OscWriteMessageV(char* buffer, size_t capacity, const char* address, const c
       case 'T':
       case 'F':
       case 'N':
-      case 'I':
-        break;
-      default:
-        return kOscUnknownTag;
+      case 'I': break;
+      default: return kOscUnknownTag;
     }
     if (!out.Ok()) return kOscNoRoom;
   }

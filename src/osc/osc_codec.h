@@ -40,14 +40,14 @@ struct OscBundle {
 };
 
 // Parse results.
-constexpr int kOscNoTypeTags = -1;      // no "," before the end
+constexpr int kOscNoTypeTags = -1;        // no "," before the end
 constexpr int kOscTagsUnterminated = -2;  // type-tag string runs to the end
 
 // Writer results (negative; a non-negative result is the message length).
-constexpr int kOscBadAddress = -1;   // address null or not shorter than the capacity
-constexpr int kOscBadTags = -2;      // tags null or do not fit after the address
-constexpr int kOscNoRoom = -3;       // an argument does not fit (or a null argument pointer)
-constexpr int kOscUnknownTag = -4;   // a tag outside i f d s b h t m T F N I
+constexpr int kOscBadAddress = -1;  // address null or not shorter than the capacity
+constexpr int kOscBadTags = -2;     // tags null or do not fit after the address
+constexpr int kOscNoRoom = -3;      // an argument does not fit (or a null argument pointer)
+constexpr int kOscUnknownTag = -4;  // a tag outside i f d s b h t m T F N I
 
 uint64_t HostToNet64(uint64_t value);
 uint64_t NetToHost64(uint64_t value);

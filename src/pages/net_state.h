@@ -9,12 +9,12 @@ namespace ondrel {
 
 struct SharedNetState {
   // Sender of the last datagram received, or where a page last aimed it.
-  Ipv4Endpoint g_udpPeer;
+  Ipv4Endpoint udpPeer;
   // The "Send UDP" sender's destination, and whether it was ever opened.
-  Ipv4Endpoint g_udpSendAddress;
-  bool g_udpSendEnabled = false;
+  Ipv4Endpoint udpSendAddress;
+  bool udpSendEnabled = false;
   // The remote address as the user last typed it (not changed by SetRemoteAddress).
-  uint32_t g_remoteIp = kLoopbackIp;
+  uint32_t remoteIp = kLoopbackIp;
 };
 
 }  // namespace ondrel

@@ -64,7 +64,8 @@ class PageHost {
   virtual Status CreateUdpSender() = 0;
   virtual ByteCount SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) = 0;
 
-  // Shows ip:port in the main dialog's address and port controls (g_remoteIp unchanged).
+  // Shows ip:port in the main dialog's address and port controls (the typed remote address in SharedNetState
+  // unchanged).
   virtual void SetRemoteAddress(uint32_t ip, uint16_t port) = 0;
 
   // Opens a file in the desktop's viewer for its type, else a plain text editor;

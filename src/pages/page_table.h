@@ -51,7 +51,7 @@ class PageSet {
   Page* ByTab(int tab) const;
 
  private:
-  AngleHistory m_angleHistory;  // made before the pages that hold it
+  AngleHistory m_angleHistory;                            // made before the pages that hold it
   std::array<std::unique_ptr<Page>, kPageCount> m_pages;  // in tab order
 };
 

@@ -17,7 +17,8 @@ const SocketErrorText kTexts[] = {
     {10022, "WSAEINVAL",
      "The parameter s is a listening socket, or the destination address specified is not consistent with that of the "
      "constrained group the socket belongs to.\n"},
-    {10035, "WSAEWOULDBLOCK", "The socket is marked as nonblocking and the connection cannot be completed immediately.\n"},
+    {10035, "WSAEWOULDBLOCK",
+     "The socket is marked as nonblocking and the connection cannot be completed immediately.\n"},
     {10036, "WSAEINPROGRESS",
      "A blocking Windows Sockets 1.1 call is in progress, or the service provider is still processing a callback "
      "function.\n"},
@@ -47,11 +48,10 @@ struct ErrnoToWsa {
 // POSIX has no counterpart of WSANOTINITIALISED: no socket library needs starting.
 // A closed descriptor (EBADF) is what "not a socket" means for a link that is not open.
 const ErrnoToWsa kErrnoMap[] = {
-    {EINTR, 10004},       {EACCES, 10013},        {EFAULT, 10014},     {EINVAL, 10022},
-    {EWOULDBLOCK, 10035}, {EAGAIN, 10035},        {EINPROGRESS, 10036}, {EALREADY, 10037},
-    {ENOTSOCK, 10038},    {EBADF, 10038},         {EAFNOSUPPORT, 10047}, {EADDRINUSE, 10048},
-    {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},    {ENETUNREACH, 10051}, {ENOBUFS, 10055},
-    {EISCONN, 10056},     {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061},
+    {EINTR, 10004},        {EACCES, 10013},      {EFAULT, 10014},        {EINVAL, 10022},       {EWOULDBLOCK, 10035},
+    {EAGAIN, 10035},       {EINPROGRESS, 10036}, {EALREADY, 10037},      {ENOTSOCK, 10038},     {EBADF, 10038},
+    {EAFNOSUPPORT, 10047}, {EADDRINUSE, 10048},  {EADDRNOTAVAIL, 10049}, {ENETDOWN, 10050},     {ENETUNREACH, 10051},
+    {ENOBUFS, 10055},      {EISCONN, 10056},     {ETIMEDOUT, 10060},     {ECONNREFUSED, 10061},
 };
 
 }  // namespace

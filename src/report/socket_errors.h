@@ -7,9 +7,9 @@
 namespace ondrel {
 
 struct SocketErrorText {
-  int wsaCode;             // the Windows Sockets number, e.g. 10061
-  const char* name;        // e.g. "WSAECONNREFUSED"
-  const char* description; // ends in a line feed
+  int wsaCode;              // the Windows Sockets number, e.g. 10061
+  const char* name;         // e.g. "WSAECONNREFUSED"
+  const char* description;  // ends in a line feed
 };
 
 // The description for an errno value, or nullptr when the code has none.

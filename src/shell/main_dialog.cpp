@@ -25,22 +25,22 @@ constexpr char kGoodbye[] = "Goodbye World\n";
 
 }  // namespace
 
-MainDialog::MainDialog(QObject* parent) : QObject(parent), m_window(Template()), m_session(*this) {
+MainDialogModel::MainDialogModel(QObject* parent) : QObject(parent), m_window(Template()), m_session(*this) {
   m_refresh.setSingleShot(true);
-  connect(&m_refresh, &QTimer::timeout, this, &MainDialog::DisplayTick);
+  connect(&m_refresh, &QTimer::timeout, this, &MainDialogModel::DisplayTick);
   m_window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
   m_wakeUp.setSingleShot(true);
   m_wakeUp.setTimerType(Qt::PreciseTimer);  // pages pace bytes a millisecond apart
-  connect(&m_wakeUp, &QTimer::timeout, this, &MainDialog::WakeUpPage);
+  connect(&m_wakeUp, &QTimer::timeout, this, &MainDialogModel::WakeUpPage);
 }
 
-MainDialog::~MainDialog() {
+MainDialogModel::~MainDialogModel() {
   CloseLinks();
   m_session.Sender().Close();
   m_reporter.SetSink(nullptr);
 }
 
-void MainDialog::AddSerialDevice(const std::string& path) {
+void MainDialogModel::AddSerialDevice(const std::string& path) {
   if (path.empty()) return;
   if (std::find(m_namedDevices.begin(), m_namedDevices.end(), path) != m_namedDevices.end()) return;
   m_namedDevices.push_back(path);
@@ -49,19 +49,19 @@ void MainDialog::AddSerialDevice(const std::string& path) {
   m_window.AddItem(kIdPort, path);
 }
 
-int MainDialog::SerialPortIndex(const std::string& device) const {
+int MainDialogModel::SerialPortIndex(const std::string& device) const {
   for (size_t i = 0; i < m_ports.size(); ++i) {
     if (m_ports[i].path == device || m_ports[i].name == device) return static_cast<int>(i);
   }
   return -1;
 }
 
-void MainDialog::RequestWakeUp(uint32_t delayMs) {
+void MainDialogModel::RequestWakeUp(uint32_t delayMs) {
   if (m_wakeUp.isActive() && m_wakeUp.remainingTime() <= static_cast<int64_t>(delayMs)) return;
   m_wakeUp.start(static_cast<int>(std::min<uint32_t>(delayMs, 24u * 3600u * 1000u)));
 }
 
-void MainDialog::WakeUpPage() {
+void MainDialogModel::WakeUpPage() {
   if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
   if (m_receivePaused) {
     // A box opened from a page handler is up: the page is not entered meanwhile.
@@ -73,7 +73,7 @@ void MainDialog::WakeUpPage() {
   --m_pageDepth;
 }
 
-void MainDialog::OnWindowNotice(Window::Notice notice) {
+void MainDialogModel::OnWindowNotice(Window::Notice notice) {
   if (m_tickMs == 0) return;  // no link: the host shows changes after each event
   if (notice == Window::Notice::ListBacklog) {
     m_drainSoon = true;
@@ -82,7 +82,7 @@ void MainDialog::OnWindowNotice(Window::Notice notice) {
   }
 }
 
-void MainDialog::DisplayTick() {
+void MainDialogModel::DisplayTick() {
   if (m_pageDepth > 0) {
     // A page handler is still running (its box is up): its values come a tick later.
     m_refresh.start(m_tickMs > 0 ? m_tickMs : kSerialTickMs);
@@ -95,27 +95,27 @@ void MainDialog::DisplayTick() {
   if (m_currentPage != nullptr && m_currentPage->window() != nullptr) m_currentPage->window()->ReArmNotice();
 }
 
-void MainDialog::WaitUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+void MainDialogModel::WaitUs(uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
-uint64_t MainDialog::PageClockUs() const {
+uint64_t MainDialogModel::PageClockUs() const {
   if (!m_replayClock) m_pageClockUs = std::max(m_pageClockUs, LinkSession::MonotonicUs() + m_pageClockOffsetUs);
   return m_pageClockUs;
 }
 
-void MainDialog::OnReplayRound(uint64_t recordedUs) {
+void MainDialogModel::OnReplayRound(uint64_t recordedUs) {
   if (!m_replayClock) return;
   const uint64_t since = recordedUs > m_replayFirstRecordUs ? recordedUs - m_replayFirstRecordUs : 0;
   m_pageClockUs = std::max(m_pageClockUs, m_replayClockStartUs + since);
 }
 
-void MainDialog::EndReplayClock() {
+void MainDialogModel::EndReplayClock() {
   if (!m_replayClock) return;
   m_replayClock = false;
   const uint64_t now = LinkSession::MonotonicUs();
   if (m_pageClockUs > now + m_pageClockOffsetUs) m_pageClockOffsetUs = m_pageClockUs - now;
 }
 
-void MainDialog::OnInitDialog() {
+void MainDialogModel::OnInitDialog() {
   ShowSelectedPage(0);
   ListComPorts();
   m_window.SetSelection(kIdDataBits, m_serialChoice.dataBitsIndex);
@@ -124,7 +124,7 @@ void MainDialog::OnInitDialog() {
   m_window.SetSelection(kIdSpeed, m_serialChoice.speedIndex);
   m_window.SetSelection(kIdPort, m_serialChoice.portIndex);
   m_remoteIp = kLoopbackIp;
-  m_net.g_remoteIp = kLoopbackIp;
+  m_net.remoteIp = kLoopbackIp;
   m_window.SetText(kIdRemoteIp, DottedAddress(m_remoteIp));
   m_reporter.SetSink(this);  // the status line is known from here on
   m_remotePort = kDefaultRemotePort;
@@ -132,7 +132,7 @@ void MainDialog::OnInitDialog() {
   ShowLocalAddresses();
 }
 
-void MainDialog::ShowSelectedPage(int tab) {
+void MainDialogModel::ShowSelectedPage(int tab) {
   const PageTableEntry* entry = nullptr;
   if (tab >= 0 && tab < static_cast<int>(kPageCount)) entry = &kPageTable[static_cast<size_t>(tab)];
   if (entry == nullptr) return;
@@ -153,7 +153,7 @@ void MainDialog::ShowSelectedPage(int tab) {
   emit PageChanged();
 }
 
-void MainDialog::OnMainEvent(const ControlEvent& event) {
+void MainDialogModel::OnMainEvent(const ControlEvent& event) {
   switch (event.kind) {
     case EventKind::SelectionChanged: {
       // Only a choice from the list changes a setting; typed text leaves it as it was.
@@ -174,7 +174,7 @@ void MainDialog::OnMainEvent(const ControlEvent& event) {
         if (const auto port = ParsePortText(m_window.Text(kIdRemotePort))) m_remotePort = *port;
       } else if (event.id == kIdRemoteIp) {
         m_remoteIp = ParseDottedAddress(m_window.Text(kIdRemoteIp));
-        m_net.g_remoteIp = m_remoteIp;
+        m_net.remoteIp = m_remoteIp;
       }
       return;
     case EventKind::Click:
@@ -196,41 +196,40 @@ void MainDialog::OnMainEvent(const ControlEvent& event) {
       }
       return;
     case EventKind::SliderMoved:
-    case EventKind::SliderReleased:
-      return;
+    case EventKind::SliderReleased: return;
   }
 }
 
-void MainDialog::OnPageEvent(const ControlEvent& event) {
+void MainDialogModel::OnPageEvent(const ControlEvent& event) {
   if (m_currentPage == nullptr || m_currentPage->window() == nullptr) return;
   ++m_pageDepth;
   m_currentPage->OnEvent(*this, event);
   --m_pageDepth;
 }
 
-void MainDialog::StopAllIfOscOut() {
+void MainDialogModel::StopAllIfOscOut() {
   if (m_currentPage != nullptr && m_currentPage->SupportsStopAll()) m_currentPage->StopAll(*this);
 }
 
-void MainDialog::OnCancel() {
+void MainDialogModel::OnCancel() {
   m_session.CloseSerialPort();
   QThread::msleep(20);  // lets the driver finish what was written last
 }
 
 // ---- Opening the links ----
 
-void MainDialog::CloseLinks() {
+void MainDialogModel::CloseLinks() {
   m_session.Close();
   EndReplayClock();
   StopDisplayTick();
 }
 
-void MainDialog::StartReading() {
+void MainDialogModel::StartReading() {
   StartLinkTimer(m_session.IsOpen(CaptureLink::Serial) ? kSerialTickMs : kNetworkTickMs);
   m_session.StartReading();
 }
 
-void MainDialog::ListComPorts() {
+void MainDialogModel::ListComPorts() {
   m_ports = ListSerialPorts(m_namedDevices);
   std::vector<std::string> names;
   names.reserve(m_ports.size());
@@ -238,7 +237,7 @@ void MainDialog::ListComPorts() {
   m_window.SetItems(kIdPort, std::move(names));  // leaves no entry chosen; m_portIndex stays
 }
 
-bool MainDialog::ChosenSerialPort(SerialPortEntry& port, SerialSettings& settings) {
+bool MainDialogModel::ChosenSerialPort(SerialPortEntry& port, SerialSettings& settings) {
   const int index = m_serialChoice.portIndex;
   if (index < 0 || index >= static_cast<int>(m_ports.size())) {
     // The list has no such entry (nothing found, or fewer ports since a rescan):
@@ -258,7 +257,7 @@ bool MainDialog::ChosenSerialPort(SerialPortEntry& port, SerialSettings& setting
   return true;
 }
 
-void MainDialog::OpenSerial() {
+void MainDialogModel::OpenSerial() {
   CloseLinks();
   SerialPortEntry port;
   SerialSettings settings;
@@ -300,7 +299,7 @@ void MainDialog::OpenSerial() {
   }
 }
 
-void MainDialog::OpenTcp() {
+void MainDialogModel::OpenTcp() {
   CloseLinks();
   m_reporter.StatusPrintf("Opening TCP Connection");
   auto created = std::make_unique<TcpLink>();
@@ -322,7 +321,7 @@ void MainDialog::OpenTcp() {
   m_reporter.MessageBoxPrintf("Opened TCP Port OK");
 }
 
-void MainDialog::OpenUdp() {
+void MainDialogModel::OpenUdp() {
   CloseLinks();
   auto created = std::make_unique<UdpLink>();
   if (const Status made = created->Create(); !made.ok()) {
@@ -334,7 +333,7 @@ void MainDialog::OpenUdp() {
     m_reporter.ReportSocketError(0, " Gethostbyname failed ");
     return;
   }
-  m_net.g_udpPeer = Ipv4Endpoint{m_remoteIp, m_remotePort};
+  m_net.udpPeer = Ipv4Endpoint{m_remoteIp, m_remotePort};
   udp.EnlargeReceiveBuffer();
   if (const Status bound = udp.Bind(m_remotePort); !bound.ok()) {
     m_reporter.ReportSocketError(bound.error(), " UDP Socket bind() failed: ");
@@ -349,7 +348,7 @@ void MainDialog::OpenUdp() {
   m_reporter.StatusPrintf("Open UDP Port %d OK on address %8x", m_remotePort, m_remoteIp);
 }
 
-bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
+bool MainDialogModel::OpenReplay(const std::string& path, ReplayPace pace) {
   RememberLiveLink();
   const std::string closed = LiveLinkText(m_liveBeforeReplay);
   CloseLinks();
@@ -364,8 +363,8 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
   // The live link the replay takes the place of is named: it comes back at the end.
   const std::string replacing = closed.empty() ? std::string() : "; the " + closed + " is closed until it ends";
   if (replay.Damage().empty()) {
-    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s%s", path.c_str(), replay.InboundCount(),
-                            paceText.c_str(), replacing.c_str());
+    m_reporter.StatusPrintf("Replay %s: %zu records, pace %s%s", path.c_str(), replay.InboundCount(), paceText.c_str(),
+                            replacing.c_str());
   } else {
     m_reporter.StatusPrintf("Replay %s: %zu records, pace %s; the file is %s%s", path.c_str(), replay.InboundCount(),
                             paceText.c_str(), replay.Damage().c_str(), replacing.c_str());
@@ -381,7 +380,7 @@ bool MainDialog::OpenReplay(const std::string& path, ReplayPace pace) {
   return true;
 }
 
-std::string MainDialog::LiveLinkText(const LiveLink& live) {
+std::string MainDialogModel::LiveLinkText(const LiveLink& live) {
   switch (live.kind) {
     case LiveLink::Kind::Udp: return Format("UDP port %d", live.peer.port);
     case LiveLink::Kind::Tcp: return Format("TCP link to %s:%d", DottedAddress(live.peer.ip).c_str(), live.peer.port);
@@ -391,7 +390,7 @@ std::string MainDialog::LiveLinkText(const LiveLink& live) {
   return {};
 }
 
-void MainDialog::RememberLiveLink() {
+void MainDialogModel::RememberLiveLink() {
   // A replay replacing a replay keeps the live link the first one replaced.
   if (m_session.Replaying()) return;
   LiveLink& live = m_liveBeforeReplay;
@@ -411,7 +410,7 @@ void MainDialog::RememberLiveLink() {
   }
 }
 
-void MainDialog::ReopenLiveLink() {
+void MainDialogModel::ReopenLiveLink() {
   const LiveLink live = m_liveBeforeReplay;
   m_liveBeforeReplay = {};
   if (live.kind == LiveLink::Kind::None) return;
@@ -450,7 +449,7 @@ void MainDialog::ReopenLiveLink() {
   }
 }
 
-void MainDialog::StopReplay() {
+void MainDialogModel::StopReplay() {
   if (!m_session.Replaying()) return;
   if (!m_session.ReplayFinished()) {
     const ReplayLink& replay = *m_session.Replay();
@@ -460,7 +459,7 @@ void MainDialog::StopReplay() {
   EndReplay();
 }
 
-void MainDialog::EndReplay() {
+void MainDialogModel::EndReplay() {
   // What the page kept for the display tick is written before the link changes.
   m_refresh.stop();
   if (m_pageDepth == 0) DisplayTick();
@@ -469,12 +468,12 @@ void MainDialog::EndReplay() {
   emit ReplayChanged();
 }
 
-MainDialog::ReplayProgress MainDialog::ReplayProgressNow() const {
+MainDialogModel::ReplayProgress MainDialogModel::ReplayProgressNow() const {
   if (!m_session.Replaying()) return {};
   return {m_session.Replay()->Replayed(), m_session.Replay()->InboundCount()};
 }
 
-int MainDialog::ReplayRecordedPage() const {
+int MainDialogModel::ReplayRecordedPage() const {
   if (const ReplayLink* replay = m_session.Replay()) {
     for (const CaptureRecord& record : replay->Contents().records) {
       if (record.direction == CaptureDirection::In) return record.pageId;
@@ -483,7 +482,7 @@ int MainDialog::ReplayRecordedPage() const {
   return 0;
 }
 
-void MainDialog::OpenUdpSender() {
+void MainDialogModel::OpenUdpSender() {
   UdpSender& sender = m_session.Sender();
   sender.Close();
   if (const Status made = sender.Create(); !made.ok()) {
@@ -494,18 +493,18 @@ void MainDialog::OpenUdpSender() {
     m_reporter.ReportSocketError(0, " Gethostbyname failed ");
     return;
   }
-  m_net.g_udpSendAddress = Ipv4Endpoint{m_remoteIp, m_remotePort};
+  m_net.udpSendAddress = Ipv4Endpoint{m_remoteIp, m_remotePort};
   m_reporter.StatusPrintf("Open UDP Send Port %d OK on address %8x", m_remotePort, m_remoteIp);
-  m_net.g_udpSendEnabled = true;
+  m_net.udpSendEnabled = true;
 }
 
-void MainDialog::Ping() {
+void MainDialogModel::Ping() {
   const Result<bool> answered = m_pinger.Ping(m_remoteIp, kPingWaitMs);
   if (!answered.ok()) m_reporter.StatusPrintf("socket() fail %d", answered.error());
   m_reporter.MessageBoxPrintf(answered.value() ? "Computer responded" : "No Response from computer");
 }
 
-void MainDialog::ShowLocalAddresses() {
+void MainDialogModel::ShowLocalAddresses() {
   const std::vector<uint32_t> addresses = LocalIpv4Addresses();
   m_window.SetText(kIdIp1, "");
   m_window.SetText(kIdIp2, "");
@@ -523,7 +522,7 @@ void MainDialog::ShowLocalAddresses() {
   }
 }
 
-void MainDialog::SetRemoteAddress(uint32_t ip, uint16_t port) {
+void MainDialogModel::SetRemoteAddress(uint32_t ip, uint16_t port) {
   m_remoteIp = ip;
   m_remotePort = port;
   m_window.SetText(kIdRemoteIp, DottedAddress(ip));
@@ -532,7 +531,7 @@ void MainDialog::SetRemoteAddress(uint32_t ip, uint16_t port) {
 
 // ---- What the open link did ----
 
-void MainDialog::StartLinkTimer(int periodMs) {
+void MainDialogModel::StartLinkTimer(int periodMs) {
   ++m_linkGeneration;  // every open comes here
   m_tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
@@ -541,7 +540,7 @@ void MainDialog::StartLinkTimer(int periodMs) {
   if (m_currentPage != nullptr && m_currentPage->window() != nullptr) m_currentPage->window()->ReArmNotice();
 }
 
-void MainDialog::StopDisplayTick() {
+void MainDialogModel::StopDisplayTick() {
   // What the page kept for the tick is written now: the host shows it after the
   // event that closed the link.
   if (m_tickMs != 0 && m_pageDepth == 0 && m_currentPage != nullptr) m_currentPage->DisplayTick(*this);
@@ -550,7 +549,7 @@ void MainDialog::StopDisplayTick() {
   m_refresh.stop();
 }
 
-void MainDialog::OnChunk(char* data, size_t length) {
+void MainDialogModel::OnChunk(char* data, size_t length) {
   // The page on show was looked up when its tab was selected; a PageId without a
   // page leaves none, and the chunk is consumed.
   if (m_currentPage != nullptr) {
@@ -566,7 +565,7 @@ void MainDialog::OnChunk(char* data, size_t length) {
   }
 }
 
-void MainDialog::OnLinkGone() {
+void MainDialogModel::OnLinkGone() {
   StopDisplayTick();
   if (m_settings.serialReconnect) {
     m_session.StartReopening();
@@ -576,18 +575,18 @@ void MainDialog::OnLinkGone() {
   }
 }
 
-void MainDialog::OnLinkBack() {
+void MainDialogModel::OnLinkBack() {
   StartLinkTimer(kSerialTickMs);
   m_reporter.StatusPrintf("Serial port %s is back and open again", m_serialName.c_str());
 }
 
-void MainDialog::OnReplayStep() {
+void MainDialogModel::OnReplayStep() {
   // Every round is shown before the next one is read.
   m_refresh.stop();
   DisplayTick();
 }
 
-void MainDialog::OnLinkEnded(const std::string& why, bool replay) {
+void MainDialogModel::OnLinkEnded(const std::string& why, bool replay) {
   // What arrived before the end (and what the page kept for the display tick) shows
   // now, before the status line that says so: a host may end with a replay.
   m_refresh.stop();
@@ -607,11 +606,11 @@ void MainDialog::OnLinkEnded(const std::string& why, bool replay) {
 
 // ---- The links as pages use them ----
 
-ByteCount MainDialog::WriteSerial(const void* data, size_t length) {
+ByteCount MainDialogModel::WriteSerial(const void* data, size_t length) {
   return m_session.Write(CaptureLink::Serial, data, length);
 }
 
-ByteCount MainDialog::SendTcp(const void* data, size_t length) {
+ByteCount MainDialogModel::SendTcp(const void* data, size_t length) {
   const ByteCount sent = m_session.Write(CaptureLink::Tcp, data, length);
   if (sent.value() > 0 && sent.value() < length) {
     // Anything sent after a cut line would join it into a command nobody gave: the
@@ -626,31 +625,31 @@ ByteCount MainDialog::SendTcp(const void* data, size_t length) {
   return sent;
 }
 
-void MainDialog::SendHello() {
+void MainDialogModel::SendHello() {
   // On the open UDP or serial link (a replayed one keeps the greeting); a TCP link,
   // live or replayed, has neither.
   if (m_session.IsOpen(CaptureLink::Udp)) {
-    const ByteCount sent = m_session.Write(CaptureLink::Udp, kHello, sizeof kHello - 1, m_net.g_udpPeer);
+    const ByteCount sent = m_session.Write(CaptureLink::Udp, kHello, sizeof kHello - 1, m_net.udpPeer);
     if (!sent.ok()) m_reporter.ReportSocketError(sent.error(), " UDP Send to() failed: ");
   } else if (m_session.IsOpen(CaptureLink::Serial)) {
-    const ByteCount written = m_session.Write(CaptureLink::Serial, kHello, sizeof kHello - 1, m_net.g_udpPeer);
+    const ByteCount written = m_session.Write(CaptureLink::Serial, kHello, sizeof kHello - 1, m_net.udpPeer);
     if (!written.ok()) m_reporter.ReportSerialError(written.error(), " Serial write failed: ");
   } else {
     m_reporter.MessageBoxPrintf("No opened serial or UDP connection");
   }
 }
 
-void MainDialog::SendGoodbye() {
+void MainDialogModel::SendGoodbye() {
   // Only the UDP port; with none open the send fails as on a closed socket.
-  const ByteCount sent = m_session.Write(CaptureLink::Udp, kGoodbye, sizeof kGoodbye - 1, m_net.g_udpPeer);
+  const ByteCount sent = m_session.Write(CaptureLink::Udp, kGoodbye, sizeof kGoodbye - 1, m_net.udpPeer);
   if (!sent.ok()) m_reporter.ReportSocketError(sent.error(), " UDP Send to() failed: ");
 }
 
-ByteCount MainDialog::SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) {
+ByteCount MainDialogModel::SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) {
   return m_session.SendFromSender(to, data, length);
 }
 
-void MainDialog::ViewFile(const std::string& path) {
+void MainDialogModel::ViewFile(const std::string& path) {
   // The outcome arrives on the viewer's helper thread, possibly after this dialog is
   // gone: it is traced through a Reporter of its own, which touches no window.
   OpenFileInViewer(path, ViewerPrograms{}, [path](const ViewerResult& result) {
@@ -662,12 +661,12 @@ void MainDialog::ViewFile(const std::string& path) {
 
 // ---- Reporting ----
 
-void MainDialog::ShowStatus(const std::string& text) {
+void MainDialogModel::ShowStatus(const std::string& text) {
   m_window.SetText(kIdStatus, text);
   emit StatusReported(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void MainDialog::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+void MainDialogModel::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
   // A box opened from a page's receive entry stops reading until it closes; what
   // arrives meanwhile waits in the kernel or the port's buffer.
   // What the round recorded so far is on disk before a box can hold the round up.
@@ -687,7 +686,7 @@ void MainDialog::ShowMessageBox(const std::string& text, const std::string& capt
 
 // ---- Recording ----
 
-bool MainDialog::StartRecording(const std::string& path) {
+bool MainDialogModel::StartRecording(const std::string& path) {
   StopRecording();
   m_recordingFailure.clear();
   const auto wall = std::chrono::system_clock::now().time_since_epoch();
@@ -702,7 +701,7 @@ bool MainDialog::StartRecording(const std::string& path) {
   return opened.ok();
 }
 
-void MainDialog::StopRecording() {
+void MainDialogModel::StopRecording() {
   if (!m_session.StopRecording()) return;
   const CaptureWriter& recorder = m_session.Recorder();
   m_reporter.StatusPrintf("Recording to %s stopped: %llu records", recorder.Path().c_str(),
@@ -710,12 +709,12 @@ void MainDialog::StopRecording() {
   emit RecordingChanged();
 }
 
-MainDialog::RecordingStatus MainDialog::Recording() const {
+MainDialogModel::RecordingStatus MainDialogModel::Recording() const {
   const CaptureWriter& recorder = m_session.Recorder();
   return {recorder.IsOpen(), recorder.Path(), recorder.RecordCount(), m_recordingFailure};
 }
 
-void MainDialog::OnRecordingFailed(const std::string& error) {
+void MainDialogModel::OnRecordingFailed(const std::string& error) {
   // A full disk or a lost file ends the recording, said once; the link goes on.
   const CaptureWriter& recorder = m_session.Recorder();
   m_recordingFailure = Format("Recording to %s stopped after %llu records: %s", recorder.Path().c_str(),

@@ -35,7 +35,7 @@ class DialogUi {
   virtual void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
 };
 
-class MainDialog : public QObject, public PageHost, private ReportSink, private LinkSession::Client {
+class MainDialogModel : public QObject, public PageHost, private ReportSink, private LinkSession::Client {
   Q_OBJECT
 
  public:
@@ -62,8 +62,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   static constexpr int kSerialTickMs = 30;
   static constexpr int kNetworkTickMs = 15;
 
-  explicit MainDialog(QObject* parent = nullptr);
-  ~MainDialog() override;
+  explicit MainDialogModel(QObject* parent = nullptr);
+  ~MainDialogModel() override;
 
   // Serial devices the user names (--port DEVICE), listed after the scanned ones.
   void AddSerialDevice(const std::string& path);
@@ -221,8 +221,8 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
 
   // LinkSession::Client.
   void OnChunk(char* data, size_t length) override;
-  void OnDatagramSender(const Ipv4Endpoint& from) override { m_net.g_udpPeer = from; }
-  Ipv4Endpoint DatagramPeer() const override { return m_net.g_udpPeer; }
+  void OnDatagramSender(const Ipv4Endpoint& from) override { m_net.udpPeer = from; }
+  Ipv4Endpoint DatagramPeer() const override { return m_net.udpPeer; }
   int PageOnShow() const override { return m_currentPageId; }
   void OnLinkNotice(const std::string& text) override { m_reporter.StatusPrintf("%s", text.c_str()); }
   void OnLinkGone() override;
@@ -273,7 +273,7 @@ class MainDialog : public QObject, public PageHost, private ReportSink, private 
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
   bool m_receivePaused = false;
-  int m_pageDepth = 0;  // a page's handler is running (boxes run nested event loops)
+  int m_pageDepth = 0;             // a page's handler is running (boxes run nested event loops)
   std::string m_recordingFailure;  // why the last recording ended on its own
   SerialChoice m_serialChoice;
   std::string m_serialName;

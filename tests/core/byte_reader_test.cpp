@@ -124,9 +124,8 @@ TEST(ByteReader, SignExtend24) {
     uint32_t bits;
     int32_t value;
   } rows[] = {
-      {0x000000, 0},        {0x000001, 1},       {0x7FFFFF, 8388607}, {0x800000, -8388608},
-      {0xFFFFFF, -1},       {0xFFFFFE, -2},      {0x800001, -8388607},
-      {0xAB7FFFFF, 8388607},  // bits above 23 play no part
+      {0x000000, 0},          {0x000001, 1},        {0x7FFFFF, 8388607},   {0x800000, -8388608}, {0xFFFFFF, -1},
+      {0xFFFFFE, -2},         {0x800001, -8388607}, {0xAB7FFFFF, 8388607},  // bits above 23 play no part
       {0x12800000, -8388608},
   };
   for (const Row& row : rows) {
@@ -140,7 +139,10 @@ TEST(ByteReader, FloatsFromTheirBitPatterns) {
     uint32_t bits;
     float value;
   } rows[] = {
-      {0x00000000, 0.0f},   {0x3F800000, 1.0f},   {0xBF800000, -1.0f},  {0x40490FDB, 3.14159274f},
+      {0x00000000, 0.0f},
+      {0x3F800000, 1.0f},
+      {0xBF800000, -1.0f},
+      {0x40490FDB, 3.14159274f},
       {0x7F7FFFFF, std::numeric_limits<float>::max()},
       {0x00000001, std::numeric_limits<float>::denorm_min()},
       {0x7F800000, std::numeric_limits<float>::infinity()},

@@ -123,9 +123,8 @@ TEST(Capture, DeferredRecordsReachTheFileAtTheFlushOrWithTheNextRecordInOrder) {
   EXPECT_EQ(test::ReadWholeFile("round.pcapng"), header);
   // A round of two: nothing written until its end, then both in order.
   for (size_t i = 0; i < 2; ++i) {
-    ASSERT_EQ(writer.Write(session[i].first, session[i].second, session[i].second.bytes, session[i].second.timeUs,
-                           true),
-              "");
+    ASSERT_EQ(
+        writer.Write(session[i].first, session[i].second, session[i].second.bytes, session[i].second.timeUs, true), "");
   }
   EXPECT_EQ(test::ReadWholeFile("round.pcapng"), header);
   EXPECT_EQ(writer.RecordCount(), 0u);
@@ -143,9 +142,9 @@ TEST(Capture, DeferredRecordsReachTheFileAtTheFlushOrWithTheNextRecordInOrder) {
 }
 
 TEST(Capture, DatagramIsARealIpv4UdpPacketWithDirectionAndPageComment) {
-  const std::string file = CaptureWriter::Encode(
-      {{kUdp, Record(CaptureLink::Udp, CaptureDirection::In, "ab", 0x0000000100000002ull, 140, 3, {0xC0A80114, 0x9C40},
-                     55535)}});
+  const std::string file =
+      CaptureWriter::Encode({{kUdp, Record(CaptureLink::Udp, CaptureDirection::In, "ab", 0x0000000100000002ull, 140, 3,
+                                           {0xC0A80114, 0x9C40}, 55535)}});
   // Section header 44 bytes ("Ondrel" as the application), then the interface block.
   ASSERT_EQ(file.substr(0, 12), std::string("\x0a\x0d\x0d\x0a\x2c\0\0\0\x4d\x3c\x2b\x1a", 12));
   const size_t idb = 44;
@@ -226,7 +225,8 @@ TEST(Capture, CorruptedBlocksStopTheReadingWithTheOffsetAndTheFault) {
        "damaged at byte " + std::to_string(first + 20) + ": packet of 4000 bytes runs past its block"},
       {"option runs past its block", [&](std::string& b) { b[second - 4 - 4 - 20 + 2] = 0x70; }, 1,
        "option 1 of 112 bytes runs past its block"},
-      {"byte-order magic", [&](std::string& b) { b[8] = 0; }, 0, "damaged at byte 8: section header's byte-order magic"},
+      {"byte-order magic", [&](std::string& b) { b[8] = 0; }, 0,
+       "damaged at byte 8: section header's byte-order magic"},
       {"not a capture", [&](std::string& b) { b = "GIF89a this is a picture"; }, 0, "not a pcapng capture file"},
   };
   for (const Row& row : rows) {
@@ -356,12 +356,15 @@ TEST(Capture, PaceIsAFactorMaxOrStepAndNothingElse) {
     const char* shown;
   };
   const std::vector<Row> rows = {
-      {"1", true, 1.0, false, "x1"},      {"4", true, 4.0, false, "x4"},   {"0.5", true, 0.5, false, "x0.5"},
-      {"max", true, 1.0, true, "max"},    {"1000", true, 1000, false, "x1000"},
-      {"0", false, 0, false, ""},         {"0.001", false, 0, false, ""}, {"1001", false, 0, false, ""},
-      {"-2", false, 0, false, ""},        {" 2", false, 0, false, ""},    {"2x", false, 0, false, ""},
-      {"inf", false, 0, false, ""},       {"nan", false, 0, false, ""},   {"", false, 0, false, ""},
-      {"MAX", false, 0, false, ""},       {"step", true, 1.0, true, "step"}, {"STEP", false, 0, false, ""},
+      {"1", true, 1.0, false, "x1"},        {"4", true, 4.0, false, "x4"},
+      {"0.5", true, 0.5, false, "x0.5"},    {"max", true, 1.0, true, "max"},
+      {"1000", true, 1000, false, "x1000"}, {"0", false, 0, false, ""},
+      {"0.001", false, 0, false, ""},       {"1001", false, 0, false, ""},
+      {"-2", false, 0, false, ""},          {" 2", false, 0, false, ""},
+      {"2x", false, 0, false, ""},          {"inf", false, 0, false, ""},
+      {"nan", false, 0, false, ""},         {"", false, 0, false, ""},
+      {"MAX", false, 0, false, ""},         {"step", true, 1.0, true, "step"},
+      {"STEP", false, 0, false, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);

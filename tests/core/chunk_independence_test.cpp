@@ -64,7 +64,8 @@ TEST(ChunkIndependence, AReassemblingDecoderPasses) {
   LineSumDecoder whole;
   whole.Feed(kLines);
   EXPECT_EQ(whole.Describe(), "6 30 0 -5 7 4 | bad 1 dropped 16");
-  test::ExpectChunkIndependent(kLines, [] { return LineSumDecoder(); }, FeedLines, DescribeLines);
+  test::ExpectChunkIndependent(
+      kLines, [] { return LineSumDecoder(); }, FeedLines, DescribeLines);
 }
 
 // A decoder that takes each chunk as one line, as a naive page would.
@@ -76,7 +77,8 @@ void FeedChunkPerLine(ChunkPerLine& decoder, std::string_view chunk) {
 }
 std::string DescribeChunkPerLine(const ChunkPerLine& decoder) { return decoder.sums; }
 void CheckChunkPerLine() {
-  test::ExpectChunkIndependent("12\n34\n", [] { return ChunkPerLine(); }, FeedChunkPerLine, DescribeChunkPerLine);
+  test::ExpectChunkIndependent(
+      "12\n34\n", [] { return ChunkPerLine(); }, FeedChunkPerLine, DescribeChunkPerLine);
 }
 
 TEST(ChunkIndependence, ADecoderThatFollowsTheChunksFails) {

@@ -2,8 +2,6 @@
 // here byte by byte from each protocol's description, its four counters add up (bytes in,
 // records handed on, records bad, bytes dropped), and they do not depend on the cuts.
 // The datagram parsers of the one shape take what a datagram holds and nothing else.
-#include "core/decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "chunk_independence.h"
+#include "core/decoder.h"
 #include "osc/osc_codec.h"
 #include "protocols/doggicam/doggicam_decoder.h"
 #include "protocols/freed/freed_decoder.h"
@@ -60,8 +59,8 @@ TEST(DecoderShape, CountersAddUpOnAHandWrittenStream) {
   const std::string rtBadSum = "\x10\x00\x80\x7f"s + Zeros(36) + "\x01\x00\x00\x00"s;
   // Doggicam: C0, 24 payload bytes (the checksum of zeros is zero), C1.
   const std::string doggiGood = "\xc0"s + Zeros(24) + "\xc1"s;
-  const std::string doggiShort = "\xc0\x01\x02\xc1"s;                          // 2 payload bytes: bad
-  const std::string doggiBadSum = "\xc0\x7d\xe0"s + Zeros(23) + "\xc1"s;       // first byte C0 escaped
+  const std::string doggiShort = "\xc0\x01\x02\xc1"s;                     // 2 payload bytes: bad
+  const std::string doggiBadSum = "\xc0\x7d\xe0"s + Zeros(23) + "\xc1"s;  // first byte C0 escaped
   // Hand held box status: 01, keys and switches at rest (FF), analogs and encoder 0, and
   // the checksum that makes the XOR of all 20 bytes FF.
   const std::string hhbGood = "\x01"s + std::string(8, '\xff') + Zeros(10) + "\xfe"s;

@@ -16,7 +16,8 @@ namespace {
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 
 // The packets decoded (short payloads, handed on by their size only, are left out).
-std::vector<DoggiPacket> Decode(DoggicamDecoder& decoder, const std::string& stream, const std::vector<size_t>& cuts = {}) {
+std::vector<DoggiPacket> Decode(DoggicamDecoder& decoder, const std::string& stream,
+                                const std::vector<size_t>& cuts = {}) {
   std::vector<DoggiPacket> packets;
   auto onPacket = [&](const DoggiPacket& packet) {
     if (packet.Decoded()) packets.push_back(packet);
@@ -51,43 +52,51 @@ TEST(DoggicamDecoder, DecodesTheFieldsOfThePayload) {
     void (*check)(const DoggiPacket&);
   };
   const std::vector<Row> rows = {
-      {"pan 00 09 C4", {{7, 0x00}, {8, 0x09}, {9, 0xC4}},
+      {"pan 00 09 C4",
+       {{7, 0x00}, {8, 0x09}, {9, 0xC4}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(p.pan, 2500);
          EXPECT_EQ(DoggiPacket::RawCount(p.pan), 40000);
          EXPECT_EQ(DoggiPacket::Position(p.pan), 1.0f);
        }},
-      {"pan FF F6 3C", {{7, 0xFF}, {8, 0xF6}, {9, 0x3C}},
+      {"pan FF F6 3C",
+       {{7, 0xFF}, {8, 0xF6}, {9, 0x3C}},
        [](const DoggiPacket& p) { EXPECT_EQ(DoggiPacket::Position(p.pan), -1.0f); }},
-      {"tilt, roll, sled at their offsets", {{12, 0x01}, {15, 0x02}, {16, 0x80}},
+      {"tilt, roll, sled at their offsets",
+       {{12, 0x01}, {15, 0x02}, {16, 0x80}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(p.tilt, 1);
          EXPECT_EQ(p.roll, 2);
          EXPECT_EQ(p.sled, -0x800000);
        }},
-      {"focus 01 00", {{1, 0x01}, {2, 0x00}},
+      {"focus 01 00",
+       {{1, 0x01}, {2, 0x00}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(DoggiPacket::Shown(p.focus), 4096);
          EXPECT_EQ(DoggiPacket::RawCount16(p.focus), 65536);
        }},
-      {"iris and zoom", {{3, 0xFF}, {4, 0xFF}, {5, 0x00}, {6, 0x02}},
+      {"iris and zoom",
+       {{3, 0xFF}, {4, 0xFF}, {5, 0x00}, {6, 0x02}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(p.iris, 0xFFFF);
          EXPECT_EQ(DoggiPacket::Shown(p.iris), 0xFFFF * 16);
          EXPECT_EQ(p.zoom, 2);
        }},
-      {"checksum example", {{3, 0x01}, {23, 0x01}},
+      {"checksum example",
+       {{3, 0x01}, {23, 0x01}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(p.checksum, 1u);
          EXPECT_EQ(p.computedChecksum, 1u);
          EXPECT_TRUE(p.checksumOk);
        }},
-      {"checksum wraps modulo 2^32", {{0, 0xFF}, {4, 0xFF}, {4, 0x01}, {20, 0x00}},
+      {"checksum wraps modulo 2^32",
+       {{0, 0xFF}, {4, 0xFF}, {4, 0x01}, {20, 0x00}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(p.computedChecksum, 0xFF000000u + 0x01000000u);  // wraps to 0
          EXPECT_TRUE(p.checksumOk);
        }},
-      {"a marker byte in a field travels escaped", {{0, 0xC0}, {8, 0xC1}, {9, 0x7D}},
+      {"a marker byte in a field travels escaped",
+       {{0, 0xC0}, {8, 0xC1}, {9, 0x7D}},
        [](const DoggiPacket& p) {
          EXPECT_EQ(p.first, 0xC0);
          EXPECT_EQ(p.pan, 0xC17D);
@@ -177,9 +186,11 @@ TEST(DoggicamDecoder, EveryPacketDecodedWhateverTheChunks) {
     total += randomCuts.back();
   }
   const std::vector<std::pair<const char*, std::vector<size_t>>> cuts = {
-      {"bytes", std::vector<size_t>(stream.size(), 1)}, {"13", std::vector<size_t>(stream.size() / 13 + 1, 13)},
+      {"bytes", std::vector<size_t>(stream.size(), 1)},
+      {"13", std::vector<size_t>(stream.size() / 13 + 1, 13)},
       {"90", std::vector<size_t>(stream.size() / 90 + 1, 90)},
-      {"1024", std::vector<size_t>(stream.size() / 1024 + 1, 1024)}, {"random", randomCuts},
+      {"1024", std::vector<size_t>(stream.size() / 1024 + 1, 1024)},
+      {"random", randomCuts},
   };
   for (const auto& [name, sizes] : cuts) {
     SCOPED_TRACE(name);

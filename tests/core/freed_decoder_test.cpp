@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ostream>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,8 +38,7 @@ TEST(FreedEncoder, WritesTheBytesOfTheProtocol) {
       {"halves round away from zero; the field limits",
        values([](FreedValues& v) {
          v.cameraId = 0xFF, v.pan = 1.5 / 32768, v.tilt = -1.5 / 32768, v.roll = -256.0, v.x = -1.0 / 64000,
-         v.y = 131.0719, v.z = -131.072, v.zoom = 8388607, v.focus = -8388608, v.userByte1 = 0xAB,
-         v.userByte2 = 0xCD;
+         v.y = 131.0719, v.z = -131.072, v.zoom = 8388607, v.focus = -8388608, v.userByte1 = 0xAB, v.userByte2 = 0xCD;
        }),
        {0xD1, 0xFF, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFE, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F,
         0xFF, 0xFA, 0x80, 0x00, 0x00, 0x7F, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0xAB, 0xCD, 0x88}},
@@ -107,8 +106,8 @@ TEST(FreedDecoder, ParsesKnownFields) {
        message([](FreedMessage& m) { m.zoom = -1, m.focus = 8388607, m.computedChecksum = 0xC6; })},
       {"zoom the most negative, focus +1", Bytes({{20, 0x80}, {25, 0x01}}),
        message([](FreedMessage& m) { m.zoom = -8388608, m.focus = 1, m.computedChecksum = 0xBF; })},
-      {"type, camera, user bytes and checksum byte as sent", Bytes({{0, 0xD1}, {1, 0x05}, {26, 0x0A}, {27, 0xFF}, {28, 0x99}}),
-       message([](FreedMessage& m) {
+      {"type, camera, user bytes and checksum byte as sent",
+       Bytes({{0, 0xD1}, {1, 0x05}, {26, 0x0A}, {27, 0xFF}, {28, 0x99}}), message([](FreedMessage& m) {
          m.type = 0xD1, m.cameraId = 5, m.userByte1 = 0x0A, m.userByte2 = 0xFF, m.checksumByte = 0x99;
          m.computedChecksum = static_cast<uint8_t>(0x40 - (0xD1 + 0x05 + 0x0A + 0xFF));  // wraps
        })},
@@ -191,7 +190,11 @@ TEST(FreedDecoder, OtherChunksAreIgnoredAndCounted) {
       {"30 bytes", {message + "x"}, false, 0, 1, 0},
       {"two messages joined", {message + message}, false, 0, 1, 0},
       {"a message split in two", {message.substr(0, 10), message.substr(10)}, false, 0, 2, 0},
-      {"ignored chunks leave the last message", {message, message.substr(1), std::string(29 + 1, '\xFF')}, false, 1, 2,
+      {"ignored chunks leave the last message",
+       {message, message.substr(1), std::string(29 + 1, '\xFF')},
+       false,
+       1,
+       2,
        3},
   };
   for (const Row& row : rows) {
@@ -211,10 +214,11 @@ TEST(FreedDecoder, OtherChunksAreIgnoredAndCounted) {
 std::string Describe(const FreedSeen& seen) {
   const FreedMessage& m = seen.last;
   char text[256];
-  std::snprintf(text, sizeof text, "decoded %u ignored %u | id %d pan %a tilt %a roll %a x %a y %a z %a zoom %d focus %d "
+  std::snprintf(text, sizeof text,
+                "decoded %u ignored %u | id %d pan %a tilt %a roll %a x %a y %a z %a zoom %d focus %d "
                 "user %02x %02x sum %02x/%02x",
-                seen.decoded, seen.ignored, m.cameraId, m.pan, m.tilt, m.roll, m.x, m.y, m.z,
-                m.zoom, m.focus, m.userByte1, m.userByte2, m.checksumByte, m.computedChecksum);
+                seen.decoded, seen.ignored, m.cameraId, m.pan, m.tilt, m.roll, m.x, m.y, m.z, m.zoom, m.focus,
+                m.userByte1, m.userByte2, m.checksumByte, m.computedChecksum);
   return text;
 }
 

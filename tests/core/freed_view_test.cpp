@@ -16,7 +16,6 @@
 namespace ondrel {
 namespace {
 
-
 // A 29-byte chunk of zeros with the given bytes set, for the cases stated as bytes.
 std::string Bytes(std::vector<std::pair<size_t, uint8_t>> set) {
   std::string chunk(29, '\0');

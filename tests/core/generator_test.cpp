@@ -88,15 +88,17 @@ TEST(Generators, EveryOneIsListedDeterministicAndMoving) {
 
 TEST(Generators, FreedCarriesTheGivenValuesAndSweeps) {
   // A quarter period in, the sweep is at its full swing.
-  const GeneratorValues values = Resolve("freed", {"camera=7", "pan=12.5", "tilt=-3", "x=1.25", "zoom=4000",
-                                                   "zoom-sweep=100", "focus=77", "period=0.2"}, 100);
+  const GeneratorValues values = Resolve(
+      "freed", {"camera=7", "pan=12.5", "tilt=-3", "x=1.25", "zoom=4000", "zoom-sweep=100", "focus=77", "period=0.2"},
+      100);
   const std::unique_ptr<Generator> generator = MakeGenerator("freed", values);
   struct Row {
     uint64_t n;
     double pan, tilt;
     int32_t zoom;
   };
-  for (const Row& row : std::vector<Row>{{0, 12.5, -3, 4000}, {5, 42.5, 2, 4100}, {15, -17.5, -8, 3900}, {20, 12.5, -3, 4000}}) {
+  for (const Row& row :
+       std::vector<Row>{{0, 12.5, -3, 4000}, {5, 42.5, 2, 4100}, {15, -17.5, -8, 3900}, {20, 12.5, -3, 4000}}) {
     SCOPED_TRACE(row.n);
     const std::string bytes = generator->Message(row.n);
     ASSERT_EQ(bytes.size(), FreedDecoder::kSize);
@@ -127,21 +129,35 @@ TEST(Generators, TimeCodeRunsWithTheRateAndWrapsAtMidnight) {
       {"film", {"hours=1", "minutes=2", "seconds=3", "frames=23", "type=0"}, 24, 1, {1, 2, 4, 0}},
       {"SMPTE", {"seconds=59", "frames=29", "type=3"}, 30, 1, {10, 1, 0, 0}},
       {"midnight", {"hours=23", "minutes=59", "seconds=59", "frames=24", "type=1"}, 25, 1, {0, 0, 0, 0}},
-      {"drop frame skips 0 and 1 of a minute", {"hours=0", "seconds=59", "frames=29", "type=2"}, 29.97, 1, {0, 1, 0, 2}},
-      {"but not of a tenth minute", {"hours=0", "minutes=9", "seconds=59", "frames=29", "type=2"}, 29.97, 1, {0, 10, 0, 0}},
+      {"drop frame skips 0 and 1 of a minute",
+       {"hours=0", "seconds=59", "frames=29", "type=2"},
+       29.97,
+       1,
+       {0, 1, 0, 2}},
+      {"but not of a tenth minute",
+       {"hours=0", "minutes=9", "seconds=59", "frames=29", "type=2"},
+       29.97,
+       1,
+       {0, 10, 0, 0}},
       {"drop frame, one hour of frames", {"hours=0", "type=2"}, 29.97, 107892, {1, 0, 0, 0}},
-      {"drop frame at midnight", {"hours=23", "minutes=59", "seconds=59", "frames=29", "type=2"}, 29.97, 1, {0, 0, 0, 0}},
+      {"drop frame at midnight",
+       {"hours=23", "minutes=59", "seconds=59", "frames=29", "type=2"},
+       29.97,
+       1,
+       {0, 0, 0, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string bytes = MakeGenerator("artnet-timecode", Resolve("artnet-timecode", row.params, row.rate))->Message(row.n);
+    const std::string bytes =
+        MakeGenerator("artnet-timecode", Resolve("artnet-timecode", row.params, row.rate))->Message(row.n);
     const ArtTimecode decoded = ParseArtTimecode(AsBytes(bytes));
     ASSERT_EQ(decoded.status, ArtTimecodeStatus::kOk);
     EXPECT_EQ(decoded.time, row.expected) << int{decoded.time.hours} << ":" << int{decoded.time.minutes} << ":"
                                           << int{decoded.time.seconds} << ":" << int{decoded.time.frames};
   }
   const std::string reader =
-      MakeGenerator("reader-timecode", Resolve("reader-timecode", {"hours=23", "minutes=59", "seconds=59", "frames=20", "fps=24"}, 24))
+      MakeGenerator("reader-timecode",
+                    Resolve("reader-timecode", {"hours=23", "minutes=59", "seconds=59", "frames=20", "fps=24"}, 24))
           ->Message(5);
   const std::optional<Timecode> decoded = ParseReaderRecord(AsBytes(reader));
   ASSERT_TRUE(decoded);

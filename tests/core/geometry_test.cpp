@@ -1,5 +1,7 @@
 // The tracking geometry: the stated cases, the inverse of RotateByAngles over a grid,
 // the two rotation forms against each other, unwrapping and the keyword lookup.
+#include "geometry/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "geometry/angles.h"
-#include "geometry/geometry.h"
 #include "geometry/keyword.h"
 
 namespace ondrel {
@@ -37,8 +38,11 @@ TEST(Geometry, StatedCases) {
     Point3 expected;
     bool supported;
   };
-  const std::vector<Row> shuffles = {
-      {0, {1, 2, 3}, true}, {1, {-3, -1, 2}, true}, {2, {-3, 1, 2}, true}, {3, {1, 2, 3}, false}, {-1, {1, 2, 3}, false}};
+  const std::vector<Row> shuffles = {{0, {1, 2, 3}, true},
+                                     {1, {-3, -1, 2}, true},
+                                     {2, {-3, 1, 2}, true},
+                                     {3, {1, 2, 3}, false},
+                                     {-1, {1, 2, 3}, false}};
   for (const Row& row : shuffles) {
     SCOPED_TRACE(row.mode);
     Point3 v{1, 2, 3};
@@ -130,7 +134,12 @@ TEST(Geometry, PanTiltRollStatedCases) {
       {"flip", {}, {0, 0, 0}, {-1, 0.01f, 0}, {0, 0, 1}, {3.1316f - kPi, -kPi, kPi}},
       // Near a previous pan of 6.2, a pan of 0.1 is taken a turn up.
       {"unwrapped pan", {6.2f, 0}, {0, 0, 0}, {std::cos(0.1f), std::sin(0.1f), 0}, {0, 0, 1}, {0.1f + kTwoPi, 0, 0}},
-      {"unwrapped roll", {0, -6.2f}, {0, 0, 0}, {1, 0, 0}, {0, std::sin(-0.1f), std::cos(-0.1f)}, {0, 0, -0.1f - kTwoPi}},
+      {"unwrapped roll",
+       {0, -6.2f},
+       {0, 0, 0},
+       {1, 0, 0},
+       {0, std::sin(-0.1f), std::cos(-0.1f)},
+       {0, 0, -0.1f - kTwoPi}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -200,15 +209,23 @@ TEST(Geometry, NonFinitePointsDoNotStickInTheHistory) {
 }
 
 TEST(Geometry, LookupKeyword) {
-  static constexpr KeywordEntry kTypes[] = {
-      {0, "Carts"}, {1, "Eulers"}, {2, "3Node"}, {3, "Quat"}, {4, "Euler3Node"}};
+  static constexpr KeywordEntry kTypes[] = {{0, "Carts"}, {1, "Eulers"}, {2, "3Node"}, {3, "Quat"}, {4, "Euler3Node"}};
   struct Row {
     std::string token;
     int expected;
   };
   const std::vector<Row> rows = {
-      {"quat", 3},     {"QUAT", 3},      {"EULER3", 4}, {"Euler", 1}, {"e", 1}, {"3", 2},
-      {"Quaternion", 0}, {"Eulers3Node", 0}, {"Banana", 0}, {"", 0},    {"Euler3Node", 4},
+      {"quat", 3},
+      {"QUAT", 3},
+      {"EULER3", 4},
+      {"Euler", 1},
+      {"e", 1},
+      {"3", 2},
+      {"Quaternion", 0},
+      {"Eulers3Node", 0},
+      {"Banana", 0},
+      {"", 0},
+      {"Euler3Node", 4},
       // Bytes beyond ASCII compare as they are.
       {"\xC3\x89uler", 0},
   };

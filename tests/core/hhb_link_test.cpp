@@ -84,8 +84,12 @@ TEST(HhbLinkReceive, StatusPacketsFromChunks) {
 
   const std::vector<ParseRow> rows = {
       {"whole", {packet}, key1, 1, 0, 0},
-      {"split 12 + 8", {Bytes(packet.begin(), packet.begin() + 12), Bytes(packet.begin() + 12, packet.end())}, key1, 1,
-       0, 0},
+      {"split 12 + 8",
+       {Bytes(packet.begin(), packet.begin() + 12), Bytes(packet.begin() + 12, packet.end())},
+       key1,
+       1,
+       0,
+       0},
       {"garbage byte first", {Join({{0x55}, packet})}, key1, 1, 1, 0},
       {"bad checksum is refused", {corrupt}, HhbInputs{}, 0, 20, 1},
       {"bad checksum keeps the last good state", {packet, corrupt}, key1, 1, 20, 1},
@@ -155,7 +159,7 @@ TEST(HhbLinkReceive, ResultsDoNotDependOnHowTheStreamIsCut) {
     Bytes packet = Status(inputs);
     switch (random() % 4) {
       case 0: packet[random() % 20] ^= static_cast<uint8_t>(1 + random() % 255); break;  // corrupt
-      case 1: packet.insert(packet.begin(), static_cast<uint8_t>(random())); break;       // garbage
+      case 1: packet.insert(packet.begin(), static_cast<uint8_t>(random())); break;      // garbage
       default: break;
     }
     stream.insert(stream.end(), packet.begin(), packet.end());
@@ -249,7 +253,10 @@ TEST(HhbLinkTransmit, FieldTextToLcdBytes) {
       {"controls", "a\tb\nc\x7F", "a?b?c?"},
       {"four-byte sequence", "\xF0\x9F\x8E\xA5 rig", "? rig"},
       {"truncated sequence counts bytes", "\xE2\x82", "??"},
-      {"first 20 characters", "\xC3\xA9" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "?ABCDEFGHIJKLMNOPQRS"},
+      {"first 20 characters",
+       "\xC3\xA9"
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+       "?ABCDEFGHIJKLMNOPQRS"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -332,9 +339,15 @@ TEST(HhbLinkTransmit, LedPacketBytes) {
   };
   const std::vector<Row> rows = {
       {"all off", {}, "03 00 00 00 00 fc"},
-      {"upper in high nibble", {{1, 2, 3, 7}, {}}, "03 10 20 30 70 " + Hex(std::array<uint8_t, 1>{static_cast<uint8_t>(~(0x03 ^ 0x10 ^ 0x20 ^ 0x30 ^ 0x70))})},
-      {"lower in low nibble", {{}, {1, 2, 3, 7}}, "03 01 02 03 07 " + Hex(std::array<uint8_t, 1>{static_cast<uint8_t>(~(0x03 ^ 0x01 ^ 0x02 ^ 0x03 ^ 0x07))})},
-      {"only four bits of each", {{0x1F, 0, 0, 0}, {0, 0, 0, 0xF8}}, "03 f0 00 00 08 " + Hex(std::array<uint8_t, 1>{static_cast<uint8_t>(~(0x03 ^ 0xF0 ^ 0x08))})},
+      {"upper in high nibble",
+       {{1, 2, 3, 7}, {}},
+       "03 10 20 30 70 " + Hex(std::array<uint8_t, 1>{static_cast<uint8_t>(~(0x03 ^ 0x10 ^ 0x20 ^ 0x30 ^ 0x70))})},
+      {"lower in low nibble",
+       {{}, {1, 2, 3, 7}},
+       "03 01 02 03 07 " + Hex(std::array<uint8_t, 1>{static_cast<uint8_t>(~(0x03 ^ 0x01 ^ 0x02 ^ 0x03 ^ 0x07))})},
+      {"only four bits of each",
+       {{0x1F, 0, 0, 0}, {0, 0, 0, 0xF8}},
+       "03 f0 00 00 08 " + Hex(std::array<uint8_t, 1>{static_cast<uint8_t>(~(0x03 ^ 0xF0 ^ 0x08))})},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -126,15 +126,15 @@ TEST_F(HhbViewTest, StatusPacketsDriveTheControls) {
       {"key 1", With(2, 0xFE), {1069}, {}},
       {"switch 1 centre", With(7, 0xFB), {1105}, {}},
       {"switch 2 top", With(6, 0xEF), {1101}, {}},
-      {"key 24 and key 4", [] {
+      {"key 24 and key 4",
+       [] {
          HhbInputs in = With(4, 0xDF);
          in.keySwitch[0] = 0xFD;
          return in;
-       }(), {1097, 1076}, {}},
-      {"bars",
-       sticks,
-       {},
-       {{1059, 255}, {1058, 0}, {1064, 10}, {1065, 20}, {1062, 225}, {1061, 215}, {1067, 4660}}},
+       }(),
+       {1097, 1076},
+       {}},
+      {"bars", sticks, {}, {{1059, 255}, {1058, 0}, {1064, 10}, {1065, 20}, {1062, 225}, {1061, 215}, {1067, 4660}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

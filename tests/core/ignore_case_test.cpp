@@ -13,8 +13,8 @@ TEST(IgnoreCase, EqualsAndStartsWith) {
   struct Row {
     std::string_view text;
     std::string_view other;
-    bool equal;        // EqualsIgnoringCase(text, other)
-    bool startsWith;   // StartsWithIgnoringCase(text, other)
+    bool equal;       // EqualsIgnoringCase(text, other)
+    bool startsWith;  // StartsWithIgnoringCase(text, other)
   } rows[] = {
       {"Free D", "free d", true, true},
       {"OSC OUT", "Osc Out", true, true},
@@ -22,9 +22,9 @@ TEST(IgnoreCase, EqualsAndStartsWith) {
       {"Realsense D435", "REALSENSE", false, true},
       {"Real", "Realsense", false, false},  // shorter than the prefix
       {"AZaz", "azAZ", true, true},
-      {"@[`{", "`{@[", false, false},   // neighbours of the letters do not fold
+      {"@[`{", "`{@[", false, false},            // neighbours of the letters do not fold
       {"\xC9t\xC9", "\xE9T\xE9", false, false},  // Latin-1 letters compare as they are
-      {"a\0b"sv, "A\0B"sv, true, true},  // a zero byte is a byte like any other
+      {"a\0b"sv, "A\0B"sv, true, true},          // a zero byte is a byte like any other
       {"a\0b"sv, "A"sv, false, true},
   };
   for (const Row& row : rows) {

@@ -16,9 +16,17 @@ TEST(Numbers, LeadingIntReadsAsAtoiAndSaturates) {
     const char* text;
     int value;
   } rows[] = {
-      {"12", 12},          {"  -2x", -2},           {"+7", 7},          {"abc", 0},
-      {"", 0},             {"\t\n 42", 42},         {"- 5", 0},         {"0012", 12},
-      {"2147483647", INT_MAX}, {"99999999999999999999", INT_MAX}, {"-2147483648", INT_MIN},
+      {"12", 12},
+      {"  -2x", -2},
+      {"+7", 7},
+      {"abc", 0},
+      {"", 0},
+      {"\t\n 42", 42},
+      {"- 5", 0},
+      {"0012", 12},
+      {"2147483647", INT_MAX},
+      {"99999999999999999999", INT_MAX},
+      {"-2147483648", INT_MIN},
       {"-99999999999999999999", INT_MIN},
   };
   for (const Row& row : rows) {
@@ -66,9 +74,21 @@ TEST(Numbers, ReadIntStopsAfterItsDigits) {
     int value;
     size_t used;
   } rows[] = {
-      {"  12abc", 12, 4}, {"-", 0, 0},  {"+", 0, 0},         {" x", 0, 0},    {"", 0, 0},
-      {"-7", -7, 2},      {"+0", 0, 2}, {"\r\n3\r", 3, 3},   {"1.5", 1, 1},   {"- 5", 0, 0},
-      {"99999999999999999999z", INT_MAX, 20}, {std::string("5\0" "6", 3), 5, 1},
+      {"  12abc", 12, 4},
+      {"-", 0, 0},
+      {"+", 0, 0},
+      {" x", 0, 0},
+      {"", 0, 0},
+      {"-7", -7, 2},
+      {"+0", 0, 2},
+      {"\r\n3\r", 3, 3},
+      {"1.5", 1, 1},
+      {"- 5", 0, 0},
+      {"99999999999999999999z", INT_MAX, 20},
+      {std::string("5\0"
+                   "6",
+                   3),
+       5, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.text));
@@ -84,9 +104,18 @@ TEST(Numbers, WholeNumberTakesOnlyATextThatIsOneFiniteNumber) {
     std::optional<double> expected;
   };
   const std::vector<Row> rows = {
-      {"25", 25.0},     {"0.5", 0.5},          {"-12.25", -12.25},   {"1e3", 1000.0},
-      {"", std::nullopt}, {"5s", std::nullopt}, {"1.2.3", std::nullopt}, {"abc", std::nullopt},
-      {"1e400", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"-", std::nullopt},
+      {"25", 25.0},
+      {"0.5", 0.5},
+      {"-12.25", -12.25},
+      {"1e3", 1000.0},
+      {"", std::nullopt},
+      {"5s", std::nullopt},
+      {"1.2.3", std::nullopt},
+      {"abc", std::nullopt},
+      {"1e400", std::nullopt},
+      {"inf", std::nullopt},
+      {"nan", std::nullopt},
+      {"-", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -103,14 +132,33 @@ TEST(Numbers, ReadDoubleStopsWhereTheNumberEnds) {
     double value;
     size_t used;
   } rows[] = {
-      {"  12abc", 12.0, 4},   {"-", 0.0, 0},     {"+", 0.0, 0},   {"+.5e", 0.5, 3},   {"1e", 1.0, 1},
-      {"1e+", 1.0, 1},        {" x", 0.0, 0},    {".", 0.0, 0},   {".e1", 0.0, 0},    {"+-5", 0.0, 0},
-      {"-.25x", -0.25, 4},    {"1.5E+3x", 1500.0, 6},             {"7,5", 7.0, 1},    {"0x10", 0.0, 1},
-      {"1e400", inf, 5},      {"-1e400", -inf, 6},                {"1e-400", 0.0, 6}, {"-1e-400", -0.0, 7},
+      {"  12abc", 12.0, 4},
+      {"-", 0.0, 0},
+      {"+", 0.0, 0},
+      {"+.5e", 0.5, 3},
+      {"1e", 1.0, 1},
+      {"1e+", 1.0, 1},
+      {" x", 0.0, 0},
+      {".", 0.0, 0},
+      {".e1", 0.0, 0},
+      {"+-5", 0.0, 0},
+      {"-.25x", -0.25, 4},
+      {"1.5E+3x", 1500.0, 6},
+      {"7,5", 7.0, 1},
+      {"0x10", 0.0, 1},
+      {"1e400", inf, 5},
+      {"-1e400", -inf, 6},
+      {"1e-400", 0.0, 6},
+      {"-1e-400", -0.0, 7},
       // The order of a number decides over- or underflow, not the exponent's sign alone.
-      {tinyByZeros, 0.0, tinyByZeros.size()},                     {hugeByDigits, inf, hugeByDigits.size()},
-      {"1e99999999999999999999999", inf, 25},                     {"1e-99999999999999999999999", 0.0, 26},
-      {std::string("2.5\0" "1", 5), 2.5, 3},
+      {tinyByZeros, 0.0, tinyByZeros.size()},
+      {hugeByDigits, inf, hugeByDigits.size()},
+      {"1e99999999999999999999999", inf, 25},
+      {"1e-99999999999999999999999", 0.0, 26},
+      {std::string("2.5\0"
+                   "1",
+                   5),
+       2.5, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text.size() > 40 ? row.text.substr(0, 40) + "..." : testing::PrintToString(row.text));

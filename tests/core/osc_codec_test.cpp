@@ -59,17 +59,14 @@ TEST(OscWriter, WritesExactBytes) {
       {"three tags pad to 4", [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "TFI"); },
        "/a\0\0,TFI\0\0\0\0"s},
       {"int64 and time tag",
-       [](char* b, size_t n) {
-         return OscWriteMessage(b, n, "/a", "ht", int64_t{-2}, int64_t{0x0102030405060708});
-       },
+       [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "ht", int64_t{-2}, int64_t{0x0102030405060708}); },
        "/a\0\0,ht\0\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFE\x01\x02\x03\x04\x05\x06\x07\x08"s},
       {"midi copied unchanged",
        [&](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "m", reinterpret_cast<const char*>(midi)); },
        "/a\0\0,m\0\0\x90\x3C\x7F\x01"s},
       {"blob of 5 pads to 8", [&](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "bi", 5, blob, 7); },
        "/a\0\0,bi\0\0\0\0\x05\x01\x02\x03\x04\x05\0\0\0\0\0\0\x07"s},
-      {"data-less tags take no argument",
-       [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "TiFs", 9, "x"); },
+      {"data-less tags take no argument", [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "TiFs", 9, "x"); },
        "/a\0\0,TiFs\0\0\0\0\0\0\x09x\0\0\0"s},
   };
   for (const WriteRow& row : rows) {
@@ -103,18 +100,17 @@ TEST(OscWriter, RefusesWhatDoesNotFitAndNeverWritesPastTheCapacity) {
        [&](char* b, size_t n) { return OscWriteMessage(b, n, a260.c_str(), "T"); }, kOscBadAddress},
       {"zero capacity", 0, [](char* b, size_t n) { return OscWriteMessage(b, n, "", ""); }, kOscBadAddress},
       {"null tags", 260, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", nullptr); }, kOscBadTags},
-      {"address of 256", 260, [&](char* b, size_t n) { return OscWriteMessage(b, n, a256.c_str(), "T"); },
-       kOscBadTags},
-      {"address of 259", 260, [&](char* b, size_t n) { return OscWriteMessage(b, n, a259.c_str(), ""); },
-       kOscBadTags},
+      {"address of 256", 260, [&](char* b, size_t n) { return OscWriteMessage(b, n, a256.c_str(), "T"); }, kOscBadTags},
+      {"address of 259", 260, [&](char* b, size_t n) { return OscWriteMessage(b, n, a259.c_str(), ""); }, kOscBadTags},
       {"int past the end", 8, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "i", 1); }, kOscNoRoom},
-      {"double past the end", 12, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "d", 1.0); },
-       kOscNoRoom},
+      {"double past the end", 12, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "d", 1.0); }, kOscNoRoom},
       {"string without room for its zero", 260,
        [&](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "s", s252.c_str()); }, kOscNoRoom},
-      {"null string", 260, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "s", static_cast<const char*>(nullptr)); }, kOscNoRoom},
-      {"negative blob size", 260,
-       [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "b", -1, "x"); }, kOscNoRoom},
+      {"null string", 260,
+       [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "s", static_cast<const char*>(nullptr)); },
+       kOscNoRoom},
+      {"negative blob size", 260, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", "b", -1, "x"); },
+       kOscNoRoom},
       // A capacity that is not a multiple of 4 must not leave padding past its end.
       {"tags whose padding passes the capacity", 7, [](char* b, size_t n) { return OscWriteMessage(b, n, "/a", ""); },
        kOscBadTags},
@@ -145,8 +141,8 @@ struct ParseRow {
   const char* name;
   std::string bytes;
   int expected;
-  std::string tags;      // when parsed
-  size_t cursorOffset;   // when parsed
+  std::string tags;     // when parsed
+  size_t cursorOffset;  // when parsed
 };
 
 TEST(OscReader, ParsesMessagesAndReportsWhatIsMissing) {
@@ -275,7 +271,8 @@ TEST(OscReader, IteratesBundleElementsWithinTheBundle) {
       {"header only", kMarker + kTimeTag, {}},
       {"two elements", kMarker + kTimeTag + Element(one) + Element(two), {0, 0}},
       {"an element that is not a message still moves on",
-       kMarker + kTimeTag + Element("/x\0\0"s) + Element(two), {kOscNoTypeTags, 0}},
+       kMarker + kTimeTag + Element("/x\0\0"s) + Element(two),
+       {kOscNoTypeTags, 0}},
       {"empty element", kMarker + kTimeTag + Element("") + Element(two), {kOscNoTypeTags, 0}},
       {"nested bundle is read as a message", kMarker + kTimeTag + Element(kMarker + kTimeTag), {kOscNoTypeTags}},
       {"size past the bundle ends it", kMarker + kTimeTag + Element(two) + Big32(17) + one, {0}},
@@ -298,8 +295,8 @@ TEST(OscReader, IteratesBundleElementsWithinTheBundle) {
 }
 
 TEST(OscReader, BundleElementsReadLikeMessages) {
-  const std::string bytes = kMarker + kTimeTag + Element("/one\0\0\0\0,i\0\0\0\0\0\x07"s) +
-                            Element("/two\0\0\0\0,s\0\0abc\0"s);
+  const std::string bytes =
+      kMarker + kTimeTag + Element("/one\0\0\0\0,i\0\0\0\0\0\x07"s) + Element("/two\0\0\0\0,s\0\0abc\0"s);
   OscBundle bundle;
   OscParseBundle(bundle, bytes.data(), static_cast<int>(bytes.size()));
   EXPECT_EQ(OscBundleTimeTag(bundle), 0x0102030405060708u);

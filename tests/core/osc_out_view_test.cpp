@@ -87,19 +87,32 @@ TEST_F(OscOutViewTest, LaysOutEveryControlInsideThePageWithoutOverlap) {
     std::string text;
   };
   const std::vector<Expected> controls = {
-      {Out::kIdDataType, ControlKind::Combo, "Boolean"},    {Out::kIdToggle, ControlKind::CheckBox, "Toggle"},
-      {Out::kIdCommand, ControlKind::Edit, "/hog/hardware/go"}, {Out::kIdInteger, ControlKind::Edit, "10"},
-      {Out::kIdFloat, ControlKind::Edit, "3.1415"},         {Out::kIdString, ControlKind::Edit, "Hello World"},
-      {Out::kIdToPort, ControlKind::Edit, "7002"},          {Out::kIdSend, ControlKind::Button, "Send"},
-      {Out::kIdResult, ControlKind::Label, ""},             {Out::kIdExamples, ControlKind::Combo, "Hog Lighting Desk"},
-      {Out::kIdBoolean, ControlKind::Combo, "True"},        {Out::kIdCartModes, ControlKind::Combo, "Carts Off"},
-      {Out::kIdAutoBrowse, ControlKind::CheckBox, "Auto Browse"}, {Out::kIdSectionNumber, ControlKind::Edit, ""},
-      {Out::kIdForwardRun, ControlKind::Button, "Forward Run"}, {Out::kIdBackwardRun, ControlKind::Button, "Backward Run"},
-      {Out::kIdGoto, ControlKind::Button, "Goto"},          {Out::kIdGotoClosest, ControlKind::Button, "Goto Closest"},
-      {Out::kIdShoot, ControlKind::Button, "Shoot"},        {Out::kIdBrowse, ControlKind::Button, "Browse"},
-      {Out::kIdBrowseStart, ControlKind::Button, "Browse Start"}, {Out::kIdBrowseEnd, ControlKind::Button, "Browse End"},
-      {Out::kIdStore, ControlKind::Button, "Store"},        {Out::kIdAddLine, ControlKind::Button, "Add Line"},
-      {Out::kIdDeleteLine, ControlKind::Button, "Delete Line"}, {Out::kIdStop, ControlKind::Button, "Stop"},
+      {Out::kIdDataType, ControlKind::Combo, "Boolean"},
+      {Out::kIdToggle, ControlKind::CheckBox, "Toggle"},
+      {Out::kIdCommand, ControlKind::Edit, "/hog/hardware/go"},
+      {Out::kIdInteger, ControlKind::Edit, "10"},
+      {Out::kIdFloat, ControlKind::Edit, "3.1415"},
+      {Out::kIdString, ControlKind::Edit, "Hello World"},
+      {Out::kIdToPort, ControlKind::Edit, "7002"},
+      {Out::kIdSend, ControlKind::Button, "Send"},
+      {Out::kIdResult, ControlKind::Label, ""},
+      {Out::kIdExamples, ControlKind::Combo, "Hog Lighting Desk"},
+      {Out::kIdBoolean, ControlKind::Combo, "True"},
+      {Out::kIdCartModes, ControlKind::Combo, "Carts Off"},
+      {Out::kIdAutoBrowse, ControlKind::CheckBox, "Auto Browse"},
+      {Out::kIdSectionNumber, ControlKind::Edit, ""},
+      {Out::kIdForwardRun, ControlKind::Button, "Forward Run"},
+      {Out::kIdBackwardRun, ControlKind::Button, "Backward Run"},
+      {Out::kIdGoto, ControlKind::Button, "Goto"},
+      {Out::kIdGotoClosest, ControlKind::Button, "Goto Closest"},
+      {Out::kIdShoot, ControlKind::Button, "Shoot"},
+      {Out::kIdBrowse, ControlKind::Button, "Browse"},
+      {Out::kIdBrowseStart, ControlKind::Button, "Browse Start"},
+      {Out::kIdBrowseEnd, ControlKind::Button, "Browse End"},
+      {Out::kIdStore, ControlKind::Button, "Store"},
+      {Out::kIdAddLine, ControlKind::Button, "Add Line"},
+      {Out::kIdDeleteLine, ControlKind::Button, "Delete Line"},
+      {Out::kIdStop, ControlKind::Button, "Stop"},
       {Out::kIdPartSection, ControlKind::Button, "Part Section"},
       {Out::kIdRunPartSection, ControlKind::Button, "Run Part Section"},
       {Out::kIdRunToPosition, ControlKind::Button, "Run Move to Position"},
@@ -174,14 +187,14 @@ TEST_F(OscOutViewTest, EachShowingRecreatesTheSenderAndAddsSendOscAndAnother) {
 }
 
 TEST_F(OscOutViewTest, SendRightAfterShowingSendsTheHogGo) {
-  host.net.g_udpPeer = {0x7f000001, 55535};  // a receive meanwhile does not change the destination
-  host.net.g_remoteIp = 0x7f000002;
+  host.net.udpPeer = {0x7f000001, 55535};  // a receive meanwhile does not change the destination
+  host.net.remoteIp = 0x7f000002;
   Click(Out::kIdSend);
   ASSERT_EQ(host.udpSent.size(), 1u);
   const std::string expected("/hog/hardware/go\0\0\0\0,T\0\0", 24);
   EXPECT_EQ(std::string(host.udpSent[0].bytes.begin(), host.udpSent[0].bytes.end()), expected);
   EXPECT_EQ(host.udpSent[0].to, (Ipv4Endpoint{0x7f000002, 7002}));
-  EXPECT_EQ(host.net.g_udpPeer, (Ipv4Endpoint{0x7f000002, 7002}));
+  EXPECT_EQ(host.net.udpPeer, (Ipv4Endpoint{0x7f000002, 7002}));
   EXPECT_EQ(Win().Text(Out::kIdResult), "Osc Message Sent");
 }
 
@@ -227,34 +240,57 @@ TEST_F(OscOutViewTest, CommandsFillTheFieldsAndSendWhatTheyShow) {
     };
   };
   const std::vector<CommandRow> rows = {
-      {"pan +", click(1314), {"/mokra/move/pan", "f", "1", 7003},
-       F{{Out::kIdFloat, " 1.0"}, {Out::kIdBoolean, "False"}, {Out::kIdDataType, "Floating Point"},
-         {Out::kIdInteger, ""}, {Out::kIdString, ""}, {Out::kIdToPort, "7003"}}},
+      {"pan +",
+       click(1314),
+       {"/mokra/move/pan", "f", "1", 7003},
+       F{{Out::kIdFloat, " 1.0"},
+         {Out::kIdBoolean, "False"},
+         {Out::kIdDataType, "Floating Point"},
+         {Out::kIdInteger, ""},
+         {Out::kIdString, ""},
+         {Out::kIdToPort, "7003"}}},
       {"pan -", click(1315), {"/mokra/move/pan", "f", "-1", 7003}, F{{Out::kIdFloat, "-1.0"}}},
       {"browse +", click(1304), {"/mokra/move/browse", "f", "1", 7003}, F{}},
       {"X Cam -", click(1321), {"/mokra/move/XCam", "f", "-1", 7003}, F{}},
       {"Z Cam +", click(1324), {"/mokra/move/ZCam", "f", "1", 7003}, F{}},
       {"cart roll -", click(1331), {"/mokra/move/roll", "f", "-1", 7003}, F{}},
-      {"stop all", [](OscOutViewTest& t) { t.page.StopAll(t.host); },
-       {"/mokra/move/all", "f", "0", 7003}, F{{Out::kIdFloat, " 0.0"}}},
-      {"cart mode Locked View", [](OscOutViewTest& t) { t.Choose(Out::kIdCartModes, 4); },
+      {"stop all",
+       [](OscOutViewTest& t) { t.page.StopAll(t.host); },
+       {"/mokra/move/all", "f", "0", 7003},
+       F{{Out::kIdFloat, " 0.0"}}},
+      {"cart mode Locked View",
+       [](OscOutViewTest& t) { t.Choose(Out::kIdCartModes, 4); },
        {"/mokra/control/carts", "s", "Locked View", 7003},
        F{{Out::kIdString, "Locked View"}, {Out::kIdDataType, "String"}, {Out::kIdInteger, ""}}},
-      {"browse start, auto browse off", browse(false, Out::kIdBrowseStart),
-       {"/mokra/command/browsestart", "F", "", 7003}, F{{Out::kIdBoolean, "False"}, {Out::kIdDataType, "Boolean"}}},
-      {"browse start, auto browse on", browse(true, Out::kIdBrowseStart), {"/mokra/command/browsestart", "T", "", 7003},
+      {"browse start, auto browse off",
+       browse(false, Out::kIdBrowseStart),
+       {"/mokra/command/browsestart", "F", "", 7003},
+       F{{Out::kIdBoolean, "False"}, {Out::kIdDataType, "Boolean"}}},
+      {"browse start, auto browse on",
+       browse(true, Out::kIdBrowseStart),
+       {"/mokra/command/browsestart", "T", "", 7003},
        F{{Out::kIdBoolean, "True"}}},
       {"browse end, auto browse on", browse(true, Out::kIdBrowseEnd), {"/mokra/command/browseend", "T", "", 7003}, F{}},
-      {"run part section 12", withSection("12", Out::kIdRunPartSection),
-       {"/mokra/command/runpartsection", "i", "12", 7003}, F{{Out::kIdInteger, "12"}, {Out::kIdDataType, "Integer"}}},
-      {"run part section abc", withSection("abc", Out::kIdRunPartSection),
-       {"/mokra/command/runpartsection", "i", "0", 7003}, F{{Out::kIdInteger, "abc"}}},
+      {"run part section 12",
+       withSection("12", Out::kIdRunPartSection),
+       {"/mokra/command/runpartsection", "i", "12", 7003},
+       F{{Out::kIdInteger, "12"}, {Out::kIdDataType, "Integer"}}},
+      {"run part section abc",
+       withSection("abc", Out::kIdRunPartSection),
+       {"/mokra/command/runpartsection", "i", "0", 7003},
+       F{{Out::kIdInteger, "abc"}}},
       {"part section", withSection(" 7", Out::kIdPartSection), {"/mokra/command/partsection", "i", "7", 7003}, F{}},
-      {"run to position", withSection("-3x", Out::kIdRunToPosition),
-       {"/mokra/command/RunToPosition", "i", "-3", 7003}, F{}},
-      {"HHB speed 55", [](OscOutViewTest& t) { t.Release(Out::kIdHhbSpeed, 55); },
-       {"/mokra/move/hhb", "i", "55", 7003}, F{{Out::kIdInteger, "55"}}},
-      {"forward run", click(Out::kIdForwardRun), {"/mokra/command/fwdrun", "T", "", 7003},
+      {"run to position",
+       withSection("-3x", Out::kIdRunToPosition),
+       {"/mokra/command/RunToPosition", "i", "-3", 7003},
+       F{}},
+      {"HHB speed 55",
+       [](OscOutViewTest& t) { t.Release(Out::kIdHhbSpeed, 55); },
+       {"/mokra/move/hhb", "i", "55", 7003},
+       F{{Out::kIdInteger, "55"}}},
+      {"forward run",
+       click(Out::kIdForwardRun),
+       {"/mokra/command/fwdrun", "T", "", 7003},
        F{{Out::kIdInteger, ""}, {Out::kIdFloat, ""}, {Out::kIdString, ""}, {Out::kIdBoolean, "True"}}},
       {"backward run as the combo stands",
        [](OscOutViewTest& t) {
@@ -262,7 +298,8 @@ TEST_F(OscOutViewTest, CommandsFillTheFieldsAndSendWhatTheyShow) {
          c.Win().InputSelection(Out::kIdBoolean, 1);
          c.Click(Out::kIdBackwardRun);
        },
-       {"/mokra/command/backrun", "F", "", 7003}, F{}},
+       {"/mokra/command/backrun", "F", "", 7003},
+       F{}},
       {"goto", click(Out::kIdGoto), {"/mokra/command/goto", "T", "", 7003}, F{}},
       {"goto closest", click(Out::kIdGotoClosest), {"/mokra/command/gotoclosest", "T", "", 7003}, F{}},
       {"shoot", click(Out::kIdShoot), {"/mokra/command/shoot", "T", "", 7003}, F{}},
@@ -277,7 +314,8 @@ TEST_F(OscOutViewTest, CommandsFillTheFieldsAndSendWhatTheyShow) {
          c.Win().InputCheck(Out::kIdToggle, true);
          c.Click(Out::kIdShoot);
        },
-       {"/mokra/command/shoot", "T", "", 7003}, F{{Out::kIdBoolean, "True"}}},
+       {"/mokra/command/shoot", "T", "", 7003},
+       F{{Out::kIdBoolean, "True"}}},
   };
   for (const CommandRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -296,8 +334,8 @@ TEST_F(OscOutViewTest, CommandsFillTheFieldsAndSendWhatTheyShow) {
 
 TEST_F(OscOutViewTest, ToPortFallsBackTo7003AndKeepsTheLow16Bits) {
   const std::vector<std::pair<std::string, uint16_t>> rows = {
-      {"0", 7003}, {"x", 7003}, {"", 7003}, {"70000", 4464}, {" 7001", 7001}, {"7002abc", 7002}, {"-1", 65535},
-      {"99999999999", 65535}};  // beyond int: saturates at INT_MAX, whose low bits are all ones
+      {"0", 7003},   {"x", 7003},           {"", 7003}, {"70000", 4464}, {" 7001", 7001}, {"7002abc", 7002},
+      {"-1", 65535}, {"99999999999", 65535}};  // beyond int: saturates at INT_MAX, whose low bits are all ones
   for (const auto& [text, port] : rows) {
     SCOPED_TRACE(text);
     Win().InputText(Out::kIdToPort, text);

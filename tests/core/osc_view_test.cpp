@@ -9,8 +9,8 @@
 
 #include "core/format.h"
 #include "osc/osc_codec.h"
-#include "recording_host.h"
 #include "page_fixture.h"
+#include "recording_host.h"
 
 namespace ondrel {
 namespace {
@@ -93,8 +93,7 @@ TEST_F(OscViewTest, ShowsEachTypeWithItsTextAndFormat) {
       {"float", Message("/x", "f", 3.1415), "/x", "Float", "3.1415"},
       {"float padded to six", Message("/x", "f", 1.0), "/x", "Float", "1.0000"},
       {"double", Message("/x", "d", 3.1415), "/x", "Double", "3.1415"},
-      {"string", Message("/mokra/control/carts", "s", "Locked View"), "/mokra/control/carts", "String",
-       "Locked View"},
+      {"string", Message("/mokra/control/carts", "s", "Locked View"), "/mokra/control/carts", "String", "Locked View"},
       {"triad", Message("/x", "fff", 1.0, 2.0, 3.0), "/x", "Triad", "1.00, 2.00, 3.00"},
       {"two triads show the second", Message("/x", "ffffff", 1.0, 2.0, 3.0, 4.0, 5.0, 6.0), "/x", "Triad",
        "4.00, 5.00, 6.00"},
@@ -104,8 +103,7 @@ TEST_F(OscViewTest, ShowsEachTypeWithItsTextAndFormat) {
       {"blob is not read", Message("/x", "b", 2, "ab"), "/x", "b", "Unknown"},
       {"unknown tag consumes nothing", Message("/x", "Ni", 9), "/x", "Int", "9"},
       {"an unknown tag last shows itself", "/x\0\0,iq\0\0\0\0\x01"s, "/x", "q", "Unknown"},
-      {"a huge double is cut to 47", Message("/x", "d", 1e300), "/x", "Double",
-       Format("%6.4f", 1e300).substr(0, 47)},
+      {"a huge double is cut to 47", Message("/x", "d", 1e300), "/x", "Double", Format("%6.4f", 1e300).substr(0, 47)},
       {"a long string is cut to 47", Message("/x", "s", long300.c_str()), "/x", "String", long300.substr(0, 47)},
       {"a long address is cut to 259", Message(long300.c_str(), "T"), long300.substr(0, 259), "Bool", "True"},
       // Bytes stay bytes, one character each: never decoded, never cut inside a character.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "protocols/freed/freed_encoder.h"
 #include "feed_chunk.h"
 #include "pages/rig/freed_view.h"
+#include "protocols/freed/freed_encoder.h"
 #include "recording_host.h"
 #include "temp_dir.h"
 
@@ -129,10 +129,12 @@ TEST_F(PageLog, ALogThatCannotBeOpenedSaysSoOnceAndThePageGoesOn) {
     std::string reason;
   };
   const std::vector<Row> rows = {
-      {"a folder in the file's place", [] {
+      {"a folder in the file's place",
+       [] {
          std::filesystem::create_directory("Freed.log");
          return std::filesystem::current_path().string();
-       }, "Is a directory"},
+       },
+       "Is a directory"},
       {"a read-only folder", [] { return UnwritableFolder(); }, ""},
   };
   for (const Row& row : rows) {

@@ -28,12 +28,12 @@ namespace ondrel {
 namespace {
 
 TEST(PageTable, TabsLabelsAndIdsInOrder) {
-  const int ids[] = {AsciiView::kPageId,    VTRView::kPageId,     WheelView::kPageId,     RTOutputView::kPageId,
-                     HexView::kPageId,      CHHBView::kPageId,    TangoView::kPageId,     FreedView::kPageId,
-                     MiscView::kPageId,     TrackerView::kPageId, OscView::kPageId,       DoggiView::kPageId,
-                     SpaceballView::kPageId, AtemView::kPageId,   OscOutView::kPageId,    TimecodeView::kPageId};
-  const char* labels[] = {"Ascii", "VTR",   "Wheels", "RT Output", "Hexadecimal", "HHB",  "Tango",   "Free D",
-                          "Misc",  "Tracker", "OSC",  "Doggi",     "Space",       "Atem", "Osc Out", "TC"};
+  const int ids[] = {AsciiView::kPageId,     VTRView::kPageId,     WheelView::kPageId,  RTOutputView::kPageId,
+                     HexView::kPageId,       CHHBView::kPageId,    TangoView::kPageId,  FreedView::kPageId,
+                     MiscView::kPageId,      TrackerView::kPageId, OscView::kPageId,    DoggiView::kPageId,
+                     SpaceballView::kPageId, AtemView::kPageId,    OscOutView::kPageId, TimecodeView::kPageId};
+  const char* labels[] = {"Ascii", "VTR",     "Wheels", "RT Output", "Hexadecimal", "HHB",  "Tango",   "Free D",
+                          "Misc",  "Tracker", "OSC",    "Doggi",     "Space",       "Atem", "Osc Out", "TC"};
   PageSet pages;
   for (size_t tab = 0; tab < kPageCount; ++tab) {
     SCOPED_TRACE(labels[tab]);

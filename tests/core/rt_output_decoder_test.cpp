@@ -102,9 +102,9 @@ TEST(RtOutputDecoder, ShownValuesAreClampedAndSmallOnesZeroed) {
   };
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<Row> rows = {
-      {0.0f, 0.0f},         {1.0f, 1.0f},          {0.00005f, 0.0f},          {-0.00005f, 0.0f},
-      {-0.0f, 0.0f},        {0.0001f, 0.0001f},    {-0.0001f, -0.0001f},      {1.0e9f, 9999999.0f},
-      {-1.0e9f, -9999999.0f}, {inf, 9999999.0f},   {-inf, -9999999.0f},       {9999999.0f, 9999999.0f},
+      {0.0f, 0.0f},           {1.0f, 1.0f},       {0.00005f, 0.0f},     {-0.00005f, 0.0f},
+      {-0.0f, 0.0f},          {0.0001f, 0.0001f}, {-0.0001f, -0.0001f}, {1.0e9f, 9999999.0f},
+      {-1.0e9f, -9999999.0f}, {inf, 9999999.0f},  {-inf, -9999999.0f},  {9999999.0f, 9999999.0f},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.in);
@@ -222,9 +222,8 @@ TEST(RtOutputDecoder, EveryFrameDecodedWhateverTheChunks) {
       total += randomCuts.back();
     }
     const std::vector<std::pair<const char*, std::vector<size_t>>> cuts = {
-        {"bytes", Fixed(1, stream.size())},   {"13", Fixed(13, stream.size())},
-        {"44", Fixed(44, stream.size())},     {"90", Fixed(90, stream.size())},
-        {"1024", Fixed(1024, stream.size())}, {"random", randomCuts},
+        {"bytes", Fixed(1, stream.size())}, {"13", Fixed(13, stream.size())},     {"44", Fixed(44, stream.size())},
+        {"90", Fixed(90, stream.size())},   {"1024", Fixed(1024, stream.size())}, {"random", randomCuts},
     };
     for (const auto& [name, sizes] : cuts) {
       SCOPED_TRACE(name);

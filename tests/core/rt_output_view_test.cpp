@@ -47,8 +47,8 @@ class RtOutputPage : public test::PageTest<RTOutputView> {
   void OpenSender() {
     host.captureUdp = true;
     ASSERT_TRUE(host.CreateUdpSender().ok());
-    host.net.g_udpSendEnabled = true;
-    host.net.g_udpSendAddress = {0x7f000001, 9000};
+    host.net.udpSendEnabled = true;
+    host.net.udpSendAddress = {0x7f000001, 9000};
   }
   bool m_synced = false;
 };
@@ -122,8 +122,8 @@ TEST_F(RtOutputPage, ChecksumIndicatorFollowsTheLastFrameAndComesBackAfterATabSw
     std::string chunk;
     bool checked;
   };
-  const std::vector<Step> steps = {{Good(1), false}, {Good(2), false}, {Bad(3), true}, {Good(4), false},
-                                   {Good(5) + Bad(6), true}, {Bad(7), true}};
+  const std::vector<Step> steps = {{Good(1), false}, {Good(2), false},         {Bad(3), true},
+                                   {Good(4), false}, {Good(5) + Bad(6), true}, {Bad(7), true}};
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
     FeedFrames(steps[i].chunk);
@@ -223,7 +223,7 @@ TEST_F(RtOutputPage, ForwardingNeedsTheSenderAndReportsFailures) {
   FailingSendHost failing;
   failing.captureUdp = true;
   ASSERT_TRUE(failing.CreateUdpSender().ok());
-  failing.net.g_udpSendEnabled = true;
+  failing.net.udpSendEnabled = true;
   RTOutputView other;
   other.CreateWindow(failing);
   test::FeedChunk(other, failing, Good(1) + Good(2) + kSync);

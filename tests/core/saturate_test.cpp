@@ -29,11 +29,11 @@ TEST(Saturate, ToIntFromDoubleAndFloat) {
       {-1e30, kMin},
       {0.0, 0},
       {-0.0, 0},
-      {2.9, 2},    // cut toward zero, as a cast cuts
+      {2.9, 2},  // cut toward zero, as a cast cuts
       {-2.9, -2},
       {0.999, 0},
       {-0.999, 0},
-      {2147483647.0, kMax},   // just inside
+      {2147483647.0, kMax},  // just inside
       {2147483646.9, 2147483646},
       {2147483647.5, kMax},   // past max but still truncates to it
       {2147483648.0, kMax},   // just outside

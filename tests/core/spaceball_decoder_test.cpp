@@ -1,5 +1,7 @@
 // Spaceball packet framing: the length nibble, the 100-byte queue, and bursts that
 // must not lose a byte or a packet boundary.
+#include "protocols/spaceball/spaceball_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +10,6 @@
 
 #include "chunk_independence.h"
 #include "core/format.h"
-#include "protocols/spaceball/spaceball_decoder.h"
 #include "protocols/spaceball/spaceball_encoder.h"
 
 namespace ondrel {
@@ -49,7 +50,7 @@ TEST(SpaceballDecoder, ChunksOfTheDeviceStream) {
   struct Row {
     const char* name;
     std::vector<Bytes> chunks;
-    Bytes head;  // of the last chunk
+    Bytes head;      // of the last chunk
     size_t packets;  // over all chunks
     size_t queued;
   };

@@ -32,7 +32,11 @@ TEST_F(SpaceballPage, ShowsTheQueuedBytesAndTheChunkSize) {
     burst.insert(burst.end(), 14, static_cast<uint8_t>(i));
   }
   const std::vector<Row> rows = {
-      {"one packet and the start of the next", {Chunk({0x44, 1, 2, 3, 4, 5, 6, 7, 8})}, "68 01 02 03 04 05 06 07", "09", 3},
+      {"one packet and the start of the next",
+       {Chunk({0x44, 1, 2, 3, 4, 5, 6, 7, 8})},
+       "68 01 02 03 04 05 06 07",
+       "09",
+       3},
       {"a short packet stays queued", {Chunk({0x4A, 0x01})}, "74 01", "02", 2},
       {"ten more bytes complete it",
        {Chunk({0x4A, 0x01}), std::string(10, '\x11')},

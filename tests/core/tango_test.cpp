@@ -1,7 +1,5 @@
 // The Tango page: the record's fields, the rate from the time stamps, the pose in the
 // program's axes, the Relative box, and records on a stream link.
-#include "pages/tracking/tango_view.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,10 +11,11 @@
 
 #include "chunk_independence.h"
 #include "feed_chunk.h"
-#include "pages/tracking/tracker_view.h"
 #include "page_fixture.h"
-#include "recording_host.h"
+#include "pages/tracking/tango_view.h"
+#include "pages/tracking/tracker_view.h"
 #include "protocols/tango/tango_encoder.h"
+#include "recording_host.h"
 
 namespace ondrel {
 namespace {
@@ -88,11 +87,23 @@ TEST(TangoRecord, ReadsAsScanfDoes) {
 
 TEST_F(TangoPage, StatedFirstAndSecondRecords) {
   Feed(First());
-  ExpectTexts({{V::kIdTimeStamp, "  0.000"}, {V::kIdFrequency, "0.000"}, {V::kIdQw, "  1.000"},
-               {V::kIdQx, "  0.000"}, {V::kIdX, "  2.000"}, {V::kIdY, " -1.000"}, {V::kIdZ, "  3.000"},
-               {V::kIdTargetX, "  2.000"}, {V::kIdTargetY, " -1.000"}, {V::kIdTargetZ, " -1.000"},
-               {V::kIdUpX, "  3.000"}, {V::kIdUpY, " -1.000"}, {V::kIdUpZ, "  3.000"}, {V::kIdPan, "  0.000"},
-               {V::kIdTilt, "-90.000"}, {V::kIdRoll, "  0.000"}, {V::kIdTimer, "   5.000"}});
+  ExpectTexts({{V::kIdTimeStamp, "  0.000"},
+               {V::kIdFrequency, "0.000"},
+               {V::kIdQw, "  1.000"},
+               {V::kIdQx, "  0.000"},
+               {V::kIdX, "  2.000"},
+               {V::kIdY, " -1.000"},
+               {V::kIdZ, "  3.000"},
+               {V::kIdTargetX, "  2.000"},
+               {V::kIdTargetY, " -1.000"},
+               {V::kIdTargetZ, " -1.000"},
+               {V::kIdUpX, "  3.000"},
+               {V::kIdUpY, " -1.000"},
+               {V::kIdUpZ, "  3.000"},
+               {V::kIdPan, "  0.000"},
+               {V::kIdTilt, "-90.000"},
+               {V::kIdRoll, "  0.000"},
+               {V::kIdTimer, "   5.000"}});
   TangoPoseRecord second = First();
   second.stamp = 1033333;
   Feed(second);
@@ -118,13 +129,21 @@ TEST_F(TangoPage, RelativeDropsThePosition) {
        First(),
        true,
        // Y is -x of a zero: printf shows the negative zero.
-       {{V::kIdX, "  0.000"}, {V::kIdY, " -0.000"}, {V::kIdTargetX, "  0.000"}, {V::kIdTargetZ, " -4.000"},
-        {V::kIdUpX, "  1.000"}, {V::kIdUpZ, "  0.000"}}},
+       {{V::kIdX, "  0.000"},
+        {V::kIdY, " -0.000"},
+        {V::kIdTargetX, "  0.000"},
+        {V::kIdTargetZ, " -4.000"},
+        {V::kIdUpX, "  1.000"},
+        {V::kIdUpZ, "  0.000"}}},
       {"quarter turn about x",
        quarter,
        true,
-       {{V::kIdTargetX, "  4.000"}, {V::kIdTargetZ, "  0.000"}, {V::kIdUpZ, "  1.000"}, {V::kIdPan, "  0.000"},
-        {V::kIdTilt, "  0.000"}, {V::kIdRoll, "  0.000"}}},
+       {{V::kIdTargetX, "  4.000"},
+        {V::kIdTargetZ, "  0.000"},
+        {V::kIdUpZ, "  1.000"},
+        {V::kIdPan, "  0.000"},
+        {V::kIdTilt, "  0.000"},
+        {V::kIdRoll, "  0.000"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -289,8 +308,8 @@ TEST(TrackingPages, ShareOneAngleHistory) {
   EXPECT_NEAR(angles.lastPan, 1.0f, 1e-4f);
   // ...so the tracker's pan of 2.2 is within a quarter turn of it and shown as it is;
   // from a pan of 0 it would have been taken over the top.
-  const std::string record = Format("TRK 1.1 Vive Carts Metres XYZ PTR 0 1 2 7 0 0 0 %.7f %.7f 0 0", std::cos(2.2),
-                                    std::sin(2.2));
+  const std::string record =
+      Format("TRK 1.1 Vive Carts Metres XYZ PTR 0 1 2 7 0 0 0 %.7f %.7f 0 0", std::cos(2.2), std::sin(2.2));
   test::FeedChunk(tracker, host, record);
   EXPECT_NEAR(angles.lastPan, 2.2f, 1e-4f);
   EXPECT_EQ(tracker.window()->Text(TrackerView::kIdPan), "126.051");

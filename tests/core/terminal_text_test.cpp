@@ -1,10 +1,10 @@
 // Text for a terminal: no control character a terminal acts on (C0, DEL, C1 raw or as
 // UTF-8) gets through, and a well-formed UTF-8 name passes unchanged.
+#include "report/terminal_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "report/terminal_text.h"
 
 namespace ondrel {
 namespace {
@@ -14,8 +14,11 @@ bool SafeForATerminal(const std::string& text) {
   for (size_t at = 0; at < text.size();) {
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x20 || lead == 0x7f) return false;
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
-                                        : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+    const size_t length = lead < 0x80                   ? 1
+                          : lead >= 0xc2 && lead < 0xe0 ? 2
+                          : lead >= 0xe0 && lead < 0xf0 ? 3
+                          : lead >= 0xf0 && lead < 0xf5 ? 4
+                                                        : 0;
     if (length == 0 || at + length > text.size()) return false;
     char32_t code = length == 1 ? lead : lead & (0x7f >> length);
     for (size_t i = 1; i < length; ++i) {
@@ -39,10 +42,17 @@ TEST(TerminalSafe, ControlsAndStrayBytesAreEscapedAndUtf8NamesPass) {
       {"plain", "freed.pcapng", "freed.pcapng"},
       {"escape sequence and forged line", "a\x1b[2J\nforged", "a\\x1b[2J\\x0aforged"},
       {"delete and nul", std::string("\x7f\0", 2), "\\x7f\\x00"},
-      {"CSI as one byte", "\x9b" "2J", "\\x9b2J"},
-      {"CSI as UTF-8", "\xc2\x9b" "2J", "\\xc2\\x9b2J"},
+      {"CSI as one byte",
+       "\x9b"
+       "2J",
+       "\\x9b2J"},
+      {"CSI as UTF-8",
+       "\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},
       {"every C1 byte's neighbours", "\x80\x9f\xa0", "\\x80\\x9f\\xa0"},
-      {"UTF-8 names", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa5 \xc2\xa0", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa5 \xc2\xa0"},
+      {"UTF-8 names", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa5 \xc2\xa0",
+       "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xa5 \xc2\xa0"},
       {"a Latin-1 byte alone", "caf\xe9", "caf\\xe9"},
       {"a character cut off", "\xe2\x82", "\\xe2\\x82"},
       {"overlong and surrogate", "\xe0\x80\x9b\xed\xa0\x80", "\\xe0\\x80\\x9b\\xed\\xa0\\x80"},

@@ -14,7 +14,8 @@ namespace {
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -34,7 +35,11 @@ TEST(ArtTimecode, ParsesByTheTable) {
       {"opcode byte order", "4172742d4e6574009700000e00000504030201", ArtTimecodeStatus::kBadOpcode, {}, 0},
       {"wrong ID", "4172742d4e6574210097000e00000504030201", ArtTimecodeStatus::kBadId, {}, 0},
       {"18 bytes", "4172742d4e6574000097000e000005040302", ArtTimecodeStatus::kTooShort, {}, 0},
-      {"type 7, bytes above 127", "4172742d4e6574000097000e0000ff80c8fe07", ArtTimecodeStatus::kOk, {254, 200, 128, 255}, 7},
+      {"type 7, bytes above 127",
+       "4172742d4e6574000097000e0000ff80c8fe07",
+       ArtTimecodeStatus::kOk,
+       {254, 200, 128, 255},
+       7},
       {"longer datagram", "4172742d4e6574000097000e00000504030203aabb", ArtTimecodeStatus::kOk, {2, 3, 4, 5}, 3},
   };
   for (const Row& row : rows) {

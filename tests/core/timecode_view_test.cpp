@@ -15,7 +15,8 @@ namespace {
 
 std::string FromHex(const std::string& hex) {
   std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -50,14 +51,13 @@ TEST_F(TimecodePage, ShowsDatagramsByTheTable) {
        true},
       {"reader record", "", reader, "07:56:34:12\n", "", false},
       {"9-byte chunk", "", "ff0000000000123456", "", "", true},
-      {"18 bytes without a marker switches the source only", "", "000000000000000000ffffffffffffffffff", "", "",
-       false},
+      {"18 bytes without a marker switches the source only", "", "000000000000000000ffffffffffffffffff", "", "", false},
       // Art-Net's other short packets beside a time code node: ArtSync, ArtPoll, and an
       // 18-byte one whose opcode's low byte could pass for a reader's marker.
       {"ArtSync is no reader record", kArtV14, "4172742d4e6574000052000e0000", "02:03:04:05", "EBU (25fps)", true},
       {"ArtPoll is no reader record", kArtV14, "4172742d4e6574000020000e0600", "02:03:04:05", "EBU (25fps)", true},
-      {"short Art-Net with 0xff is no reader record", kArtV14, "4172742d4e657400ff00000e010203040506",
-       "02:03:04:05", "EBU (25fps)", true},
+      {"short Art-Net with 0xff is no reader record", kArtV14, "4172742d4e657400ff00000e010203040506", "02:03:04:05",
+       "EBU (25fps)", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

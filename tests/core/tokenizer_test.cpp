@@ -69,7 +69,7 @@ TEST(Tokenizer, PositionAndRestFollowTheTokens) {
   token = "kept";
   EXPECT_FALSE(tokenizer.Next(token));
   EXPECT_FALSE(tokenizer.Next(token));  // stays at the end
-  EXPECT_EQ(token, "kept");              // an exhausted tokenizer leaves the token alone
+  EXPECT_EQ(token, "kept");             // an exhausted tokenizer leaves the token alone
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The Tracker page: records in, exact label texts out; the record grammar, the
 // keyword tables, unit scale, source offsets, the buttons and what a stream link adds.
-#include "pages/tracking/tracker_view.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,9 +12,10 @@
 #include "chunk_independence.h"
 #include "feed_chunk.h"
 #include "page_fixture.h"
-#include "recording_host.h"
+#include "pages/tracking/tracker_view.h"
 #include "protocols/tracker/record_lines.h"
 #include "protocols/tracker/tracker_encoder.h"
+#include "recording_host.h"
 
 namespace ondrel {
 namespace {
@@ -85,20 +84,47 @@ TEST_F(TrackerPage, RecordsGiveExactTexts) {
   const std::vector<Row> rows = {
       {"realsense",
        EncodeTracker(RealsensePose()),
-       {{V::kIdVersion, "1.2"}, {V::kIdSource, "Realsense"}, {V::kIdDataType, "Quat"}, {V::kIdUnits, "Metres"},
-        {V::kIdAxes, "-Z-XY"}, {V::kIdRotations, "PTR"}, {V::kIdMode, "Not Set"}, {V::kIdFrameCount, "100"},
-        {V::kIdTimeStamp, "12.5"}, {V::kIdX, " -3.000"}, {V::kIdY, " -1.000"}, {V::kIdZ, "  2.000"},
+       {{V::kIdVersion, "1.2"},
+        {V::kIdSource, "Realsense"},
+        {V::kIdDataType, "Quat"},
+        {V::kIdUnits, "Metres"},
+        {V::kIdAxes, "-Z-XY"},
+        {V::kIdRotations, "PTR"},
+        {V::kIdMode, "Not Set"},
+        {V::kIdFrameCount, "100"},
+        {V::kIdTimeStamp, "12.5"},
+        {V::kIdX, " -3.000"},
+        {V::kIdY, " -1.000"},
+        {V::kIdZ, "  2.000"},
         // Target x is -z of the tracker's 0: printf shows the negative zero.
-        {V::kIdTargetX, " -0.000"}, {V::kIdTargetY, " -1.000"}, {V::kIdTargetZ, "  2.000"},
-        {V::kIdUpX, " -3.000"}, {V::kIdUpY, " -1.000"}, {V::kIdUpZ, "  3.000"}, {V::kIdQw, "  1.000"},
-        {V::kIdQx, "  0.000"}, {V::kIdQy, "  0.000"}, {V::kIdQz, "  0.000"}, {V::kIdPan, "  0.000"},
-        {V::kIdTilt, "  0.000"}, {V::kIdRoll, "  0.000"}, {V::kIdFrequency, "0.0"}}},
+        {V::kIdTargetX, " -0.000"},
+        {V::kIdTargetY, " -1.000"},
+        {V::kIdTargetZ, "  2.000"},
+        {V::kIdUpX, " -3.000"},
+        {V::kIdUpY, " -1.000"},
+        {V::kIdUpZ, "  3.000"},
+        {V::kIdQw, "  1.000"},
+        {V::kIdQx, "  0.000"},
+        {V::kIdQy, "  0.000"},
+        {V::kIdQz, "  0.000"},
+        {V::kIdPan, "  0.000"},
+        {V::kIdTilt, "  0.000"},
+        {V::kIdRoll, "  0.000"},
+        {V::kIdFrequency, "0.0"}}},
       {"vive looks straight up",
        EncodeTracker(vive),
-       {{V::kIdSource, "Vive"}, {V::kIdX, " -3.000"}, {V::kIdTargetX, " -3.000"}, {V::kIdTargetY, " -1.000"},
-        {V::kIdTargetZ, "  5.000"}, {V::kIdUpX, " -2.000"}, {V::kIdUpY, " -1.000"}, {V::kIdUpZ, "  2.000"},
+       {{V::kIdSource, "Vive"},
+        {V::kIdX, " -3.000"},
+        {V::kIdTargetX, " -3.000"},
+        {V::kIdTargetY, " -1.000"},
+        {V::kIdTargetZ, "  5.000"},
+        {V::kIdUpX, " -2.000"},
+        {V::kIdUpY, " -1.000"},
+        {V::kIdUpZ, "  2.000"},
         // Looking up with the camera's up along +X is a half-turn roll.
-        {V::kIdPan, "  0.000"}, {V::kIdTilt, " 90.000"}, {V::kIdRoll, "180.000"}}},
+        {V::kIdPan, "  0.000"},
+        {V::kIdTilt, " 90.000"},
+        {V::kIdRoll, "180.000"}}},
       {"centimetres", EncodeTracker(cm), {{V::kIdUnits, "CM"}, {V::kIdX, "  1.000"}, {V::kIdTargetX, "  2.000"}}},
       {"eulers", EncodeTracker(eulers), {{V::kIdPan, " 30.000"}, {V::kIdTilt, " 10.000"}, {V::kIdRoll, "  0.000"}}},
       {"mode below 1.2 as unsigned", EncodeTracker(oldMode), {{V::kIdVersion, "1.1"}, {V::kIdMode, "4294967295"}}},
@@ -174,8 +200,8 @@ TEST_F(TrackerPage, VersionsCompareAsFloats) {
     bool section;
   };
   const std::vector<Row> rows = {
-      {"1.05", false, false},      {"1.0999999", false, false}, {"1.09999999", true, false}, {"1.1", true, false},
-      {"1.19999", true, false},    {"1.19999999", true, true},  {"1.2", true, true},         {"2", true, true},
+      {"1.05", false, false},   {"1.0999999", false, false}, {"1.09999999", true, false}, {"1.1", true, false},
+      {"1.19999", true, false}, {"1.19999999", true, true},  {"1.2", true, true},         {"2", true, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.version);
@@ -230,8 +256,12 @@ TEST_F(TrackerPage, UnitsAndAxes) {
 TEST_F(TrackerPage, AbsentTokensAndUnknownKeywords) {
   // Only tag, version and source: header labels stay, codes are 0 (Carts in metres).
   Feed("TRK 1.1 Vive");
-  ExpectTexts({{V::kIdVersion, "1.1"}, {V::kIdSource, "Vive"}, {V::kIdDataType, "Not Set"},
-               {V::kIdUnits, "Not Set"}, {V::kIdMode, "0"}, {V::kIdX, "  0.000"}});
+  ExpectTexts({{V::kIdVersion, "1.1"},
+               {V::kIdSource, "Vive"},
+               {V::kIdDataType, "Not Set"},
+               {V::kIdUnits, "Not Set"},
+               {V::kIdMode, "0"},
+               {V::kIdX, "  0.000"}});
   EXPECT_EQ(page.State().dataType, kCarts);
   // A missing source keeps the stored one.
   Feed("TRK 1.1");

@@ -78,7 +78,10 @@ TEST_F(Deck, AnswersEachCommandByteForByte) {
       {"var forward", {0x21, 0x12, 0x07, 0x3A}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Var Forward 07\n"},
       {"var reverse", {0x21, 0x22, 0x10, 0x53}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Var Reverse 10\n"},
       {"jog forward", {0x21, 0x11, 0x40, 0x72}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Jog Forward 40\n"},
-      {"shuttle reverse two bytes", {0x22, 0x23, 0x40, 0x80, 0x05}, {0x10, 0x01, 0x11}, VtrField::kStatus,
+      {"shuttle reverse two bytes",
+       {0x22, 0x23, 0x40, 0x80, 0x05},
+       {0x10, 0x01, 0x11},
+       VtrField::kStatus,
        "Shuttle Reverse 40 80\n"},
       {"local disable", {0x00, 0x0C, 0x0C}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Local Disable"},
       {"local enable", {0x00, 0x1D, 0x1D}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Local Enable"},
@@ -87,22 +90,37 @@ TEST_F(Deck, AnswersEachCommandByteForByte) {
       {"eject", {0x20, 0x0F, 0x2F}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Eject     "},
       {"in entry", {0x40, 0x10, 0x50}, {0x10, 0x01, 0x11}, VtrField::kStatus, "In Entry  "},
       {"out entry", {0x40, 0x11, 0x51}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Out Entry "},
-      {"cue", {0x24, 0x31, 0x00, 0x10, 0x01, 0x00, 0x66}, {0x10, 0x01, 0x11}, VtrField::kStatus,
+      {"cue",
+       {0x24, 0x31, 0x00, 0x10, 0x01, 0x00, 0x66},
+       {0x10, 0x01, 0x11},
+       VtrField::kStatus,
        "Cue to point 00,10,01,00\n"},
       {"A mode off", {0x40, 0x40, 0x80}, {0x10, 0x01, 0x11}, VtrField::kStatus, "A Mode Off"},
       {"A mode on", {0x40, 0x41, 0x81}, {0x10, 0x01, 0x11}, VtrField::kStatus, "A Mode On "},
       {"edit preset", {0x41, 0x30, 0xAB, 0x1C}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Edit Preset ab\n"},
       {"in point", {0x44, 0x14, 1, 2, 3, 4, 0x62}, {0x10, 0x01, 0x11}, VtrField::kStatus, "Set In point 01,02,03,04\n"},
-      {"out point", {0x44, 0x15, 1, 2, 3, 4, 0x63}, {0x10, 0x01, 0x11}, VtrField::kStatus,
+      {"out point",
+       {0x44, 0x15, 1, 2, 3, 4, 0x63},
+       {0x10, 0x01, 0x11},
+       VtrField::kStatus,
        "Set Out point 01,02,03,04\n"},
-      {"preroll time", {0x44, 0x31, 1, 2, 3, 4, 0x7F}, {0x10, 0x01, 0x11}, VtrField::kStatus,
+      {"preroll time",
+       {0x44, 0x31, 1, 2, 3, 4, 0x7F},
+       {0x10, 0x01, 0x11},
+       VtrField::kStatus,
        "Set Preroll 01,02,03,04\n"},
       {"in data sense before any in point", {0x60, 0x10, 0x70}, {0x74, 0x10, 0, 0, 0, 0, 0x84}, VtrField::kStatus, ""},
-      {"out data sense before any out point", {0x60, 0x11, 0x71}, {0x74, 0x11, 0, 0, 0, 0, 0x85}, VtrField::kStatus,
+      {"out data sense before any out point",
+       {0x60, 0x11, 0x71},
+       {0x74, 0x11, 0, 0, 0, 0, 0x85},
+       VtrField::kStatus,
        ""},
       {"status sense of no bytes", {0x61, 0x20, 0x00, 0x81}, {0x70, 0x20, 0x90}, VtrField::kError, ""},
       {"unknown", {0x20, 0x70, 0x90}, {0x11, 0x12, 0x01, 0x24}, VtrField::kError, "What - 2070?? \n"},
-      {"bad checksum", {0x20, 0x01, 0x22}, {0x11, 0x12, 0x04, 0x27}, VtrField::kError,
+      {"bad checksum",
+       {0x20, 0x01, 0x22},
+       {0x11, 0x12, 0x04, 0x27},
+       VtrField::kError,
        "Checksum failure calculated: 21 rcvd: 22\n"},
   };
   for (const Row& row : rows) {
@@ -248,16 +266,16 @@ TEST(VtrSpeedLaw, DataGivesTenToTheNOver32MinusTwo) {
     double speed;
   };
   const std::vector<Row> rows = {
-      {{0x00}, 0.0},                  // still
-      {{0x01}, 0.010746078283213},    // 10^(1/32 - 2)
-      {{0x20}, 0.1},                  // a tenth
-      {{0x40}, 1.0},                  // play
-      {{0x4F}, 2.9427271762092},      // about 2.9 times
+      {{0x00}, 0.0},                // still
+      {{0x01}, 0.010746078283213},  // 10^(1/32 - 2)
+      {{0x20}, 0.1},                // a tenth
+      {{0x40}, 1.0},                // play
+      {{0x4F}, 2.9427271762092},    // about 2.9 times
       {{0x60}, 10.0},
       {{0x80}, 100.0},
       {{0x40, 0x00}, 1.0},
       {{0x40, 0x80}, 1.0 + 0.5 * (1.0746078283213 - 1.0)},  // halfway to N = 65
-      {{0x00, 0x80}, 0.5 * 0.010746078283213},               // halfway from still
+      {{0x00, 0x80}, 0.5 * 0.010746078283213},              // halfway from still
       {{}, 0.0},
   };
   for (const Row& row : rows) {
@@ -273,9 +291,12 @@ TEST_F(Deck, SpeedCommandsRunAtTheLawsSpeedBothWays) {
     double speed;
   };
   const std::vector<Row> rows = {
-      {{0x21, 0x12, 0x40}, VtrMotion::kVar, 1.0},        {{0x21, 0x22, 0x40}, VtrMotion::kVar, -1.0},
-      {{0x21, 0x11, 0x20}, VtrMotion::kJog, 0.1},        {{0x21, 0x21, 0x20}, VtrMotion::kJog, -0.1},
-      {{0x21, 0x13, 0x60}, VtrMotion::kShuttle, 10.0},   {{0x21, 0x23, 0x60}, VtrMotion::kShuttle, -10.0},
+      {{0x21, 0x12, 0x40}, VtrMotion::kVar, 1.0},
+      {{0x21, 0x22, 0x40}, VtrMotion::kVar, -1.0},
+      {{0x21, 0x11, 0x20}, VtrMotion::kJog, 0.1},
+      {{0x21, 0x21, 0x20}, VtrMotion::kJog, -0.1},
+      {{0x21, 0x13, 0x60}, VtrMotion::kShuttle, 10.0},
+      {{0x21, 0x23, 0x60}, VtrMotion::kShuttle, -10.0},
       {{0x22, 0x13, 0x40, 0x80}, VtrMotion::kShuttle, 1.037304},
   };
   for (const Row& row : rows) {
@@ -346,14 +367,14 @@ TEST_F(Deck, CounterRunsAtTheRateTimesTheSpeedWhateverThePollRate) {
     Bytes command;
     double speed;
   };
-  const std::vector<Start> starts = {{{0x20, 0x01}, 1.0},          {{0x20, 0x10}, 5.0},
-                                     {{0x20, 0x20}, -5.0},         {{0x21, 0x13, 0x60}, 10.0},
-                                     {{0x21, 0x21, 0x20}, -0.1},   {{0x21, 0x12, 0x4F}, 2.9427271762092}};
+  const std::vector<Start> starts = {{{0x20, 0x01}, 1.0},        {{0x20, 0x10}, 5.0},
+                                     {{0x20, 0x20}, -5.0},       {{0x21, 0x13, 0x60}, 10.0},
+                                     {{0x21, 0x21, 0x20}, -0.1}, {{0x21, 0x12, 0x4F}, 2.9427271762092}};
   for (const Rate& rate : rates) {
     for (int interval : {10, 20, 33, 40}) {
       for (const Start& start : starts) {
-        SCOPED_TRACE(::testing::Message() << VtrFrameRateText(rate.rate) << " fps, poll every " << interval
-                                          << " ms, " << ::testing::PrintToString(start.command));
+        SCOPED_TRACE(::testing::Message() << VtrFrameRateText(rate.rate) << " fps, poll every " << interval << " ms, "
+                                          << ::testing::PrintToString(start.command));
         VtrMachine deck(rate.rate);
         Recorder rec;
         uint64_t now = 5000;
@@ -405,9 +426,8 @@ TEST(VtrTimecodeTest, DropFrameSkipsTwoNumbersEachMinuteButTheTenth) {
     VtrTimecode tc;
   };
   const std::vector<Row> rows = {
-      {0, {0, 0, 0, 0}},         {1799, {0, 0, 59, 29}},    {1800, {0, 1, 0, 2}},
-      {3598, {0, 2, 0, 2}},      {17981, {0, 9, 59, 29}},   {17982, {0, 10, 0, 0}},
-      {107892, {1, 0, 0, 0}},    {2589407, {23, 59, 59, 29}},
+      {0, {0, 0, 0, 0}},       {1799, {0, 0, 59, 29}}, {1800, {0, 1, 0, 2}},   {3598, {0, 2, 0, 2}},
+      {17981, {0, 9, 59, 29}}, {17982, {0, 10, 0, 0}}, {107892, {1, 0, 0, 0}}, {2589407, {23, 59, 59, 29}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.counter);
@@ -534,13 +554,18 @@ TEST_F(Deck, TheLogNamesEachCommandThenItsReply) {
 
 TEST_F(Deck, EveryCommandSplitAtEveryByteIsAnsweredOnce) {
   const std::vector<VtrFrame> commands = {
-      vtr_command::DeviceTypeRequest(), vtr_command::Play(),        vtr_command::ShuttleForward(3),
-      vtr_command::CueUpWithData(1, 2, 3, 4), vtr_command::CurrentTimeSense(), MakeVtrFrame(0x20, 0x70),
+      vtr_command::DeviceTypeRequest(),
+      vtr_command::Play(),
+      vtr_command::ShuttleForward(3),
+      vtr_command::CueUpWithData(1, 2, 3, 4),
+      vtr_command::CurrentTimeSense(),
+      MakeVtrFrame(0x20, 0x70),
       MakeVtrFrame(0x40, 0x99, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
   };
   for (const VtrFrame& command : commands) {
     for (size_t cut = 1; cut < command.size; ++cut) {
-      SCOPED_TRACE(::testing::Message() << "command " << ::testing::PrintToString(FromFrame(command)) << " cut " << cut);
+      SCOPED_TRACE(::testing::Message() << "command " << ::testing::PrintToString(FromFrame(command)) << " cut "
+                                        << cut);
       VtrMachine whole, split;
       Recorder wholeOut, splitOut;
       whole.Feed(ByteSpan(command.data(), command.size), 0, wholeOut);
@@ -579,7 +604,10 @@ TEST_F(Deck, ResultsDoNotDependOnTheCuts) {
       case 1: frame = vtr_command::CurrentTimeSense(); break;
       case 2: frame = vtr_command::ShuttleReverse(static_cast<uint8_t>(random())); break;
       case 3: frame = MakeVtrFrame(static_cast<uint8_t>(random()), static_cast<uint8_t>(random())); break;
-      case 4: frame = vtr_command::Stop(); frame.bytes[2] ^= 1; break;  // bad checksum
+      case 4:
+        frame = vtr_command::Stop();
+        frame.bytes[2] ^= 1;
+        break;  // bad checksum
       default: frame = vtr_command::CueUpWithData(0x10, 0x20, 0x30, 0x01); break;
     }
     const Bytes b = FromFrame(frame);

@@ -108,8 +108,7 @@ TEST_F(VtrPage, TheLogShowsEachCommandAndReplyWithItsTime) {
   EXPECT_EQ(Win().Line(VTRView::kIdLog, 0), "0 ms <- Play [20 01 21]");
   EXPECT_EQ(Win().Line(VTRView::kIdLog, 1), "0 ms -> ACK [10 01 11]");
   EXPECT_EQ(Win().Line(VTRView::kIdLog, 2), "7 ms <- Status sense 0-9 [61 20 0A 8B]");
-  EXPECT_EQ(Win().Line(VTRView::kIdLog, 3),
-            "7 ms -> Status 10 bytes [7A 20 00 01 80 00 00 00 00 00 00 00 1B]");
+  EXPECT_EQ(Win().Line(VTRView::kIdLog, 3), "7 ms -> Status 10 bytes [7A 20 00 01 80 00 00 00 00 00 00 00 1B]");
   EXPECT_EQ(Win().Line(VTRView::kIdLog, 4), "7 ms <- Undefined 20 70 [20 70 90]");
   EXPECT_EQ(Win().Line(VTRView::kIdLog, 5), "7 ms -> NAK undefined [11 12 01 24]");
   // Bounded: the oldest lines go first.

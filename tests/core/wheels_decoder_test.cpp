@@ -45,8 +45,10 @@ TEST(WheelDecoder, RecordsOfTheTextStream) {
   };
   const std::vector<Row> rows = {
       {"nine values, closed by the next marker", {"X5 1 2 3 4 5 6 7 8 9 X"}, {{5, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}, "X"},
-      {"the next record", {"X5 1 2 3 4 5 6 7 8 9 X", "6 1.5 2 3 4 5 6 7 8 9 X"},
-       {{5, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {6, {1.5, 2, 3, 4, 5, 6, 7, 8, 9}}}, "X"},
+      {"the next record",
+       {"X5 1 2 3 4 5 6 7 8 9 X", "6 1.5 2 3 4 5 6 7 8 9 X"},
+       {{5, {1, 2, 3, 4, 5, 6, 7, 8, 9}}, {6, {1.5, 2, 3, 4, 5, 6, 7, 8, 9}}},
+       "X"},
       {"a repeated sequence is not decoded", {"X5 1 X5 2 X"}, {{5, {1}}}, "X"},
       {"an open record waits for its end", {"X1 2 3"}, {}, "X1 2 3"},
       {"and decodes when the next marker comes", {"X1 2 3", "V"}, {{1, {2, 3}}}, "V"},
@@ -125,7 +127,9 @@ TEST(WheelDecoder, RecordsDoNotDependOnHowTheStreamIsCut) {
     record.sequence = i % 60;
     record.valueCount = 1 + random() % 9;
     for (size_t v = 0; v < record.valueCount; ++v) record.values[v] = static_cast<float>(random() % 20001) / 8 - 1250;
-    expected.push_back({record.sequence, std::vector<float>(record.values.begin(), record.values.begin() + static_cast<long>(record.valueCount))});
+    expected.push_back(
+        {record.sequence,
+         std::vector<float>(record.values.begin(), record.values.begin() + static_cast<long>(record.valueCount))});
     stream += EncodeWheelRecord(record, "RVX"[i % 3]);
     stream += i % 2 ? "\r\n" : " ";
   }
@@ -137,7 +141,8 @@ TEST(WheelDecoder, RecordsDoNotDependOnHowTheStreamIsCut) {
   ExpectRecords(records, expected);
   test::ExpectDecoderChunkIndependent(
       stream, [] { return WheelDecoder(); }, [](const WheelRecord& r) { return EncodeWheelRecord(r); },
-      {.randomRuns = 8, .maxChunk = 90, .byteByByte = true}, [](const WheelDecoder& decoder) {
+      {.randomRuns = 8, .maxChunk = 90, .byteByByte = true},
+      [](const WheelDecoder& decoder) {
         return Format("repeats %llu empty %llu overlong %llu buffered %zu",
                       static_cast<unsigned long long>(decoder.RepeatCount()),
                       static_cast<unsigned long long>(decoder.EmptyCount()),

@@ -1,6 +1,4 @@
 // The Wheels page: positions, velocities, bars and the elapsed count of the newest record.
-#include "pages/tracking/wheel_view.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "page_fixture.h"
+#include "pages/tracking/wheel_view.h"
 #include "recording_host.h"
 
 namespace ondrel {

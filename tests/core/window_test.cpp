@@ -71,9 +71,12 @@ TEST(Window, KeepsEveryChangeInOrderWhenAsked) {
   std::vector<Seen> seen;
   for (const Change& change : changes) seen.push_back({change.id, change.kind, change.text, change.value});
   const std::vector<Seen> expected = {
-      {10, ChangeKind::Text, "before, merged", 0},          {10, ChangeKind::Text, "Cue to point 12,03,02,01", 0},
-      {11, ChangeKind::Pos, "", 5},                         {12, ChangeKind::LineAdded, "a line", 0},
-      {10, ChangeKind::Text, "Play", 0},                    {11, ChangeKind::Pos, "", 7},
+      {10, ChangeKind::Text, "before, merged", 0},
+      {10, ChangeKind::Text, "Cue to point 12,03,02,01", 0},
+      {11, ChangeKind::Pos, "", 5},
+      {12, ChangeKind::LineAdded, "a line", 0},
+      {10, ChangeKind::Text, "Play", 0},
+      {11, ChangeKind::Pos, "", 7},
   };
   EXPECT_TRUE(seen == expected);
   EXPECT_FALSE(win.HasChanges());

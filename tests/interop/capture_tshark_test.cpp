@@ -65,7 +65,8 @@ TEST(CaptureTshark, ShowsTheDatagramsWithSenderPortsPayloadAndPage) {
   };
   for (const std::string& line : expected) EXPECT_NE(fields.find(line + "\n"), std::string::npos) << fields;
   // Three frames, no malformed or bad-checksum expert notes on the IPv4 headers.
-  const std::string summary = Output("tshark -r t.pcapng -z expert,warn -q 2>/dev/null; tshark -r t.pcapng 2>/dev/null");
+  const std::string summary =
+      Output("tshark -r t.pcapng -z expert,warn -q 2>/dev/null; tshark -r t.pcapng 2>/dev/null");
   EXPECT_EQ(summary.find("Malformed"), std::string::npos) << summary;
   EXPECT_EQ(summary.find("Bad checksum"), std::string::npos) << summary;
   const std::string frames = Output("tshark -r t.pcapng -T fields -e frame.len 2>/dev/null");

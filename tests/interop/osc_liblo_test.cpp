@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/format.h"
+#include "feed_chunk.h"
 #include "osc/osc_codec.h"
 #include "pages/osc/osc_out_view.h"
 #include "pages/osc/osc_view.h"
 #include "recording_host.h"
-#include "feed_chunk.h"
 
 namespace ondrel {
 namespace {
@@ -122,12 +122,12 @@ std::vector<Action> EverythingTheOutputPageSends() {
     }
   }
   for (int example = 0; example < 4; ++example) {
-    actions.push_back({Format("example %d then send", example),
-                       [example, event](Window& win, Out& page, test::RecordingHost& host) {
-                         win.InputSelection(Out::kIdExamples, example);
-                         event(page, host, Out::kIdExamples, EventKind::SelectionChanged);
-                         event(page, host, Out::kIdSend, EventKind::Click);
-                       }});
+    actions.push_back(
+        {Format("example %d then send", example), [example, event](Window& win, Out& page, test::RecordingHost& host) {
+           win.InputSelection(Out::kIdExamples, example);
+           event(page, host, Out::kIdExamples, EventKind::SelectionChanged);
+           event(page, host, Out::kIdSend, EventKind::Click);
+         }});
   }
   actions.push_back({"stop all", [](Window&, Out& page, test::RecordingHost& host) { page.StopAll(host); }});
   return actions;
@@ -152,7 +152,11 @@ TEST(OscInterop, EveryMessageTheOutputPageSendsReadsTheSameInLiblo) {
 
   // A few anchors, read by liblo alone.
   const std::vector<std::pair<Action, Decoded>> anchors = {
-      {{"pan +", [](Window& win, Out& p, test::RecordingHost& h) { win.InputClick(1314); p.OnEvent(h, {1314}); }},
+      {{"pan +",
+        [](Window& win, Out& p, test::RecordingHost& h) {
+          win.InputClick(1314);
+          p.OnEvent(h, {1314});
+        }},
        {true, "/mokra/move/pan", "f", {"1"}}},
       {{"locked view",
         [](Window& win, Out& p, test::RecordingHost& h) {
@@ -160,7 +164,8 @@ TEST(OscInterop, EveryMessageTheOutputPageSendsReadsTheSameInLiblo) {
           p.OnEvent(h, {Out::kIdCartModes, EventKind::SelectionChanged});
         }},
        {true, "/mokra/control/carts", "s", {"Locked View"}}},
-      {{"double", [](Window& win, Out& p, test::RecordingHost& h) {
+      {{"double",
+        [](Window& win, Out& p, test::RecordingHost& h) {
           win.InputSelection(Out::kIdDataType, Out::kDoubleFloat);
           p.OnEvent(h, {Out::kIdSend});
         }},

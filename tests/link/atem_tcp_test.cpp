@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "core/format.h"
-
-#include "link_test_support.h"
 #include "core/settings.h"
+#include "link_test_support.h"
 #include "pages/broadcast/atem_view.h"
 
 namespace ondrel {
@@ -74,9 +73,9 @@ TEST_F(AtemLink, ElevenCommandsGoOutByteForByte) {
   Open(bridge);
   // Showing the page with the link open sent nothing.
   EXPECT_EQ(bridge.Read(1, 100), "");
-  const int ids[] = {AtemView::kIdInput1, AtemView::kIdInput2, AtemView::kIdInput3, AtemView::kIdInput4,
+  const int ids[] = {AtemView::kIdInput1, AtemView::kIdInput2,  AtemView::kIdInput3, AtemView::kIdInput4,
                      AtemView::kIdGoLive, AtemView::kIdGoStill, AtemView::kIdStill1, AtemView::kIdStill2,
-                     AtemView::kIdStill3, AtemView::kIdStill4, AtemView::kIdMix};
+                     AtemView::kIdStill3, AtemView::kIdStill4,  AtemView::kIdMix};
   for (int id : ids) {
     SCOPED_TRACE(id);
     const std::string line = AtemView::CommandFor(id);
@@ -84,8 +83,7 @@ TEST_F(AtemLink, ElevenCommandsGoOutByteForByte) {
     EXPECT_EQ(bridge.Read(line.size()), line);
     EXPECT_EQ(fixture.dialog.CurrentPage()->window()->Text(AtemView::kIdCommand), line);
   }
-  EXPECT_EQ(std::string(AtemView::CommandFor(AtemView::kIdInput3)),
-            "DC:bmd-atem/1/ProgramInputVideoSource/1/=3\n");
+  EXPECT_EQ(std::string(AtemView::CommandFor(AtemView::kIdInput3)), "DC:bmd-atem/1/ProgramInputVideoSource/1/=3\n");
   EXPECT_TRUE(fixture.statuses.empty() || fixture.LastStatus().find("Send failed") == std::string::npos);
 }
 
@@ -115,16 +113,16 @@ TEST_F(AtemLink, ResponseArrivesInTheResponseField) {
 TEST_F(AtemLink, SettingsButtonFillsTheAddressAndLeavesTheLinkAlone) {
   Bridge bridge;
   Open(bridge);
-  const std::string before = fixture.dialog.MainWindow().Text(MainDialog::kIdRemoteIp);
+  const std::string before = fixture.dialog.MainWindow().Text(MainDialogModel::kIdRemoteIp);
   fixture.ClickPage(AtemView::kIdSettings);
   EXPECT_EQ(fixture.LastStatus(), AtemDcAddressNotSetText());
-  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), before);
+  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialogModel::kIdRemoteIp), before);
   Settings settings;
   settings.atemDcIp = 0xC0A80A32;  // 192.168.10.50
   fixture.dialog.SetAppSettings(settings);
   fixture.ClickPage(AtemView::kIdSettings);
-  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), "192.168.10.50");
-  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialog::kIdRemotePort), "8898");
+  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialogModel::kIdRemoteIp), "192.168.10.50");
+  EXPECT_EQ(fixture.dialog.MainWindow().Text(MainDialogModel::kIdRemotePort), "8898");
   EXPECT_TRUE(fixture.dialog.TcpIsOpen());
   EXPECT_EQ(bridge.Read(1, 100), "");
 }

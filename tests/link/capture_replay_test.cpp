@@ -10,8 +10,8 @@
 
 #include "capture/capture_reader.h"
 #include "capture/capture_writer.h"
-#include "core/format.h"
 #include "cli_process.h"
+#include "core/format.h"
 #include "link_test_support.h"
 #include "osc/osc_codec.h"
 #include "pages/basic/ascii_view.h"
@@ -106,8 +106,8 @@ std::vector<PageRow> Rows() {
   const std::vector<std::string> vtr = {DeviceTypeRequest().str(), CueUpWithData(1, 2, 3, 4).str(), Stop().str(),
                                         CurrentTimeSense().str(), Play().str() + Stop().str()};
   return {
-      {"FreeD", FreedView::kPageId, false, freed},   {"RT Output", RTOutputView::kPageId, false, rt},
-      {"OSC reader", OscView::kPageId, false, osc},  {"Timecode", TimecodeView::kPageId, false, tc},
+      {"FreeD", FreedView::kPageId, false, freed},           {"RT Output", RTOutputView::kPageId, false, rt},
+      {"OSC reader", OscView::kPageId, false, osc},          {"Timecode", TimecodeView::kPageId, false, tc},
       {"VTR with its replies", VTRView::kPageId, true, vtr},
   };
 }
@@ -119,11 +119,11 @@ TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
     const std::string path = (dir.Path() / "session.pcapng").string();
     std::map<int, std::string> live;
     std::vector<Chunk> liveChunks;
-    std::vector<Ipv4Endpoint> livePeers;  // g_udpPeer as each chunk reached the page
+    std::vector<Ipv4Endpoint> livePeers;  // the UDP peer as each chunk reached the page
     std::string liveReplies;
     {
       DialogFixture f;
-      f.onChunk = [&](const Chunk&) { livePeers.push_back(f.dialog.Net().g_udpPeer); };
+      f.onChunk = [&](const Chunk&) { livePeers.push_back(f.dialog.Net().udpPeer); };
       f.dialog.ShowSelectedPage(TabOf(row.pageId));
       ASSERT_TRUE(f.dialog.StartRecording(path)) << f.LastStatus();
       PtyPair pty;
@@ -177,7 +177,7 @@ TEST(CaptureReplay, ReplayThroughTheSamePageShowsWhatTheLiveLinkShowed) {
       SCOPED_TRACE(pace);
       DialogFixture g;
       std::vector<Ipv4Endpoint> peers;
-      g.onChunk = [&](const Chunk&) { peers.push_back(g.dialog.Net().g_udpPeer); };
+      g.onChunk = [&](const Chunk&) { peers.push_back(g.dialog.Net().udpPeer); };
       g.dialog.ShowSelectedPage(TabOf(row.pageId));
       ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace(pace))) << g.LastStatus();
       ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
@@ -222,10 +222,15 @@ TEST(CaptureReplay, DamagedCaptureReplaysTheRecordsBeforeTheDamageAndSaysWhere) 
     std::string damage;
   };
   const std::vector<Row> rows = {
-      {"cut off", whole.substr(0, whole.size() - 5), {"line 0", "line 1", "line 2", "line 3"},
-       "; the file is damaged at byte " + std::to_string(CaptureWriter::Encode({records.begin(), records.begin() + 4}).size()) +
+      {"cut off",
+       whole.substr(0, whole.size() - 5),
+       {"line 0", "line 1", "line 2", "line 3"},
+       "; the file is damaged at byte " +
+           std::to_string(CaptureWriter::Encode({records.begin(), records.begin() + 4}).size()) +
            ": cut off: block of"},
-      {"corrupted", corrupted, {"line 0", "line 1", "line 2"},
+      {"corrupted",
+       corrupted,
+       {"line 0", "line 1", "line 2"},
        "; the file is damaged at byte " + std::to_string(fourth + 4) + ": block length"},
   };
   for (const Row& row : rows) {
@@ -234,13 +239,15 @@ TEST(CaptureReplay, DamagedCaptureReplaysTheRecordsBeforeTheDamageAndSaysWhere) 
     std::ofstream(path, std::ios::binary | std::ios::trunc) << row.bytes;
     DialogFixture g;
     ASSERT_TRUE(g.dialog.OpenReplay(path, *ParseReplayPace("max")));
-    EXPECT_NE(g.LastStatus().find(Format("Replay %s: %zu records, pace max", path.c_str(), row.lines.size()) + row.damage),
-              std::string::npos)
+    EXPECT_NE(
+        g.LastStatus().find(Format("Replay %s: %zu records, pace max", path.c_str(), row.lines.size()) + row.damage),
+        std::string::npos)
         << g.LastStatus();
     ASSERT_TRUE(WaitUntil([&] { return g.dialog.ReplayFinished(); }));
     const Window* ascii = g.dialog.CurrentPage()->window();
     ASSERT_EQ(ascii->LineCount(AsciiView::kIdList), static_cast<int>(row.lines.size()));
-    for (size_t i = 0; i < row.lines.size(); ++i) EXPECT_EQ(ascii->Line(AsciiView::kIdList, static_cast<int>(i)), row.lines[i]);
+    for (size_t i = 0; i < row.lines.size(); ++i)
+      EXPECT_EQ(ascii->Line(AsciiView::kIdList, static_cast<int>(i)), row.lines[i]);
   }
 }
 
@@ -302,7 +309,8 @@ TEST(CaptureReplay, KilledRecorderLeavesEveryRecordBeforeTheKill) {
     peer.SendTo(port, sent.back());
     if (i % 10 == 9) {
       // The ASCII page shows each datagram as a list line: wait for the last one sent.
-      ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) { return line.value("add").toString() == sent.back().c_str(); }));
+      ASSERT_TRUE(
+          cli->ReadUntil([&](const QJsonObject& line) { return line.value("add").toString() == sent.back().c_str(); }));
     }
   }
   cli->Process().kill();
@@ -353,11 +361,13 @@ TEST(CaptureReplay, CliReplayShowsTheRecordedPageAndEndsWithTheReplay) {
   ASSERT_TRUE(cli.Start({"--replay", QString::fromStdString(path), "--pace", "4"}));
   Texts texts;
   // Reads until the program has ended on its own.
-  EXPECT_FALSE(cli.ReadTexts(texts, [](const QJsonObject&) { return false; }, 10000));
+  EXPECT_FALSE(cli.ReadTexts(
+      texts, [](const QJsonObject&) { return false; }, 10000));
   ASSERT_EQ(cli.Process().state(), QProcess::NotRunning);
   for (const QByteArray& rest : cli.Process().readAllStandardOutput().split('\n')) {
     const QJsonObject line = QJsonDocument::fromJson(rest).object();
-    if (line.contains("id") && line.contains("text")) texts[line.value("id").toInt()] = line.value("text").toString().toStdString();
+    if (line.contains("id") && line.contains("text"))
+      texts[line.value("id").toInt()] = line.value("text").toString().toStdString();
   }
   EXPECT_EQ(cli.Process().exitCode(), 0);
   for (const int id : {FreedView::kIdX, FreedView::kIdY}) {
@@ -394,8 +404,8 @@ TEST(CaptureReplay, CliResendsTheReceivedChunksOutOfALinkAtTheRecordedPace) {
 
     PtyPair pty;
     LoopbackSocket receiver(SOCK_DGRAM);
-    const QString target = serial ? QString::fromStdString("serial:" + pty.SlavePath())
-                                  : QString("udp:127.0.0.1:%1").arg(receiver.Port());
+    const QString target =
+        serial ? QString::fromStdString("serial:" + pty.SlavePath()) : QString("udp:127.0.0.1:%1").arg(receiver.Port());
     QElapsedTimer clock;
     clock.start();
     QProcess cli;
@@ -448,8 +458,8 @@ TEST(CaptureReplay, CliResendToARefusingUdpPortCarriesOnAndCountsTheRefusals) {
     closedPort = gone.Port();
   }
   QProcess cli;
-  cli.start(ONDREL_CLI_PATH, {QString::fromStdString("--replay=" + path),
-                              QString("--to=udp:127.0.0.1:%1").arg(closedPort), "--pace=1"});
+  cli.start(ONDREL_CLI_PATH,
+            {QString::fromStdString("--replay=" + path), QString("--to=udp:127.0.0.1:%1").arg(closedPort), "--pace=1"});
   ASSERT_TRUE(cli.waitForFinished(10000));
   const std::string out = cli.readAllStandardOutput().toStdString();
   const std::string err = cli.readAllStandardError().toStdString();

@@ -46,8 +46,10 @@ TEST(CliText, EscapesAsTheTable) {
        R"("\t\u0000\u001b\u007f")"},
       {"latin-1 byte and utf-8 pair", "\xe9|\xc3\xa9", R"("\u00e9|\u00c3\u00a9")", "\"\xc3\xa9|\xc3\x83\xc2\xa9\""},
       // 0x9B is CSI: a terminal reads it as ESC [, so the readable form escapes C1 too.
-      {"C1 controls", "\x9b" "2J\x85\x80\x9f\xa0", R"("\u009b2J\u0085\u0080\u009f\u00a0")",
-       "\"\\u009b2J\\u0085\\u0080\\u009f\xc2\xa0\""},
+      {"C1 controls",
+       "\x9b"
+       "2J\x85\x80\x9f\xa0",
+       R"("\u009b2J\u0085\u0080\u009f\u00a0")", "\"\\u009b2J\\u0085\\u0080\\u009f\xc2\xa0\""},
       {"escape at both ends", "\x01mid\xff", R"("\u0001mid\u00ff")", "\"\\u0001mid\xc3\xbf\""},
   };
   for (const Row& row : rows) {

@@ -45,7 +45,10 @@ TEST(CliTerminal, ReadableOutputEscapesEveryControlCharacterAPeerSends) {
   std::string output;
   ASSERT_TRUE(ReadUntil(cli, output, "status: ")) << output;
   // CSI as one byte (a Latin-1 terminal acts on it), ESC [, and a forged line.
-  LoopbackSocket(SOCK_DGRAM).SendTo(port, "\x9b" "2J\x1b[31mred\x85\nforged 0 ms  status: \x90");
+  LoopbackSocket(SOCK_DGRAM)
+      .SendTo(port,
+              "\x9b"
+              "2J\x1b[31mred\x85\nforged 0 ms  status: \x90");
   ASSERT_TRUE(ReadUntil(cli, output, "forged")) << output;
   cli.write("quit\n");
   ASSERT_TRUE(cli.waitForFinished(10000));
@@ -83,7 +86,10 @@ TEST(CliTerminal, TheTraceWritesAPeersTextOnOneLineWithoutControls) {
   // A record of 7 values with 3 (the trace shows its text on a line of its own, where
   // a peer could forge any line) carrying a screen clear and CSI.
   const std::string record = "TRK 1.2 Realsense Quat Metres -Z-XY PTR 0 100 12.5 0 7 1 2 ";
-  LoopbackSocket(SOCK_DGRAM).SendTo(port, record + "\x1b[2J\x9b" "1m\n");
+  LoopbackSocket(SOCK_DGRAM)
+      .SendTo(port, record +
+                        "\x1b[2J\x9b"
+                        "1m\n");
   std::string trace;
   const bool traced = WaitUntil(
       [&] {

@@ -150,7 +150,9 @@ TEST(Cli, EveryChangeIsPrintedInOrderUnlessOnlyTheLatestIsAskedFor) {
     SCOPED_TRACE(latest ? "latest" : "all");
     const uint16_t port = FreeUdpPort();
     QStringList args{"--page", "Atem", "--udp", "--json", "--port", QString::number(port), "--seconds", "60"};
-    if (latest) args << "--changes" << "latest";
+    if (latest)
+      args << "--changes"
+           << "latest";
     CliProcess cli(args);
     ASSERT_FALSE(cli.WaitForJsonLine("Open UDP Port").isEmpty());
     LoopbackSocket sender(SOCK_DGRAM);
@@ -247,9 +249,8 @@ TEST(Cli, BadArgumentsExitWithCode2AndOneLine) {
 TEST(Cli, SecondsEndTheRunAndReadableOutputNamesTheControl) {
   ASSERT_STRNE(kCliPath, "");
   QProcess process;
-  process.start(QString::fromUtf8(kCliPath),
-                {"--page", "hexadecimal", "--seconds", "0.2", "--do", "tab ascii", "--do", "click 1136", "--do",
-                 "click 1011"});
+  process.start(QString::fromUtf8(kCliPath), {"--page", "hexadecimal", "--seconds", "0.2", "--do", "tab ascii", "--do",
+                                              "click 1136", "--do", "click 1011"});
   ASSERT_TRUE(process.waitForFinished(10000));
   EXPECT_EQ(process.exitCode(), 0);
   const std::string output = process.readAllStandardOutput().toStdString();
@@ -295,7 +296,7 @@ TEST(Cli, HexOkHidesTheWholePageWindow) {
 
 TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
   ASSERT_STRNE(kCliPath, "");
-  LoopbackSocket taken(SOCK_DGRAM);     // a UDP port in use
+  LoopbackSocket taken(SOCK_DGRAM);       // a UDP port in use
   const uint16_t closed = FreeUdpPort();  // nothing listens for TCP there either, most likely
   struct Row {
     QStringList args;
@@ -325,7 +326,8 @@ TEST(Cli, RefusedArgumentsAndLinksThatDoNotOpenSayWhyAndExitNonZero) {
       {{"--replay", "x.pcapng", "--udp"}, 2, {"choose one of --udp, --tcp, --serial and --replay"}},
       {{"--replay", "x.pcapng", "--record", "x.pcapng"}, 2, {"name the same file"}},
       {{"--replay", "/no/such/file.pcapng"}, 1, {"the replay did not open", "cannot open: No such file"}},
-      {{"--replay", QString::fromStdString(::testing::TempDir())}, 1,
+      {{"--replay", QString::fromStdString(::testing::TempDir())},
+       1,
        {"the replay did not open", "a folder, not a capture file"}},
       {{"--record", "/no/such/dir/r.pcapng", "--udp"}, 1, {"cannot record to /no/such/dir/r.pcapng"}},
   };

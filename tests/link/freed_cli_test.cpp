@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "protocols/freed/freed_encoder.h"
 #include "cli_process.h"
 #include "link_test_support.h"
 #include "pages/rig/freed_view.h"
+#include "protocols/freed/freed_encoder.h"
 
 namespace ondrel {
 namespace {
@@ -46,10 +46,18 @@ TEST(FreedCli, ShowsEveryFieldOfADatagramAsJson) {
   ASSERT_TRUE(cli->ReadTexts(texts, [&](const QJsonObject&) { return texts.count(FreedView::kIdCount) != 0; }))
       << "no count line";
   const std::map<int, std::string> expected = {
-      {FreedView::kIdX, "  1.000"},      {FreedView::kIdY, "  0.062"},      {FreedView::kIdZ, " -0.500"},
-      {FreedView::kIdPan, "-12.500"},    {FreedView::kIdTilt, "  3.000"},   {FreedView::kIdRoll, "  0.500"},
-      {FreedView::kIdFocus, "    77"},   {FreedView::kIdZoom, "   512"},    {FreedView::kIdCameraId, "42"},
-      {FreedView::kIdUserBits1, "0x80"}, {FreedView::kIdUserBits2, "0x01"}, {FreedView::kIdCount, "1"},
+      {FreedView::kIdX, "  1.000"},
+      {FreedView::kIdY, "  0.062"},
+      {FreedView::kIdZ, " -0.500"},
+      {FreedView::kIdPan, "-12.500"},
+      {FreedView::kIdTilt, "  3.000"},
+      {FreedView::kIdRoll, "  0.500"},
+      {FreedView::kIdFocus, "    77"},
+      {FreedView::kIdZoom, "   512"},
+      {FreedView::kIdCameraId, "42"},
+      {FreedView::kIdUserBits1, "0x80"},
+      {FreedView::kIdUserBits2, "0x01"},
+      {FreedView::kIdCount, "1"},
       {FreedView::kIdChecksum, std::to_string(bytes[28])},
   };
   EXPECT_EQ(texts, expected);

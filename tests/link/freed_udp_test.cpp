@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "protocols/freed/freed_encoder.h"
 #include "link_test_support.h"
 #include "pages/rig/freed_view.h"
+#include "protocols/freed/freed_encoder.h"
 #include "temp_dir.h"
 
 namespace ondrel {
@@ -26,9 +26,7 @@ class FreedOverUdp : public ::testing::Test {
     m_port = fx.OpenUdpOnFreePort();
     ASSERT_NE(m_port, 0);
   }
-  void TearDown() override {
-    fx.dialog.CloseLinks();
-  }
+  void TearDown() override { fx.dialog.CloseLinks(); }
 
   Window& Page() { return *fx.dialog.CurrentPage()->window(); }
   bool CountShows(const char* count) { return Page().Text(FreedView::kIdCount) == count; }
@@ -61,10 +59,18 @@ TEST_F(FreedOverUdp, OneDatagramShowsEveryField) {
   ASSERT_TRUE(test::WaitUntil([&] { return CountShows("1"); }));
 
   const std::pair<int, std::string> texts[] = {
-      {FreedView::kIdX, "  0.125"},      {FreedView::kIdY, " -0.250"},      {FreedView::kIdZ, "  0.500"},
-      {FreedView::kIdPan, " 30.000"},    {FreedView::kIdTilt, " -7.500"},   {FreedView::kIdRoll, "  1.250"},
-      {FreedView::kIdFocus, " -4096"},   {FreedView::kIdZoom, " 65535"},    {FreedView::kIdCameraId, "200"},
-      {FreedView::kIdUserBits1, "0x80"}, {FreedView::kIdUserBits2, "0x0f"}, {FreedView::kIdCount, "1"},
+      {FreedView::kIdX, "  0.125"},
+      {FreedView::kIdY, " -0.250"},
+      {FreedView::kIdZ, "  0.500"},
+      {FreedView::kIdPan, " 30.000"},
+      {FreedView::kIdTilt, " -7.500"},
+      {FreedView::kIdRoll, "  1.250"},
+      {FreedView::kIdFocus, " -4096"},
+      {FreedView::kIdZoom, " 65535"},
+      {FreedView::kIdCameraId, "200"},
+      {FreedView::kIdUserBits1, "0x80"},
+      {FreedView::kIdUserBits2, "0x0f"},
+      {FreedView::kIdCount, "1"},
       {FreedView::kIdChecksum, std::to_string(bytes[28])},
   };
   for (const auto& [id, text] : texts) EXPECT_EQ(Page().Text(id), text) << "control " << id;

@@ -26,7 +26,6 @@ using Outcome = ViewerResult::Outcome;
 
 class ViewFile : public ::testing::Test {
  protected:
-
   struct Run {
     bool started = false;
     bool finished = false;
@@ -68,7 +67,12 @@ TEST_F(ViewFile, TriesTheOpenerThenEachEditorAndReapsEveryChild) {
   };
   const std::vector<Row> rows = {
       {"the opener shows it", {"true", {"touch"}}, true, Outcome::Opened, "true", 1, false},
-      {"a failing opener falls back to the editor", {"false", {"touch"}}, true, Outcome::EditorStarted, "touch", 2,
+      {"a failing opener falls back to the editor",
+       {"false", {"touch"}},
+       true,
+       Outcome::EditorStarted,
+       "touch",
+       2,
        true},
       {"a missing opener falls back to the editor",
        {"/nonexistent/xdg-open", {"touch"}},
@@ -84,7 +88,12 @@ TEST_F(ViewFile, TriesTheOpenerThenEachEditorAndReapsEveryChild) {
        "touch",
        2,
        true},
-      {"nothing to start", {"/nonexistent/xdg-open", {"/nonexistent/editor"}}, false, Outcome::NothingStarted, "", 0,
+      {"nothing to start",
+       {"/nonexistent/xdg-open", {"/nonexistent/editor"}},
+       false,
+       Outcome::NothingStarted,
+       "",
+       0,
        false},
       {"the opener fails and no editor exists", {"false", {}}, true, Outcome::NothingStarted, "", 1, false},
   };

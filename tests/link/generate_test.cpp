@@ -99,7 +99,8 @@ class Generator {
     QDeadlineTimer deadline(10000);
     for (int round = 0; round < 1000 && !deadline.hasExpired(); ++round) {
       if (m_process.canReadLine() && m_process.readLine().contains("waiting for a client")) return true;
-      if (!m_process.canReadLine() && !m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning) return false;
+      if (!m_process.canReadLine() && !m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
+        return false;
     }
     return false;
   }
@@ -154,77 +155,141 @@ TEST(Generate, EachGeneratorDecodesOnItsOwnPageWithTheValuesGiven) {
   // The last message of each stream: a quarter of a sweep in where there is one, so
   // that the swing shows at its full size.
   const std::vector<Row> rows = {
-      {"FreeD: camera, lens and position as given, pan and tilt a full swing out", "Free D", Route::Udp,
-       params("freed", "100", {"camera=7", "pan=12.5", "tilt=-3", "x=1.25", "z=-0.5", "zoom=4000", "zoom-sweep=100",
-                               "focus=77", "period=0.2"}),
+      {"FreeD: camera, lens and position as given, pan and tilt a full swing out",
+       "Free D",
+       Route::Udp,
+       params("freed", "100",
+              {"camera=7", "pan=12.5", "tilt=-3", "x=1.25", "z=-0.5", "zoom=4000", "zoom-sweep=100", "focus=77",
+               "period=0.2"}),
        6,
-       {{FreedView::kIdCameraId, "7"}, {FreedView::kIdPan, " 42.500"}, {FreedView::kIdTilt, "  2.000"},
-        {FreedView::kIdX, "  1.250"}, {FreedView::kIdZ, " -0.500"}, {FreedView::kIdZoom, "  4100"},
-        {FreedView::kIdFocus, "    77"}, {FreedView::kIdCount, "6"}}},
-      {"RT output: every axis at its start, the frame count running, over a TCP listener", "RT Output",
-       Route::TcpListen, params("rt-output", "100", {"start=2.5", "sweep=0", "int=18"}), 3,
+       {{FreedView::kIdCameraId, "7"},
+        {FreedView::kIdPan, " 42.500"},
+        {FreedView::kIdTilt, "  2.000"},
+        {FreedView::kIdX, "  1.250"},
+        {FreedView::kIdZ, " -0.500"},
+        {FreedView::kIdZoom, "  4100"},
+        {FreedView::kIdFocus, "    77"},
+        {FreedView::kIdCount, "6"}}},
+      {"RT output: every axis at its start, the frame count running, over a TCP listener",
+       "RT Output",
+       Route::TcpListen,
+       params("rt-output", "100", {"start=2.5", "sweep=0", "int=18"}),
+       3,
        {{RTOutputView::kIdFrameCount, " 2 "},
         {RTOutputView::kIdValueRow, " +2.500  +2.500  +2.500  +2.500  +2.500  +2.500  +2.500  +0.000  00000012 "}}},
       // The page's axes box has the id of the main dialog's "Open UDP": the link must open all the same.
-      {"RT output over UDP: the frames decode across datagrams", "RT Output", Route::Udp,
-       params("rt-output", "100", {"start=-1", "sweep=0"}), 5,
+      {"RT output over UDP: the frames decode across datagrams",
+       "RT Output",
+       Route::Udp,
+       params("rt-output", "100", {"start=-1", "sweep=0"}),
+       5,
        {{RTOutputView::kIdFrameCount, " 4 "},
         {RTOutputView::kIdValueRow, " -1.000  -1.000  -1.000  -1.000  -1.000  -1.000  -1.000  +0.000  00000000 "}}},
-      {"Doggicam: head and lens as given", "Doggi", Route::Udp,
-       params("doggicam", "100", {"pan=1", "tilt=-2.5", "sled=10", "pan-sweep=0", "tilt-sweep=0", "focus=256",
-                                  "zoom=3", "iris=49600"}),
+      {"Doggicam: head and lens as given",
+       "Doggi",
+       Route::Udp,
+       params("doggicam", "100",
+              {"pan=1", "tilt=-2.5", "sled=10", "pan-sweep=0", "tilt-sweep=0", "focus=256", "zoom=3", "iris=49600"}),
        3,
-       {{DoggiView::kIdPan, "  1.000"}, {DoggiView::kIdTilt, " -2.500"}, {DoggiView::kIdSled, " 10.000"},
-        {DoggiView::kIdFocus, "  4096"}, {DoggiView::kIdZoom, "    48"}, {DoggiView::kIdIris, "793600"},
+       {{DoggiView::kIdPan, "  1.000"},
+        {DoggiView::kIdTilt, " -2.500"},
+        {DoggiView::kIdSled, " 10.000"},
+        {DoggiView::kIdFocus, "  4096"},
+        {DoggiView::kIdZoom, "    48"},
+        {DoggiView::kIdIris, "793600"},
         {DoggiView::kIdPacketCount, "     2"}}},  // the page counts the packets before the one on show
-      {"Art-Net time code: one second on from the start", "TC", Route::Udp,
-       params("artnet-timecode", "25", {"hours=10", "minutes=20", "seconds=30", "type=1"}), 26,
+      {"Art-Net time code: one second on from the start",
+       "TC",
+       Route::Udp,
+       params("artnet-timecode", "25", {"hours=10", "minutes=20", "seconds=30", "type=1"}),
+       26,
        {{TimecodeView::kIdTimecode, "10:20:31:00"}, {TimecodeView::kIdType, "EBU (25fps)"}}},
-      {"reader time code: over midnight, sent at twice its frame rate", "TC", Route::Udp,
-       params("reader-timecode", "50", {"hours=23", "minutes=59", "seconds=59", "frames=24"}), 51,
+      {"reader time code: over midnight, sent at twice its frame rate",
+       "TC",
+       Route::Udp,
+       params("reader-timecode", "50", {"hours=23", "minutes=59", "seconds=59", "frames=24"}),
+       51,
        {{TimecodeView::kIdTimecode, "00:00:00:24\n"}}},
-      {"OSC: pan, tilt and the cycle number in turn", "OSC", Route::Udp,
-       params("osc", "100", {"pan=5", "tilt=-7.25", "sweep=0"}), 4,
+      {"OSC: pan, tilt and the cycle number in turn",
+       "OSC",
+       Route::Udp,
+       params("osc", "100", {"pan=5", "tilt=-7.25", "sweep=0"}),
+       4,
        // Rows 0 to 29: address ids 0 to 29, type 30 to 59, value 60 to 89.
-       {{0, "/ondrel/pan"}, {60, "5.0000"}, {1, "/ondrel/tilt"}, {61, "-7.2500"}, {2, "/ondrel/frame"},
-        {32, "Int"}, {62, "0"}, {3, "/ondrel/pan"}}},
-      {"hand held box: key 8 and switch 1 up held, pots and encoder as given, over a pseudo-terminal", "HHB",
+       {{0, "/ondrel/pan"},
+        {60, "5.0000"},
+        {1, "/ondrel/tilt"},
+        {61, "-7.2500"},
+        {2, "/ondrel/frame"},
+        {32, "Int"},
+        {62, "0"},
+        {3, "/ondrel/pan"}}},
+      {"hand held box: key 8 and switch 1 up held, pots and encoder as given, over a pseudo-terminal",
+       "HHB",
        Route::Serial,
-       params("hhb", "50", {"key=8", "switch1=5", "pot1=200", "pot2=17", "joy-sweep=0", "encoder=4660",
-                            "encoder-speed=0"}),
+       params("hhb", "50",
+              {"key=8", "switch1=5", "pot1=200", "pot2=17", "joy-sweep=0", "encoder=4660", "encoder-speed=0"}),
        3,
        {{1078, "check 1"},  // key 8: column 2, row 2
-        {CHHBView::kSwitch1Ids[4], "check 1"}, {CHHBView::kIdPot1, "pos 200"}, {CHHBView::kIdPot2, "pos 17"},
-        {CHHBView::kIdEncoder, "pos 4660"}, {CHHBView::kIdJoy1Vertical, "pos 128"}}},
-      {"tracker: position, lens, frame count, the turn as a quaternion", "Tracker", Route::Udp,
+        {CHHBView::kSwitch1Ids[4], "check 1"},
+        {CHHBView::kIdPot1, "pos 200"},
+        {CHHBView::kIdPot2, "pos 17"},
+        {CHHBView::kIdEncoder, "pos 4660"},
+        {CHHBView::kIdJoy1Vertical, "pos 128"}}},
+      {"tracker: position, lens, frame count, the turn as a quaternion",
+       "Tracker",
+       Route::Udp,
        params("tracker", "100", {"x=1", "y=-2", "z=3", "yaw=30", "yaw-sweep=0", "frame=100", "focus=0.5", "zoom=0.25"}),
        3,
-       {{TrackerView::kIdX, "  1.000"}, {TrackerView::kIdY, " -2.000"}, {TrackerView::kIdZ, "  3.000"},
-        {TrackerView::kIdQw, "  0.966"}, {TrackerView::kIdQz, "  0.259"}, {TrackerView::kIdFrameCount, "102"},
-        {TrackerView::kIdTimeStamp, "0.020"}, {TrackerView::kIdFocus, "0.5"}, {TrackerView::kIdZoom, "0.25"},
+       {{TrackerView::kIdX, "  1.000"},
+        {TrackerView::kIdY, " -2.000"},
+        {TrackerView::kIdZ, "  3.000"},
+        {TrackerView::kIdQw, "  0.966"},
+        {TrackerView::kIdQz, "  0.259"},
+        {TrackerView::kIdFrameCount, "102"},
+        {TrackerView::kIdTimeStamp, "0.020"},
+        {TrackerView::kIdFocus, "0.5"},
+        {TrackerView::kIdZoom, "0.25"},
         {TrackerView::kIdSource, "Ondrel"}}},
-      {"Tango: position in the program's axes, the turn, the time stamps", "Tango", Route::Udp,
-       params("tango", "100", {"x=1", "y=-2", "z=3", "yaw=30", "yaw-sweep=0", "frame=100"}), 3,
+      {"Tango: position in the program's axes, the turn, the time stamps",
+       "Tango",
+       Route::Udp,
+       params("tango", "100", {"x=1", "y=-2", "z=3", "yaw=30", "yaw-sweep=0", "frame=100"}),
+       3,
        // The page's axes: x from the device's y, y from minus its x.
-       {{TangoView::kIdX, " -2.000"}, {TangoView::kIdY, " -1.000"}, {TangoView::kIdZ, "  3.000"},
-        {TangoView::kIdQw, "  0.966"}, {TangoView::kIdQz, "  0.259"}, {TangoView::kIdTimeStamp, "  0.020"},
+       {{TangoView::kIdX, " -2.000"},
+        {TangoView::kIdY, " -1.000"},
+        {TangoView::kIdZ, "  3.000"},
+        {TangoView::kIdQw, "  0.966"},
+        {TangoView::kIdQz, "  0.259"},
+        {TangoView::kIdTimeStamp, "  0.020"},
         {TangoView::kIdTimer, "   0.020"}}},
-      {"wheels: after one second every axis moved by its speed, over a TCP listener", "Wheels", Route::TcpListen,
-       params("wheels", "10", {"start=1.5", "speed=1", "sequence=41"}), 11,
-       {{WheelView::kIdPositions[0], "2.500"}, {WheelView::kIdPositions[3], "5.500"}, {WheelView::kIdPositions[6], "8.500"}}},
-      {"Spaceball: tag and axes as given, one packet per read", "Space", Route::Serial,
-       params("spaceball", "50", {"tag=4", "tx=258", "ty=-2", "sweep=0"}), 3,
+      {"wheels: after one second every axis moved by its speed, over a TCP listener",
+       "Wheels",
+       Route::TcpListen,
+       params("wheels", "10", {"start=1.5", "speed=1", "sequence=41"}),
+       11,
+       {{WheelView::kIdPositions[0], "2.500"},
+        {WheelView::kIdPositions[3], "5.500"},
+        {WheelView::kIdPositions[6], "8.500"}}},
+      {"Spaceball: tag and axes as given, one packet per read",
+       "Space",
+       Route::Serial,
+       params("spaceball", "50", {"tag=4", "tx=258", "ty=-2", "sweep=0"}),
+       3,
        {{SpaceballView::kIdPacket, "75 01 02 -1 -2 00 00 00"}, {SpaceballView::kIdSize, "13"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     QStringList generate = row.generate;
-    generate << "--count" << QString::number(row.count) << "--seconds" << "30";
+    generate << "--count" << QString::number(row.count) << "--seconds"
+             << "30";
     Generator generator;
     std::unique_ptr<CliProcess> page;
     std::unique_ptr<PtyBridge> bridge;
     const auto opened = [&](const char* status) {
-      return page->ReadUntil([&](const QJsonObject& line) { return line.value("status").toString().startsWith(status); });
+      return page->ReadUntil(
+          [&](const QJsonObject& line) { return line.value("status").toString().startsWith(status); });
     };
     switch (row.route) {
       case Route::Udp: {
@@ -272,7 +337,8 @@ TEST(Generate, NinePinControllerGetsAWellFramedReplyToEveryCommand) {
   PtyBridge bridge;
   CliProcess page;
   ASSERT_TRUE(page.Start({"--page", "VTR", "--serial", QString::fromStdString(bridge.DeviceB())}));
-  ASSERT_TRUE(page.ReadUntil([](const QJsonObject& line) { return line.value("status").toString().startsWith("Open Serial Port"); }));
+  ASSERT_TRUE(page.ReadUntil(
+      [](const QJsonObject& line) { return line.value("status").toString().startsWith("Open Serial Port"); }));
   // Device type, cue to 01:00:00:00, play, 38 time senses, stop, play, time senses.
   constexpr int kCount = 45;
   Generator controller;
@@ -288,7 +354,8 @@ TEST(Generate, NinePinControllerGetsAWellFramedReplyToEveryCommand) {
   EXPECT_TRUE(page.ReadUntil([&](const QJsonObject& line) {
     Note(shown, line);
     return shown[VTRView::kIdStatus].rfind("Play", 0) == 0 && shown[VTRView::kIdTime].rfind("01:00:", 0) == 0;
-  })) << shown[VTRView::kIdStatus] << " / " << shown[VTRView::kIdTime];
+  })) << shown[VTRView::kIdStatus]
+      << " / " << shown[VTRView::kIdTime];
 }
 
 TEST(Generate, CommandLineErrorsAndUnreachableTargetsSayWhyInOneLine) {
@@ -305,7 +372,9 @@ TEST(Generate, CommandLineErrorsAndUnreachableTargetsSayWhyInOneLine) {
       {{"--generate", "freed", "--to", "udp:127.0.0.1"}, 2, "bad target \"udp:127.0.0.1\""},
       {{"--generate", "freed", "--to", "udp:127.0.0.1:9", "--rate", "fast"}, 2, "--rate needs messages per second"},
       {{"--generate", "freed", "--to", "udp:127.0.0.1:9", "--count", "0"}, 2, "--count needs a whole number"},
-      {{"--generate", "freed", "--to", "udp:127.0.0.1:9", "--param", "pan=999"}, 2, "pan must be a number from -256 to 256"},
+      {{"--generate", "freed", "--to", "udp:127.0.0.1:9", "--param", "pan=999"},
+       2,
+       "pan must be a number from -256 to 256"},
       {{"--generate", "freed", "--to", "udp:127.0.0.1:9", "--colour", "red"}, 2, "\"--colour\" is not an option"},
       {{"--generate", "freed", "--to", "udp:127.0.0.1:9", "--count"}, 2, "--count needs a value"},
       {{"--generate", "freed", "--to", QString("tcp:127.0.0.1:%1").arg(closedPort.Port())}, 1, "Connection refused"},
@@ -353,11 +422,13 @@ TEST(Generate, SecondsEndAnOpenEndedStreamAndAnUnansweredControllerCountsMissing
   // A controller whose deck never answers: every reply missing, and a failed run.
   PtyPair silent;
   QProcess controller;
-  controller.start(ONDREL_CLI_PATH, {"--generate", "vtr", "--to", QString::fromStdString("serial:" + silent.SlavePath()),
-                                     "--rate", "20", "--count", "3"});
+  controller.start(ONDREL_CLI_PATH,
+                   {"--generate", "vtr", "--to", QString::fromStdString("serial:" + silent.SlavePath()), "--rate", "20",
+                    "--count", "3"});
   ASSERT_TRUE(controller.waitForFinished(10000));
   EXPECT_EQ(controller.exitCode(), 1);
-  EXPECT_NE(controller.readAllStandardOutput().toStdString().find("replies good 0, bad 0, missing 3"), std::string::npos);
+  EXPECT_NE(controller.readAllStandardOutput().toStdString().find("replies good 0, bad 0, missing 3"),
+            std::string::npos);
 }
 
 }  // namespace

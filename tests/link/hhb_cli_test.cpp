@@ -39,7 +39,8 @@ TEST(HhbCli, ShowsTheBoxAndWritesItsLcd) {
     }
     box.Read();
     for (const test::BoxPacket& packet : box.LcdPackets()) {
-      if (packet.LineIndex() == 0 && packet.LineText() == "TEXT                " && packet.checksumOk) lineWritten = true;
+      if (packet.LineIndex() == 0 && packet.LineText() == "TEXT                " && packet.checksumOk)
+        lineWritten = true;
     }
     if (cli.state() == QProcess::NotRunning) break;
   }

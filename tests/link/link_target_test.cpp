@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link_test_support.h"
@@ -21,8 +21,8 @@ TEST(LinkTarget, ParsesEveryKindAndRejectsBadTexts) {
   struct Row {
     std::string text;
     bool ok;
-    LinkTarget expected;       // when ok
-    std::string errorPart;     // when not ok
+    LinkTarget expected;    // when ok
+    std::string errorPart;  // when not ok
   };
   const auto net = [](LinkTarget::Kind kind, uint32_t ip, uint16_t port) {
     LinkTarget target;
@@ -230,7 +230,7 @@ TEST(Pacer, DeadlinesAreAbsoluteFromTheStart) {
   EXPECT_EQ(pacer.AtRate(1, 50), start + milliseconds(20));
   EXPECT_EQ(pacer.AtRate(3000, 50), start + std::chrono::seconds(60));  // no drift after many
   EXPECT_EQ(pacer.AtRate(1, 3), start + std::chrono::nanoseconds(333333333));
-  EXPECT_EQ(pacer.AtRate(7, 0), start);   // as fast as possible
+  EXPECT_EQ(pacer.AtRate(7, 0), start);  // as fast as possible
   EXPECT_EQ(pacer.AtRate(7, -5), start);
   EXPECT_EQ(pacer.AtRecorded(microseconds(1500), 1), start + microseconds(1500));
   EXPECT_EQ(pacer.AtRecorded(microseconds(1500), 3), start + microseconds(500));

@@ -170,9 +170,9 @@ class DialogFixture {
       chunks.push_back({pageId, std::string(data, static_cast<size_t>(length)), round});
       if (onChunk) onChunk(chunks.back());
     });
-    QObject::connect(&dialog, &MainDialog::StatusReported,
+    QObject::connect(&dialog, &MainDialogModel::StatusReported,
                      [this](const QString& text) { statuses.push_back(text.toStdString()); });
-    QObject::connect(&dialog, &MainDialog::RefreshDue, [this] { ++refreshes; });
+    QObject::connect(&dialog, &MainDialogModel::RefreshDue, [this] { ++refreshes; });
     dialog.OnInitDialog();
   }
   ~DialogFixture() { Window::SetStrictIds(false); }
@@ -186,11 +186,11 @@ class DialogFixture {
   // Opens the serial link on device with the given box indexes.
   void OpenSerial(const std::string& device, int dataBitsIndex = 4, int stopBitsIndex = 0, int parityIndex = 0) {
     dialog.AddSerialDevice(device);
-    Choose(MainDialog::kIdPort, dialog.SerialPortIndex(device));
-    Choose(MainDialog::kIdDataBits, dataBitsIndex);
-    Choose(MainDialog::kIdStopBits, stopBitsIndex);
-    Choose(MainDialog::kIdParity, parityIndex);
-    Click(MainDialog::kIdOpenSerial);
+    Choose(MainDialogModel::kIdPort, dialog.SerialPortIndex(device));
+    Choose(MainDialogModel::kIdDataBits, dataBitsIndex);
+    Choose(MainDialogModel::kIdStopBits, stopBitsIndex);
+    Choose(MainDialogModel::kIdParity, parityIndex);
+    Click(MainDialogModel::kIdOpenSerial);
   }
   // User input on the main dialog, as the window delivers it.
   void Choose(int id, int index) {
@@ -220,7 +220,7 @@ class DialogFixture {
   }
 
   RecordingUi ui;
-  MainDialog dialog;
+  MainDialogModel dialog;
   std::vector<Chunk> chunks;
   std::vector<std::string> statuses;
   std::function<void(const Chunk&)> onChunk;

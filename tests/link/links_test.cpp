@@ -32,7 +32,7 @@ TEST(Links, RefusedConnectShowsTheTextAndTheDescription) {
   LoopbackSocket notListening(SOCK_STREAM);  // bound, so nobody else takes the port
   const uint16_t port = notListening.Port();
   f.dialog.SetRemoteAddress(kLoopback, port);
-  f.Click(MainDialog::kIdOpenTcp);
+  f.Click(MainDialogModel::kIdOpenTcp);
   ASSERT_GE(f.statuses.size(), 2u);
   EXPECT_EQ(f.statuses[f.statuses.size() - 2], "Opening TCP Connection");
   EXPECT_EQ(f.LastStatus(), Format(" TCP Socket - Host 0x7f000001., port %d could not be connected ", port) +
@@ -57,10 +57,9 @@ TEST(Links, ConnectThatGetsNoAnswerTimesOutWithTheDescription) {
   }
   DialogFixture f;
   f.dialog.SetRemoteAddress(kLoopback, listener.Port());
-  f.Click(MainDialog::kIdOpenTcp);
-  EXPECT_EQ(f.LastStatus(),
-            Format(" TCP Socket - Host 0x7f000001., port %d could not be connected ", listener.Port()) +
-                "Attempt to connect timed out without establishing a connection.\n");
+  f.Click(MainDialogModel::kIdOpenTcp);
+  EXPECT_EQ(f.LastStatus(), Format(" TCP Socket - Host 0x7f000001., port %d could not be connected ", listener.Port()) +
+                                "Attempt to connect timed out without establishing a connection.\n");
   EXPECT_TRUE(f.ui.boxes.empty());
   for (const int filler : fillers) ::close(filler);
 }
@@ -71,7 +70,7 @@ TEST(Links, TcpOpenReportsEachStepAndReceives) {
   ASSERT_EQ(::listen(listener.Fd(), 1), 0);
   const uint16_t port = listener.Port();
   f.dialog.SetRemoteAddress(kLoopback, port);
-  f.Click(MainDialog::kIdOpenTcp);
+  f.Click(MainDialogModel::kIdOpenTcp);
   EXPECT_EQ(f.statuses, (std::vector<std::string>{
                             "Opening TCP Connection",
                             Format("Opened TCP connection on port %d, host 0x7f000001 OK\n", port),
@@ -117,7 +116,7 @@ TEST(Links, UdpPortAlreadyBoundGivesTheStatusAndTheBox) {
   DialogFixture f;
   LoopbackSocket holder(SOCK_DGRAM);
   f.dialog.SetRemoteAddress(kLoopback, holder.Port());
-  f.Click(MainDialog::kIdOpenUdp);
+  f.Click(MainDialogModel::kIdOpenUdp);
   EXPECT_EQ(f.LastStatus(),
             std::string(" UDP Socket bind() failed: ") +
                 "The socket's local address is already in use and the socket was not marked to allow address reuse "
@@ -134,15 +133,23 @@ TEST(Links, PortEditReadsLikeAtoiAndKeepsThePortOnZero) {
     uint16_t port;
   };
   const std::vector<Row> rows = {
-      {"8898", 8898},  {"0", 55535},   {"", 55535},    {"letters", 55535}, {"70000", 4464},
-      {" 42x", 42},    {"+7", 7},      {"-1", 65535},  {"000", 55535},
+      {"8898", 8898},
+      {"0", 55535},
+      {"", 55535},
+      {"letters", 55535},
+      {"70000", 4464},
+      {" 42x", 42},
+      {"+7", 7},
+      {"-1", 65535},
+      {"000", 55535},
       // Overlong input is read modulo 65536 without overflowing (the edit keeps 23 characters).
-      {"99999999999999999999999", 65535}, {"123456789012345678901234567", 17611},
+      {"99999999999999999999999", 65535},
+      {"123456789012345678901234567", 17611},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     DialogFixture f;
-    f.Type(MainDialog::kIdRemotePort, row.typed);
+    f.Type(MainDialogModel::kIdRemotePort, row.typed);
     EXPECT_EQ(f.dialog.RemotePort(), row.port);
   }
 }
@@ -158,33 +165,33 @@ TEST(Links, AddressEditSetsBothCopiesAndSetRemoteAddressOnlyTheDialogs) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.typed);
     DialogFixture f;
-    f.Type(MainDialog::kIdRemoteIp, row.typed);
+    f.Type(MainDialogModel::kIdRemoteIp, row.typed);
     EXPECT_EQ(f.dialog.RemoteIp(), row.ip);
-    EXPECT_EQ(f.dialog.Net().g_remoteIp, row.ip);
+    EXPECT_EQ(f.dialog.Net().remoteIp, row.ip);
   }
   DialogFixture f;
-  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), "127.0.0.1");
-  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemotePort), "55535");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialogModel::kIdRemoteIp), "127.0.0.1");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialogModel::kIdRemotePort), "55535");
   f.dialog.SetRemoteAddress(0xc0a80a14, 8898);
-  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemoteIp), "192.168.10.20");
-  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdRemotePort), "8898");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialogModel::kIdRemoteIp), "192.168.10.20");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialogModel::kIdRemotePort), "8898");
   EXPECT_EQ(f.dialog.RemoteIp(), 0xc0a80a14u);
-  EXPECT_EQ(f.dialog.Net().g_remoteIp, kLoopback);
+  EXPECT_EQ(f.dialog.Net().remoteIp, kLoopback);
 }
 
 TEST(Links, OnlyAChoiceFromTheListChangesASerialSetting) {
   DialogFixture f;
-  const MainDialog::SerialChoice start = f.dialog.SerialSelection();
+  const MainDialogModel::SerialChoice start = f.dialog.SerialSelection();
   EXPECT_EQ(start.speedIndex, 6);
-  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdSpeed), "38400");
-  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialog::kIdDataBits), "8");
-  f.Type(MainDialog::kIdDataBits, "9");
-  f.Choose(MainDialog::kIdDataBits, -1);  // typing leaves no entry chosen
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialogModel::kIdSpeed), "38400");
+  EXPECT_EQ(f.dialog.MainWindow().Text(MainDialogModel::kIdDataBits), "8");
+  f.Type(MainDialogModel::kIdDataBits, "9");
+  f.Choose(MainDialogModel::kIdDataBits, -1);  // typing leaves no entry chosen
   EXPECT_EQ(f.dialog.SerialSelection().dataBitsIndex, 4);
-  f.Choose(MainDialog::kIdParity, 3);
-  f.Choose(MainDialog::kIdStopBits, 1);
-  f.Choose(MainDialog::kIdDataBits, 1);
-  f.Choose(MainDialog::kIdSpeed, 9);
+  f.Choose(MainDialogModel::kIdParity, 3);
+  f.Choose(MainDialogModel::kIdStopBits, 1);
+  f.Choose(MainDialogModel::kIdDataBits, 1);
+  f.Choose(MainDialogModel::kIdSpeed, 9);
   EXPECT_EQ(f.dialog.SerialSelection().parityIndex, 3);
   EXPECT_EQ(f.dialog.SerialSelection().stopBitsIndex, 1);
   EXPECT_EQ(f.dialog.SerialSelection().dataBitsIndex, 1);
@@ -195,19 +202,19 @@ TEST(Links, SendUdpTwiceLeavesOneSenderAimedAtTheValuesThenInForce) {
   DialogFixture f;
   LoopbackSocket first(SOCK_DGRAM);
   LoopbackSocket second(SOCK_DGRAM);
-  f.Type(MainDialog::kIdRemotePort, Format("%d", first.Port()));
-  f.Click(MainDialog::kIdSendUdp);
+  f.Type(MainDialogModel::kIdRemotePort, Format("%d", first.Port()));
+  f.Click(MainDialogModel::kIdSendUdp);
   EXPECT_EQ(f.LastStatus(), Format("Open UDP Send Port %d OK on address 7f000001", first.Port()));
-  EXPECT_TRUE(f.dialog.Net().g_udpSendEnabled);
+  EXPECT_TRUE(f.dialog.Net().udpSendEnabled);
   const int descriptors = OpenDescriptors();
 
-  f.Type(MainDialog::kIdRemotePort, Format("%d", second.Port()));
-  f.Click(MainDialog::kIdSendUdp);
+  f.Type(MainDialogModel::kIdRemotePort, Format("%d", second.Port()));
+  f.Click(MainDialogModel::kIdSendUdp);
   EXPECT_EQ(OpenDescriptors(), descriptors);  // re-created, not added
-  EXPECT_EQ(f.dialog.Net().g_udpSendAddress, (Ipv4Endpoint{kLoopback, second.Port()}));
+  EXPECT_EQ(f.dialog.Net().udpSendAddress, (Ipv4Endpoint{kLoopback, second.Port()}));
   EXPECT_FALSE(f.dialog.LinkOpen());  // the links are not touched
 
-  const ByteCount sent = f.dialog.SendFromUdpSender(f.dialog.Net().g_udpSendAddress, "frame", 5);
+  const ByteCount sent = f.dialog.SendFromUdpSender(f.dialog.Net().udpSendAddress, "frame", 5);
   EXPECT_EQ(sent.value(), 5u);
   std::string got;
   ASSERT_TRUE(second.Receive(got));
@@ -267,16 +274,27 @@ TEST(Links, SerialOpenFailuresShowTheirBoxesAndLeaveThePortClosed) {
   const std::string name = pty.SlavePath();
   const std::vector<Row> rows = {
       {"8 data bits, 1 stop bit", name, 4, 0, {}},
-      {"4 data bits", name, 0, 0,
+      {"4 data bits",
+       name,
+       0,
+       0,
        {"Error setting Device Control Block port " + name + ", protocol not set\n", "Open Serial Port failed"}},
-      {"1.5 stop bits", name, 4, 1,
+      {"1.5 stop bits",
+       name,
+       4,
+       1,
        {"Error setting Device Control Block port " + name + ", protocol not set\n", "Open Serial Port failed"}},
-      {"no such device", "/nonexistent/ttyONDREL", 4, 0,
+      {"no such device",
+       "/nonexistent/ttyONDREL",
+       4,
+       0,
        {"Error Opening port /nonexistent/ttyONDREL\n", std::string(std::strerror(ENOENT)) + " (error 2)",
         "Open Serial Port failed"}},
-      {"not a terminal", notATerminal, 4, 0,
-       {"Error getting Device Control Block port " + notATerminal + ", protocol not set\n",
-        "Open Serial Port failed"}},
+      {"not a terminal",
+       notATerminal,
+       4,
+       0,
+       {"Error getting Device Control Block port " + notATerminal + ", protocol not set\n", "Open Serial Port failed"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -348,24 +366,24 @@ TEST(Links, OpenSerialUsesTheKeptIndexAndSaysSoWhenItNamesNoPort) {
     DialogFixture f;
     PtyPair pty;
     f.dialog.AddSerialDevice(pty.SlavePath());
-    const Control* box = f.dialog.MainWindow().Find(MainDialog::kIdPort);
-    f.Choose(MainDialog::kIdPort, static_cast<int>(box->items.size()) - 1);
-    f.Click(MainDialog::kIdRescan);  // a named device stays listed
-    EXPECT_EQ(f.dialog.MainWindow().Selection(MainDialog::kIdPort), -1);
-    f.Click(MainDialog::kIdOpenSerial);
+    const Control* box = f.dialog.MainWindow().Find(MainDialogModel::kIdPort);
+    f.Choose(MainDialogModel::kIdPort, static_cast<int>(box->items.size()) - 1);
+    f.Click(MainDialogModel::kIdRescan);  // a named device stays listed
+    EXPECT_EQ(f.dialog.MainWindow().Selection(MainDialogModel::kIdPort), -1);
+    f.Click(MainDialogModel::kIdOpenSerial);
     EXPECT_TRUE(f.dialog.SerialIsOpen());
     EXPECT_TRUE(f.ui.boxes.empty());
   }
   {
     SCOPED_TRACE("the index is past the end of the new list");
     DialogFixture f;
-    const int listed = static_cast<int>(f.dialog.MainWindow().Find(MainDialog::kIdPort)->items.size());
+    const int listed = static_cast<int>(f.dialog.MainWindow().Find(MainDialogModel::kIdPort)->items.size());
     // An earlier scan found more ports than the next one does.
     const std::vector<std::string> earlier(static_cast<size_t>(listed) + 3, "gone");
-    f.dialog.MainWindow().SetItems(MainDialog::kIdPort, earlier);
-    f.Choose(MainDialog::kIdPort, listed + 2);
-    f.Click(MainDialog::kIdRescan);
-    f.Click(MainDialog::kIdOpenSerial);
+    f.dialog.MainWindow().SetItems(MainDialogModel::kIdPort, earlier);
+    f.Choose(MainDialogModel::kIdPort, listed + 2);
+    f.Click(MainDialogModel::kIdRescan);
+    f.Click(MainDialogModel::kIdOpenSerial);
     const std::string noPort =
         Format("No serial port is listed at entry %d; press Rescan and choose a port\n", listed + 3);
     EXPECT_EQ(f.ui.boxes, (std::vector<std::string>{noPort, "Open Serial Port failed"}));
@@ -425,7 +443,7 @@ TEST(Ping, EchoRequestLayout) {
 
 TEST(Ping, ReportsOneOfTheTwoOutcomes) {
   DialogFixture f;
-  f.Click(MainDialog::kIdPing);
+  f.Click(MainDialogModel::kIdPing);
   ASSERT_EQ(f.ui.boxes.size(), 1u);
   if (f.statuses.empty()) {
     // An ICMP socket was had: loopback always answers (or echoes the request back).
@@ -447,8 +465,8 @@ TEST(LocalAddresses, FirstTwoAreShownWithLoopbackLast) {
   }
   DialogFixture f;
   const Window& main = f.dialog.MainWindow();
-  EXPECT_EQ(main.Text(MainDialog::kIdIp1), addresses.size() > 0 ? DottedAddress(addresses[0]) : "");
-  EXPECT_EQ(main.Text(MainDialog::kIdIp2), addresses.size() > 1 ? DottedAddress(addresses[1]) : "");
+  EXPECT_EQ(main.Text(MainDialogModel::kIdIp1), addresses.size() > 0 ? DottedAddress(addresses[0]) : "");
+  EXPECT_EQ(main.Text(MainDialogModel::kIdIp2), addresses.size() > 1 ? DottedAddress(addresses[1]) : "");
 }
 
 }  // namespace

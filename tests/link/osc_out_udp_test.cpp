@@ -81,7 +81,7 @@ Got Read(std::string bytes) {
 class OscOutOverUdp : public ::testing::Test {
  protected:
   void SetUp() override {
-    fx.dialog.Net().g_remoteIp = kLoopbackIp;
+    fx.dialog.Net().remoteIp = kLoopbackIp;
     fx.dialog.ShowSelectedPage(kOscOutTab);
     ASSERT_EQ(fx.dialog.CurrentPageId(), OscOutView::kPageId);
   }
@@ -101,8 +101,8 @@ class OscOutOverUdp : public ::testing::Test {
   std::map<uint16_t, std::unique_ptr<FixedPortReceiver>> m_receivers;
 };
 
-#define LISTEN_OR_SKIP(var, port)            \
-  FixedPortReceiver& var = Listen(port);     \
+#define LISTEN_OR_SKIP(var, port)        \
+  FixedPortReceiver& var = Listen(port); \
   if (!var.Bound()) GTEST_SKIP() << var.Why()
 
 TEST_F(OscOutOverUdp, SendRightAfterTheTabIsShownSendsTheHogGoToPort7002) {
@@ -144,7 +144,8 @@ TEST_F(OscOutOverUdp, CommandsReachPort7003) {
   };
   const std::vector<CommandRow> rows = {
       {"pan +", [](OscOutOverUdp&, test::DialogFixture& f) { f.ClickPage(1314); }, {"/mokra/move/pan", "f", "1"}},
-      {"forward run", [](OscOutOverUdp&, test::DialogFixture& f) { f.ClickPage(Out::kIdForwardRun); },
+      {"forward run",
+       [](OscOutOverUdp&, test::DialogFixture& f) { f.ClickPage(Out::kIdForwardRun); },
        {"/mokra/command/fwdrun", "T", ""}},
       {"locked view",
        [](OscOutOverUdp&, test::DialogFixture& f) {
@@ -152,7 +153,8 @@ TEST_F(OscOutOverUdp, CommandsReachPort7003) {
          f.dialog.OnPageEvent({Out::kIdCartModes, EventKind::SelectionChanged});
        },
        {"/mokra/control/carts", "s", "Locked View"}},
-      {"browse start", [](OscOutOverUdp&, test::DialogFixture& f) { f.ClickPage(Out::kIdBrowseStart); },
+      {"browse start",
+       [](OscOutOverUdp&, test::DialogFixture& f) { f.ClickPage(Out::kIdBrowseStart); },
        {"/mokra/command/browsestart", "F", ""}},
       {"browse start with auto browse",
        [](OscOutOverUdp&, test::DialogFixture& f) {
@@ -168,7 +170,8 @@ TEST_F(OscOutOverUdp, CommandsReachPort7003) {
          f.dialog.OnPageEvent({Out::kIdHhbSpeed, EventKind::SliderReleased});
        },
        {"/mokra/move/hhb", "i", "55"}},
-      {"stop all", [](OscOutOverUdp&, test::DialogFixture& f) { f.dialog.StopAllIfOscOut(); },
+      {"stop all",
+       [](OscOutOverUdp&, test::DialogFixture& f) { f.dialog.StopAllIfOscOut(); },
        {"/mokra/move/all", "f", "0"}},
   };
   for (const CommandRow& row : rows) {

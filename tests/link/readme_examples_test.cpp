@@ -66,7 +66,8 @@ class NullModem {
       for (int side = 0; side < 2; ++side) {
         if ((entries[side].revents & POLLIN) == 0) continue;
         const ssize_t n = ::read(entries[side].fd, buffer, sizeof buffer);
-        if (n > 0) [[maybe_unused]] const ssize_t w = ::write(entries[1 - side].fd, buffer, static_cast<size_t>(n));
+        if (n > 0) [[maybe_unused]]
+          const ssize_t w = ::write(entries[1 - side].fd, buffer, static_cast<size_t>(n));
       }
     }
   }
@@ -175,8 +176,9 @@ std::vector<Scenario> Scenarios() {
     RunEventLoopFor(300);  // read and recorded before the listener is ended
   };
   std::vector<Scenario> scenarios = {
-      {"try it", {{"build/ondrel-cli --udp --json", true, "Open UDP Port"},
-                  {"echo -n \"Hello rig\" > /dev/udp/127.0.0.1/55535"}}, {"\"add\":\"Hello rig\""}},
+      {"try it",
+       {{"build/ondrel-cli --udp --json", true, "Open UDP Port"}, {"echo -n \"Hello rig\" > /dev/udp/127.0.0.1/55535"}},
+       {"\"add\":\"Hello rig\""}},
       {"osc out", {{"build/ondrel-cli --page \"Osc Out\" --do \"click 1291\" --do quit"}}, {}},
       {"free d", {{"build/ondrel-cli --page \"Free D\" --udp --port 40000 --json", true, "Open UDP Port"}}, {}},
       {"tracker by hand",
@@ -214,9 +216,10 @@ std::vector<Scenario> Scenarios() {
   // The table's examples: each opens its link and shows the page until its input ends.
   for (const std::string& line : ReadmeExamples()) {
     if (line.rfind("ondrel-cli ", 0) != 0) continue;
-    Step step{line, true, line.find("--serial") != std::string::npos ? "Open Serial Port"
-                          : line.find("--tcp") != std::string::npos  ? "Open TCP Port"
-                                                                    : "Open UDP Port"};
+    Step step{line, true,
+              line.find("--serial") != std::string::npos ? "Open Serial Port"
+              : line.find("--tcp") != std::string::npos  ? "Open TCP Port"
+                                                         : "Open UDP Port"};
     std::vector<std::string> shows;
     if (line.find("--tcp") != std::string::npos) {
       // The bridge takes the connection and gets "Input 3".

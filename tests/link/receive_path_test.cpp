@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "core/format.h"
-#include "link_test_support.h"
 #include "link/receive_poll.h"
+#include "link_test_support.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/osc/osc_out_view.h"
 
@@ -34,11 +34,13 @@ TEST(ReceivePath, WaitingDatagramsGoAtMostSixPerRoundAndAnEmptyOneEndsTheRound) 
       {"seven give six then one", {"1", "2", "3", "4", "5", "6", "7"}, {{"1", "2", "3", "4", "5", "6"}, {"7"}}},
       {"an empty datagram ends the round", {"a", "b", "", "c"}, {{"a", "b"}, {"c"}}},
       {"an empty datagram first", {"", "x"}, {{"x"}}},
-      {"thirteen", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"},
+      {"thirteen",
+       {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13"},
        {{"1", "2", "3", "4", "5", "6"}, {"7", "8", "9", "10", "11", "12"}, {"13"}}},
       // Datagrams taken with the empty one wait for the next round, which then takes
       // only what it still may: six in all.
-      {"an empty datagram amid a full round", {"a", "", "b", "c", "d", "e", "f", "g", "h"},
+      {"an empty datagram amid a full round",
+       {"a", "", "b", "c", "d", "e", "f", "g", "h"},
        {{"a"}, {"b", "c", "d", "e", "f", "g"}, {"h"}}},
       {"an empty datagram after six", {"1", "2", "3", "4", "5", "6", "", "7"}, {{"1", "2", "3", "4", "5", "6"}, {"7"}}},
   };
@@ -91,7 +93,7 @@ TEST(ReceivePath, AListBacklogIsShownAtOnceSoTheHostMissesNoLine) {
   page->TakeChanges();
   size_t lines = 0, largest = 0;
   bool cleared = false;
-  QObject::connect(&f.dialog, &MainDialog::RefreshDue, [&] {
+  QObject::connect(&f.dialog, &MainDialogModel::RefreshDue, [&] {
     size_t taken = 0;
     for (const Change& change : page->TakeChanges()) {
       taken += change.kind == ChangeKind::LineAdded ? 1 : 0;
@@ -105,7 +107,8 @@ TEST(ReceivePath, AListBacklogIsShownAtOnceSoTheHostMissesNoLine) {
   constexpr int kBatch = 100;  // fits any kernel's default receive buffer
   for (int first = 0; first < kDatagrams; first += kBatch) {
     for (int i = first; i < std::min(first + kBatch, kDatagrams); ++i) peer.SendTo(port, std::to_string(i));
-    ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() >= static_cast<size_t>(std::min(first + kBatch, kDatagrams)); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return f.chunks.size() >= static_cast<size_t>(std::min(first + kBatch, kDatagrams)); }));
   }
   ASSERT_TRUE(WaitUntil([&] { return lines == static_cast<size_t>(kDatagrams); }));
   EXPECT_LE(largest, Window::kListBacklogLines);
@@ -216,7 +219,7 @@ TEST(ReceivePath, IdleLinkArmsNoDisplayTickAndAChangeShowsAtTheNextOne) {
     // The status line of the open is shown by one tick; then nothing wakes.
     ASSERT_TRUE(WaitUntil([&] { return !f.dialog.DisplayTickArmed(); }));
     const int ticks = f.refreshes;
-    RunEventLoopFor(6 * MainDialog::kSerialTickMs);
+    RunEventLoopFor(6 * MainDialogModel::kSerialTickMs);
     EXPECT_EQ(f.refreshes, ticks);
     EXPECT_FALSE(f.dialog.DisplayTickArmed());
 
@@ -224,7 +227,7 @@ TEST(ReceivePath, IdleLinkArmsNoDisplayTickAndAChangeShowsAtTheNextOne) {
     Window* page = f.dialog.CurrentPage()->window();
     page->TakeChanges();
     int linesAtTick = 0;
-    QObject::connect(&f.dialog, &MainDialog::RefreshDue, [&] {
+    QObject::connect(&f.dialog, &MainDialogModel::RefreshDue, [&] {
       for (const Change& change : page->TakeChanges()) linesAtTick += change.kind == ChangeKind::LineAdded ? 1 : 0;
     });
     link.Send("x");
@@ -232,7 +235,7 @@ TEST(ReceivePath, IdleLinkArmsNoDisplayTickAndAChangeShowsAtTheNextOne) {
     EXPECT_TRUE(f.dialog.DisplayTickArmed());
     ASSERT_TRUE(WaitUntil([&] { return f.refreshes == ticks + 1; }));
     EXPECT_EQ(linesAtTick, 1);
-    RunEventLoopFor(3 * MainDialog::kSerialTickMs);
+    RunEventLoopFor(3 * MainDialogModel::kSerialTickMs);
     EXPECT_EQ(f.refreshes, ticks + 1);
     EXPECT_FALSE(f.dialog.DisplayTickArmed());
   }
@@ -244,7 +247,7 @@ TEST(ReceivePath, DatagramsOfOneRoundEachLeaveTheirOwnSenderInThePeer) {
   LoopbackSocket first(SOCK_DGRAM);
   LoopbackSocket second(SOCK_DGRAM);
   std::vector<uint16_t> peers;
-  f.onChunk = [&](const Chunk&) { peers.push_back(f.dialog.Net().g_udpPeer.port); };
+  f.onChunk = [&](const Chunk&) { peers.push_back(f.dialog.Net().udpPeer.port); };
   // All waiting before the read, so that one round takes them together.
   const std::vector<const LoopbackSocket*> senders = {&first, &second, &second, &first, &second};
   for (size_t i = 0; i < senders.size(); ++i) senders[i]->SendTo(port, std::to_string(i));
@@ -260,14 +263,14 @@ TEST(ReceivePath, EachDatagramLeavesItsSenderInThePeer) {
   DialogFixture f;
   const uint16_t port = f.OpenUdpOnFreePort();
   // Before anything arrives the peer is the remote address and port.
-  EXPECT_EQ(f.dialog.Net().g_udpPeer, (Ipv4Endpoint{0x7f000001, 0}));
+  EXPECT_EQ(f.dialog.Net().udpPeer, (Ipv4Endpoint{0x7f000001, 0}));
   LoopbackSocket first(SOCK_DGRAM);
   LoopbackSocket second(SOCK_DGRAM);
   for (const LoopbackSocket* sender : {&first, &second, &first}) {
     const size_t before = f.chunks.size();
     sender->SendTo(port, "who");
     ASSERT_TRUE(WaitUntil([&] { return f.chunks.size() > before; }));
-    EXPECT_EQ(f.dialog.Net().g_udpPeer, (Ipv4Endpoint{0x7f000001, sender->Port()}));
+    EXPECT_EQ(f.dialog.Net().udpPeer, (Ipv4Endpoint{0x7f000001, sender->Port()}));
   }
 }
 
@@ -276,7 +279,7 @@ TEST(ReceivePath, OnlyThePageOnShowReceivesAndOscOutConsumesItsChunks) {
   const uint16_t port = f.OpenUdpOnFreePort();
   LoopbackSocket peer(SOCK_DGRAM);
   int pageChanges = 0;
-  QObject::connect(&f.dialog, &MainDialog::PageChanged, [&] { ++pageChanges; });
+  QObject::connect(&f.dialog, &MainDialogModel::PageChanged, [&] { ++pageChanges; });
 
   f.dialog.ShowSelectedPage(14);  // "Osc Out"
   EXPECT_EQ(f.dialog.CurrentPageId(), OscOutView::kPageId);
@@ -318,7 +321,7 @@ TEST(ReceivePath, BoxFromAReceiveEntryPausesReadingUntilItCloses) {
       pausedWhileOpen = f.dialog.ReceivePaused();
       for (const char* later : {"second", "third", "fourth"}) send(later);
       // The box's own event loop runs on, but nothing is read meanwhile.
-      RunEventLoopFor(4 * MainDialog::kSerialTickMs);
+      RunEventLoopFor(4 * MainDialogModel::kSerialTickMs);
       chunksWhileOpen = f.chunks.size();
     };
     send("first");

@@ -199,7 +199,7 @@ TEST(TcpPeer, CloseAndResetAreEachNamedAndTheLinkStaysAsItWas) {
     ASSERT_EQ(::listen(listener.Fd(), 1), 0);
     DialogFixture f;
     f.dialog.SetRemoteAddress(0x7f000001, listener.Port());
-    f.Click(MainDialog::kIdOpenTcp);
+    f.Click(MainDialogModel::kIdOpenTcp);
     const int peer = ::accept(listener.Fd(), nullptr, nullptr);
     ASSERT_GE(peer, 0);
     ASSERT_EQ(::send(peer, "last words", 10, 0), 10);

@@ -1,7 +1,7 @@
 // A replay holds its capture in a compact form: replaying a file of many small records
 // takes little more memory than the file itself.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

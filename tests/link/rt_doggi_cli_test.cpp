@@ -78,8 +78,8 @@ TEST(RtDoggiCli, DoggiPageOverUdp) {
   std::map<int, std::string> texts;
   ASSERT_TRUE(ReadTexts(*cli, texts, DoggiView::kIdPacketCount, "     1", {DoggiView::kIdPacketSize}));
   const std::map<int, std::string> expected = {
-      {DoggiView::kIdPan, "  1.000"},  {DoggiView::kIdTilt, " -2.500"},  {DoggiView::kIdRoll, "  0.000"},
-      {DoggiView::kIdSled, " 10.000"}, {DoggiView::kIdFocus, "  4096"},  {DoggiView::kIdZoom, "    48"},
+      {DoggiView::kIdPan, "  1.000"},  {DoggiView::kIdTilt, " -2.500"},       {DoggiView::kIdRoll, "  0.000"},
+      {DoggiView::kIdSled, " 10.000"}, {DoggiView::kIdFocus, "  4096"},       {DoggiView::kIdZoom, "    48"},
       {DoggiView::kIdIris, "793600"},  {DoggiView::kIdPacketCount, "     1"}, {DoggiView::kIdPacketSize, "24"},
   };
   for (const auto& [id, text] : expected) EXPECT_EQ(texts[id], text) << "control " << id;

@@ -149,7 +149,7 @@ TEST_F(RtOutputLink, SendUdpForwardsEveryFrameByteExactWithAValidChecksum) {
   fx.OpenSerial(pty.SlavePath());
   ASSERT_TRUE(fx.dialog.SerialIsOpen()) << fx.LastStatus();
   fx.dialog.SetRemoteAddress(kLoopbackIp, receiver.Port());
-  fx.Click(MainDialog::kIdSendUdp);
+  fx.Click(MainDialogModel::kIdSendUdp);
   ASSERT_EQ(fx.LastStatus().rfind("Open UDP Send Port", 0), 0u) << fx.LastStatus();
 
   // Clamped and zeroed values among them: the forwarded checksum must match what is sent.

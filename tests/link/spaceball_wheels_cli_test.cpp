@@ -50,7 +50,8 @@ TEST(SpaceballWheelsCli, SpaceShowsEveryChunkAndSendsInit) {
     ASSERT_EQ(::write(pty.Master(), chunks[i].data(), chunks[i].size()), static_cast<ssize_t>(chunks[i].size()));
     EXPECT_TRUE(cli.ReadUntil([&](const QJsonObject&) {
       return cli.texts[SpaceballView::kIdPacket] == packets[i] && cli.texts[SpaceballView::kIdSize] == sizes[i];
-    })) << cli.texts[SpaceballView::kIdPacket] << " / " << cli.texts[SpaceballView::kIdSize];
+    })) << cli.texts[SpaceballView::kIdPacket]
+        << " / " << cli.texts[SpaceballView::kIdSize];
   }
   cli.Do("click 1135");
   std::string written;
@@ -68,7 +69,8 @@ TEST(SpaceballWheelsCli, Click2IsThePagesCancelAndMain2TheMainDialogs) {
   ASSERT_TRUE(cli.Opened());
   cli.Do("click 2");  // the page's own Cancel: the page hides, the program goes on
   EXPECT_TRUE(cli.ReadUntil([](const QJsonObject& line) {
-    return line.value("window").toInt() == SpaceballView::kPageId && line.contains("visible") && line.value("visible").toInt() == 0;
+    return line.value("window").toInt() == SpaceballView::kPageId && line.contains("visible") &&
+           line.value("visible").toInt() == 0;
   }));
   ASSERT_EQ(::write(pty.Master(), "\x41\x01\x02", 3), 3);
   EXPECT_TRUE(cli.ReadUntil([&](const QJsonObject&) { return cli.texts[SpaceballView::kIdPacket] == "65 01 02"; }));

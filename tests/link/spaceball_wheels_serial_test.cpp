@@ -75,7 +75,8 @@ TEST_F(SerialPage, ABurstOfSpaceballPacketsKeepsItsFraming) {
   EXPECT_EQ(page->Decoder().Counters().bytesDropped, 0u);
   EXPECT_EQ(page->Decoder().Queued(), 0u);
   EXPECT_EQ(f.Received(), stream);
-  EXPECT_EQ(page->window()->Text(SpaceballView::kIdSize), Format("%02d", static_cast<int>(f.chunks.back().bytes.size())));
+  EXPECT_EQ(page->window()->Text(SpaceballView::kIdSize),
+            Format("%02d", static_cast<int>(f.chunks.back().bytes.size())));
 }
 
 TEST_F(SerialPage, AStreamOfWheelRecordsShowsTheLastOne) {

@@ -16,12 +16,12 @@
 #include "cli_process.h"
 #include "feed_chunk.h"
 #include "link_test_support.h"
+#include "page_fixture.h"
 #include "pages/tracking/tango_view.h"
 #include "pages/tracking/tracker_view.h"
-#include "page_fixture.h"
-#include "recording_host.h"
 #include "protocols/tango/tango_encoder.h"
 #include "protocols/tracker/tracker_encoder.h"
+#include "recording_host.h"
 
 namespace ondrel {
 namespace {
@@ -46,16 +46,28 @@ TEST(TrackingCli, DatagramsShowTheirPoseAsJson) {
       {"Tracker",
        "TRK 1.2 Realsense Quat Metres -Z-XY PTR 0 100 12.5 0 7 1 2 3 1 0 0 0",
        TrackerView::kIdRoll,
-       {{TrackerView::kIdVersion, "1.2"}, {TrackerView::kIdSource, "Realsense"}, {TrackerView::kIdX, " -3.000"},
-        {TrackerView::kIdY, " -1.000"}, {TrackerView::kIdZ, "  2.000"}, {TrackerView::kIdTargetX, " -0.000"},
-        {TrackerView::kIdUpZ, "  3.000"}, {TrackerView::kIdQw, "  1.000"}, {TrackerView::kIdPan, "  0.000"},
-        {TrackerView::kIdTilt, "  0.000"}, {TrackerView::kIdRoll, "  0.000"}}},
+       {{TrackerView::kIdVersion, "1.2"},
+        {TrackerView::kIdSource, "Realsense"},
+        {TrackerView::kIdX, " -3.000"},
+        {TrackerView::kIdY, " -1.000"},
+        {TrackerView::kIdZ, "  2.000"},
+        {TrackerView::kIdTargetX, " -0.000"},
+        {TrackerView::kIdUpZ, "  3.000"},
+        {TrackerView::kIdQw, "  1.000"},
+        {TrackerView::kIdPan, "  0.000"},
+        {TrackerView::kIdTilt, "  0.000"},
+        {TrackerView::kIdRoll, "  0.000"}}},
       {"Tango",
        EncodeTango(tango),
        TangoView::kIdTimer,
-       {{TangoView::kIdX, "  2.000"}, {TangoView::kIdY, " -1.000"}, {TangoView::kIdZ, "  3.000"},
-        {TangoView::kIdTargetZ, " -1.000"}, {TangoView::kIdUpX, "  3.000"}, {TangoView::kIdTilt, "-90.000"},
-        {TangoView::kIdFrequency, "0.000"}, {TangoView::kIdTimer, "   5.000"}}},
+       {{TangoView::kIdX, "  2.000"},
+        {TangoView::kIdY, " -1.000"},
+        {TangoView::kIdZ, "  3.000"},
+        {TangoView::kIdTargetZ, " -1.000"},
+        {TangoView::kIdUpX, "  3.000"},
+        {TangoView::kIdTilt, "-90.000"},
+        {TangoView::kIdFrequency, "0.000"},
+        {TangoView::kIdTimer, "   5.000"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.page.toStdString());
@@ -96,7 +108,8 @@ TEST(TrackingSerial, RecordsInRandomCutsDecodeAsDatagrams) {
     record.timer = 1e6 * i;
     tango.push_back(EncodeTango(record));
   }
-  const std::vector<Row> rows = {{"Tracker", 9, TrackerView::kPageId, tracker}, {"Tango", 6, TangoView::kPageId, tango}};
+  const std::vector<Row> rows = {{"Tracker", 9, TrackerView::kPageId, tracker},
+                                 {"Tango", 6, TangoView::kPageId, tango}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // What the records give one datagram each.

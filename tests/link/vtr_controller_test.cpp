@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QProcess>
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -89,7 +88,8 @@ int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
 
 // Frames since midnight of a 74 04 reply at a rate without dropped frames.
 int64_t FramesOf(const Bytes& reply, int fps) {
-  return FromBcd(reply[2] & 0x3F) + int64_t{fps} * (FromBcd(reply[3] & 0x7F) + 60 * (FromBcd(reply[4]) + 60 * FromBcd(reply[5])));
+  return FromBcd(reply[2] & 0x3F) +
+         int64_t{fps} * (FromBcd(reply[3] & 0x7F) + 60 * (FromBcd(reply[4]) + 60 * FromBcd(reply[5])));
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -104,8 +104,8 @@ class VtrController : public ::testing::TestWithParam<int> {
     ASSERT_EQ(::tcgetattr(pty.Master(), &raw), 0);
     ::cfmakeraw(&raw);
     ASSERT_EQ(::tcsetattr(pty.Master(), TCSANOW, &raw), 0);
-    QStringList args = {"--page", "VTR", "--serial", QString::fromStdString(pty.SlavePath()), "--parity", "odd",
-                        "--seconds", "60"};
+    QStringList args = {"--page",   "VTR", "--serial",  QString::fromStdString(pty.SlavePath()),
+                        "--parity", "odd", "--seconds", "60"};
     if (GetParam() != 25) args << "--vtr-rate" << QString::number(GetParam());
     // Nobody reads what it prints here; a full pipe would stall it.
     cli.setStandardOutputFile(QProcess::nullDevice());
@@ -202,8 +202,10 @@ TEST_P(VtrController, KeepsEditPointsAndRecoversFromAStrayByte) {
     Bytes preset, sense, reply;
   };
   const std::vector<Point> points = {
-      {Command({0x44, 0x14, 0x10, 0x20, 0x30, 0x01}), Command({0x60, 0x10}), Command({0x74, 0x10, 0x10, 0x20, 0x30, 0x01})},
-      {Command({0x44, 0x15, 0x05, 0x00, 0x31, 0x01}), Command({0x60, 0x11}), Command({0x74, 0x11, 0x05, 0x00, 0x31, 0x01})},
+      {Command({0x44, 0x14, 0x10, 0x20, 0x30, 0x01}), Command({0x60, 0x10}),
+       Command({0x74, 0x10, 0x10, 0x20, 0x30, 0x01})},
+      {Command({0x44, 0x15, 0x05, 0x00, 0x31, 0x01}), Command({0x60, 0x11}),
+       Command({0x74, 0x11, 0x05, 0x00, 0x31, 0x01})},
   };
   for (const Point& point : points) {
     const auto ack = controller.Ask(point.preset);

@@ -5,7 +5,6 @@
 #include <termios.h>
 
 #include <QProcess>
-
 #include <string>
 #include <vector>
 
@@ -26,11 +25,14 @@ constexpr int kDataBits8 = 4;
 // Reads one whole reply frame from the master, as a controller does.
 std::string ReadReply(const test::PtyPair& pty) {
   std::string reply;
-  bool done = test::WaitUntil([&] {
-    char buffer[64];
-    for (ssize_t n; (n = ::read(pty.Master(), buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<size_t>(n));
-    return !reply.empty() && reply.size() >= VtrFrameLength(static_cast<uint8_t>(reply[0]));
-  }, 3000);
+  bool done = test::WaitUntil(
+      [&] {
+        char buffer[64];
+        for (ssize_t n; (n = ::read(pty.Master(), buffer, sizeof buffer)) > 0;)
+          reply.append(buffer, static_cast<size_t>(n));
+        return !reply.empty() && reply.size() >= VtrFrameLength(static_cast<uint8_t>(reply[0]));
+      },
+      3000);
   return done ? reply : std::string();
 }
 
@@ -92,7 +94,8 @@ TEST(VtrSerial, TwoCommandsInOneWriteAreBothAnswered) {
   std::string replies;
   ASSERT_TRUE(test::WaitUntil([&] {
     char buffer[64];
-    for (ssize_t n; (n = ::read(pty.Master(), buffer, sizeof buffer)) > 0;) replies.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(pty.Master(), buffer, sizeof buffer)) > 0;)
+      replies.append(buffer, static_cast<size_t>(n));
     return replies.size() >= 8;
   }));
   EXPECT_EQ(replies, std::string("\x12\x11\x20\x25\x68\x10\x01\x11", 8));
@@ -127,8 +130,8 @@ TEST(VtrSerial, TheCommandLineProgramAnswersAController) {
   ::cfmakeraw(&raw);
   ASSERT_EQ(::tcsetattr(pty.Master(), TCSANOW, &raw), 0);
   QProcess cli;
-  cli.start(ONDREL_CLI_PATH, {"--page", "VTR", "--serial", QString::fromStdString(pty.SlavePath()), "--parity",
-                              "odd", "--seconds", "30"});
+  cli.start(ONDREL_CLI_PATH, {"--page", "VTR", "--serial", QString::fromStdString(pty.SlavePath()), "--parity", "odd",
+                              "--seconds", "30"});
   ASSERT_TRUE(cli.waitForStarted(10000));
   // The program opens the port after start-up: ask until it answers.
   std::string reply;
@@ -138,11 +141,13 @@ TEST(VtrSerial, TheCommandLineProgramAnswersAController) {
   }
   ASSERT_FALSE(reply.empty()) << "no reply from ondrel-cli";
   // Replies to earlier attempts may follow; each is the device type.
-  test::WaitUntil([&] {
-    const std::string more = pty.ReadMaster(100);
-    reply += more;
-    return more.empty();
-  }, 3000);
+  test::WaitUntil(
+      [&] {
+        const std::string more = pty.ReadMaster(100);
+        reply += more;
+        return more.empty();
+      },
+      3000);
   const std::string deviceType("\x12\x11\x20\x25\x68", 5);
   ASSERT_EQ(reply.size() % deviceType.size(), 0u);
   for (size_t at = 0; at < reply.size(); at += deviceType.size()) EXPECT_EQ(reply.substr(at, 5), deviceType);

@@ -46,9 +46,9 @@
 namespace ondrel::test {
 
 struct ChunkCuts {
-  int randomRuns = 8;         // seeds 1 to randomRuns
-  size_t maxChunk = 64;       // random chunks are 1 to maxChunk bytes long
-  bool byteByByte = true;     // off only for streams too long to feed a byte at a time
+  int randomRuns = 8;      // seeds 1 to randomRuns
+  size_t maxChunk = 64;    // random chunks are 1 to maxChunk bytes long
+  bool byteByByte = true;  // off only for streams too long to feed a byte at a time
 };
 
 namespace chunk_detail {
@@ -137,7 +137,10 @@ void ExpectDecoderChunkIndependent(std::string_view stream, Make make, Describe 
     std::string records;
   };
   ExpectChunkIndependent(
-      stream, [&make] { return Fed{make(), {}}; },
+      stream,
+      [&make] {
+        return Fed{make(), {}};
+      },
       [&describe](Fed& fed, std::string_view chunk) {
         fed.decoder.Feed(AsBytes(chunk),
                          [&](const typename Decoder::Record& record) { fed.records += describe(record) + "|"; });

@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
+#include "dialog/window.h"
 #include "feed_chunk.h"
 #include "recording_host.h"
-#include "dialog/window.h"
 
 namespace ondrel::test {
 

@@ -85,8 +85,8 @@ class RecordingHost : public PageHost {
   void SetMs(uint64_t ms) { nowUs = ms * 1000; }
   void AdvanceMs(uint64_t ms) { nowUs += ms * 1000; }
   uint64_t NowMs() const { return nowUs / 1000; }
-  uint64_t linkGeneration = 1;  // LinkGeneration() returns it: one link open
-  Settings settings;   // AppSettings() returns it
+  uint64_t linkGeneration = 1;    // LinkGeneration() returns it: one link open
+  Settings settings;              // AppSettings() returns it
   std::vector<uint32_t> wakeUps;  // every RequestWakeUp delay; tests call OnTimer themselves
   bool serialOpen = false;
   std::vector<std::vector<uint8_t>> serialWrites;  // bytes each write accepted

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -14,8 +16,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QImage>
-#include <QKeyEvent>
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
@@ -61,25 +61,26 @@ enum : int {
 
 DialogTemplate TestTemplate() {
   using namespace tpl;
-  return Dialog(900, {
-                         Group("Frame", {0, 0, 600, 400}),
-                         Label(kLabel, "caption", {10, 10, 200, 20}),
-                         Value(kValue, "0.000", {10, 40, 120, 22}),
-                         Edit(kEdit, "text", {10, 70, 120, 24}),
-                         Button(kButton, "Press", {10, 100, 90, 28}),
-                         Button(kPressed, "Key", {110, 100, 90, 28}, kShowsPressed),
-                         CheckBox(kCheck, "Log", {10, 130, 90, 22}),
-                         Radio(kRadioA, "A", {10, 160, 50, 22}, kGroupStart),
-                         Radio(kRadioB, "B", {60, 160, 50, 22}),
-                         Radio(kRadioC, "C", {110, 160, 50, 22}, kGroupStart),
-                         Combo(kCombo, {"No", "Odd", "Even"}, 0, {10, 190, 100, 26}),
-                         Combo(kEditCombo, {"4", "5", "6", "7", "8"}, 4, {120, 190, 60, 26}, kEditableCombo),
-                         List(kList, {220, 10, 300, 200}, kDisabled),
-                         List(kEnabledList, {220, 220, 300, 100}),
-                         Progress(kBar, 0, 100, {10, 230, 150, 16}),
-                         Slider(kSlider, -50, 50, {10, 260, 150, 24}),
-                         IpAddress(kIp, {10, 300, 140, 26}),
-                     },
+  return Dialog(900,
+                {
+                    Group("Frame", {0, 0, 600, 400}),
+                    Label(kLabel, "caption", {10, 10, 200, 20}),
+                    Value(kValue, "0.000", {10, 40, 120, 22}),
+                    Edit(kEdit, "text", {10, 70, 120, 24}),
+                    Button(kButton, "Press", {10, 100, 90, 28}),
+                    Button(kPressed, "Key", {110, 100, 90, 28}, kShowsPressed),
+                    CheckBox(kCheck, "Log", {10, 130, 90, 22}),
+                    Radio(kRadioA, "A", {10, 160, 50, 22}, kGroupStart),
+                    Radio(kRadioB, "B", {60, 160, 50, 22}),
+                    Radio(kRadioC, "C", {110, 160, 50, 22}, kGroupStart),
+                    Combo(kCombo, {"No", "Odd", "Even"}, 0, {10, 190, 100, 26}),
+                    Combo(kEditCombo, {"4", "5", "6", "7", "8"}, 4, {120, 190, 60, 26}, kEditableCombo),
+                    List(kList, {220, 10, 300, 200}, kDisabled),
+                    List(kEnabledList, {220, 220, 300, 100}),
+                    Progress(kBar, 0, 100, {10, 230, 150, 16}),
+                    Slider(kSlider, -50, 50, {10, 260, 150, 24}),
+                    IpAddress(kIp, {10, 300, 140, 26}),
+                },
                 600, 400);
 }
 
@@ -172,9 +173,9 @@ void BinderTest::buildsEachKindWhereTheTemplatePlacesIt() {
     const char* className;
   };
   const std::vector<Row> rows = {
-      {kLabel, "QLabel"},      {kValue, "QLabel"},        {kEdit, "QLineEdit"},   {kButton, "QPushButton"},
-      {kCheck, "QCheckBox"},   {kRadioA, "QRadioButton"}, {kCombo, "QComboBox"},  {kList, "ondrel::app::LineListView"},
-      {kBar, "QProgressBar"},  {kSlider, "QSlider"},      {kIp, "QLineEdit"},
+      {kLabel, "QLabel"},     {kValue, "QLabel"},        {kEdit, "QLineEdit"},  {kButton, "QPushButton"},
+      {kCheck, "QCheckBox"},  {kRadioA, "QRadioButton"}, {kCombo, "QComboBox"}, {kList, "ondrel::app::LineListView"},
+      {kBar, "QProgressBar"}, {kSlider, "QSlider"},      {kIp, "QLineEdit"},
   };
   for (const Row& row : rows) {
     QWidget* widget = b.binder->WidgetFor(row.id);
@@ -200,8 +201,9 @@ void BinderTest::appliesWhatThePageWrote() {
       {"label text", [](Window& w) { w.SetText(kLabel, "new caption"); },
        [](const Bound& b) { return b.Get<QLabel>(kLabel)->text() == "new caption"; }},
       {"label text is never markup", [](Window& w) { w.SetText(kValue, "<b>1</b>"); },
-       [](const Bound& b) { return b.Get<QLabel>(kValue)->text() == "<b>1</b>" &&
-                                   b.Get<QLabel>(kValue)->textFormat() == Qt::PlainText; }},
+       [](const Bound& b) {
+         return b.Get<QLabel>(kValue)->text() == "<b>1</b>" && b.Get<QLabel>(kValue)->textFormat() == Qt::PlainText;
+       }},
       {"one-line label drops the message's line feed", [](Window& w) { w.SetText(kValue, "OK\n"); },
        [](const Bound& b) { return b.Get<QLabel>(kValue)->text() == "OK"; }},
       {"edit text", [](Window& w) { w.SetText(kEdit, "55535"); },
@@ -212,7 +214,11 @@ void BinderTest::appliesWhatThePageWrote() {
        [](const Bound& b) { return b.Get<QCheckBox>(kCheck)->isChecked(); }},
       {"progress clamps", [](Window& w) { w.SetPos(kBar, 250); },
        [](const Bound& b) { return b.Get<QProgressBar>(kBar)->value() == 100; }},
-      {"progress range", [](Window& w) { w.SetRange(kBar, -10, 10); w.SetPos(kBar, -40); },
+      {"progress range",
+       [](Window& w) {
+         w.SetRange(kBar, -10, 10);
+         w.SetPos(kBar, -40);
+       },
        [](const Bound& b) {
          const auto* bar = b.Get<QProgressBar>(kBar);
          return bar->minimum() == -10 && bar->maximum() == 10 && bar->value() == -10;
@@ -221,7 +227,11 @@ void BinderTest::appliesWhatThePageWrote() {
        [](const Bound& b) { return b.Get<QSlider>(kSlider)->value() == -20; }},
       {"combo selection", [](Window& w) { w.SetSelection(kCombo, 2); },
        [](const Bound& b) { return b.Get<QComboBox>(kCombo)->currentText() == "Even"; }},
-      {"combo items replaced", [](Window& w) { w.SetItems(kCombo, {"Com3", "Com7"}); w.SetSelection(kCombo, 1); },
+      {"combo items replaced",
+       [](Window& w) {
+         w.SetItems(kCombo, {"Com3", "Com7"});
+         w.SetSelection(kCombo, 1);
+       },
        [](const Bound& b) {
          const auto* combo = b.Get<QComboBox>(kCombo);
          return combo->count() == 2 && combo->currentText() == "Com7";
@@ -234,7 +244,10 @@ void BinderTest::appliesWhatThePageWrote() {
        [](const Bound& b) { return !b.binder->WidgetFor(kButton)->isEnabled(); }},
       {"hide", [](Window& w) { w.Show(kCheck, false); },
        [](const Bound& b) { return !b.binder->WidgetFor(kCheck)->isVisible(); }},
-      {"move", [](Window& w) { w.SetRect(kEdit, {300, 350, 80, 24}); },
+      {"move",
+       [](Window& w) {
+         w.SetRect(kEdit, {300, 350, 80, 24});
+       },
        [](const Bound& b) { return b.binder->WidgetFor(kEdit)->geometry() == QRect(300, 350, 80, 24); }},
   };
   for (const Row& row : rows) {
@@ -277,8 +290,8 @@ void BinderTest::modelWritesNeverComeBackAsInput() {
 void BinderTest::listKeepsTheNewestLinesLikeTheModel() {
   struct Row {
     const char* name;
-    size_t total;   // lines written
-    size_t perTick; // lines written between two ticks
+    size_t total;    // lines written
+    size_t perTick;  // lines written between two ticks
   };
   const std::vector<Row> rows = {
       {"a few lines", 3, 3},
@@ -334,9 +347,9 @@ void BinderTest::listChoiceStaysOnItsLineAsLinesArrive() {
   // 40 lines are in the list when the user picks the third one.
   struct Row {
     const char* name;
-    size_t added;     // lines written after the choice
+    size_t added;  // lines written after the choice
     size_t perTick;
-    bool stays;       // the chosen line is still in the list
+    bool stays;  // the chosen line is still in the list
   };
   const std::vector<Row> rows = {
       {"a few lines", 30, 7, true},
@@ -357,9 +370,9 @@ void BinderTest::listChoiceStaysOnItsLineAsLinesArrive() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, 2 * list->RowHeight() + list->RowHeight() / 2));
     QVERIFY2(list->currentRow() == chosen, row.name);
     QCOMPARE(b.window.Selection(kEnabledList), chosen);
-    QVERIFY2(!b.events.empty() && b.events.back().id == kEnabledList &&
-                 b.events.back().kind == EventKind::SelectionChanged,
-             row.name);
+    QVERIFY2(
+        !b.events.empty() && b.events.back().id == kEnabledList && b.events.back().kind == EventKind::SelectionChanged,
+        row.name);
 
     for (size_t i = 0; i < row.added; ++i) {
       b.window.AddLine(kEnabledList, "more " + std::to_string(i));
@@ -492,7 +505,9 @@ void BinderTest::userInputIsInTheModelBeforeTheHandlerRuns() {
       case kEdit: seen.push_back("edit " + b.window.Text(kEdit)); break;
       case kIp: seen.push_back("ip " + b.window.Text(kIp)); break;
       case kCheck: seen.push_back(std::string("check ") + (b.window.IsChecked(kCheck) ? "on" : "off")); break;
-      case kCombo: seen.push_back("combo " + std::to_string(b.window.Selection(kCombo)) + " " + b.window.Text(kCombo)); break;
+      case kCombo:
+        seen.push_back("combo " + std::to_string(b.window.Selection(kCombo)) + " " + b.window.Text(kCombo));
+        break;
       case kButton: seen.push_back("button"); break;
       default: break;
     }
@@ -500,7 +515,7 @@ void BinderTest::userInputIsInTheModelBeforeTheHandlerRuns() {
   auto* edit = b.Get<QLineEdit>(kEdit);
   edit->clear();
   QTest::keyClicks(edit, "42");
-  QTest::keyClicks(b.Get<QLineEdit>(kIp), "10.0.0.300");  // the last digit is refused
+  QTest::keyClicks(b.Get<QLineEdit>(kIp), "10.0.0.300");                           // the last digit is refused
   QTest::mouseClick(b.Get<QCheckBox>(kCheck), Qt::LeftButton, {}, QPoint(8, 11));  // on the box itself
   QTest::mouseClick(b.Get<QPushButton>(kButton), Qt::LeftButton);
   auto* combo = b.Get<QComboBox>(kCombo);
@@ -508,13 +523,14 @@ void BinderTest::userInputIsInTheModelBeforeTheHandlerRuns() {
   QTest::keyClick(combo, Qt::Key_Down);  // a keyboard choice is a user choice
 
   const std::vector<std::string> expected = {
-      "edit 4",        "edit 42",       "ip 1",           "ip 10",     "ip 10.",     "ip 10.0",  "ip 10.0.",
-      "ip 10.0.0",     "ip 10.0.0.",    "ip 10.0.0.3",    "ip 10.0.0.30", "check on", "button", "combo 1 Odd",
+      "edit 4",    "edit 42",    "ip 1",        "ip 10",        "ip 10.",   "ip 10.0", "ip 10.0.",
+      "ip 10.0.0", "ip 10.0.0.", "ip 10.0.0.3", "ip 10.0.0.30", "check on", "button",  "combo 1 Odd",
   };
   QString all;
   for (const std::string& entry : seen) all += QString::fromStdString(entry) + "|";
   QVERIFY2(seen.size() == expected.size(), qPrintable(all));
-  for (size_t i = 0; i < expected.size(); ++i) QCOMPARE(QString::fromStdString(seen[i]), QString::fromStdString(expected[i]));
+  for (size_t i = 0; i < expected.size(); ++i)
+    QCOMPARE(QString::fromStdString(seen[i]), QString::fromStdString(expected[i]));
   QCOMPARE(b.events.back().kind, EventKind::SelectionChanged);
   QCOMPARE(b.events.front().kind, EventKind::TextChanged);
 }
@@ -528,7 +544,8 @@ void BinderTest::editableComboTypingChangesTextOnly() {
   QCOMPARE(b.window.Text(kEditCombo), std::string("9"));
   QCOMPARE(b.window.Selection(kEditCombo), -1);
   QCOMPARE(combo->count(), 5);  // typing never adds an entry
-  for (const ControlEvent& event : b.events) QVERIFY(event.id != kEditCombo || event.kind != EventKind::SelectionChanged);
+  for (const ControlEvent& event : b.events)
+    QVERIFY(event.id != kEditCombo || event.kind != EventKind::SelectionChanged);
 }
 
 void BinderTest::radioGroupsFollowTheModel() {
@@ -631,9 +648,9 @@ std::pair<int, int> TextColumns(QPushButton* button) {
 }  // namespace
 
 void BinderTest::buttonTextFollowsTheTemplatesAlignment() {
-  Bound b(tpl::Dialog(903, {tpl::Button(1, "Send Osc", {0, 0, 200, 30}, kRightAligned),
-                            tpl::Button(2, "Send Osc", {0, 40, 200, 30}, kCentred),
-                            tpl::Button(3, "Send Osc", {0, 80, 200, 30})}));
+  Bound b(tpl::Dialog(
+      903, {tpl::Button(1, "Send Osc", {0, 0, 200, 30}, kRightAligned),
+            tpl::Button(2, "Send Osc", {0, 40, 200, 30}, kCentred), tpl::Button(3, "Send Osc", {0, 80, 200, 30})}));
   const auto right = TextColumns(b.Get<QPushButton>(1));
   const auto centred = TextColumns(b.Get<QPushButton>(2));
   const auto plain = TextColumns(b.Get<QPushButton>(3));
@@ -775,7 +792,8 @@ void BinderTest::groupBoxesLookAsTheStyleDrawsThem() {
 }
 
 void BinderTest::noButtonIsDefault() {
-  Bound b(tpl::Dialog(901, {tpl::Button(1, "OK", {0, 0, 80, 28}, kDefaultButton), tpl::Button(2, "Other", {0, 40, 80, 28})}));
+  Bound b(tpl::Dialog(
+      901, {tpl::Button(1, "OK", {0, 0, 80, 28}, kDefaultButton), tpl::Button(2, "Other", {0, 40, 80, 28})}));
   for (int id : {1, 2}) {
     auto* button = b.Get<QPushButton>(id);
     QVERIFY(!button->isDefault());

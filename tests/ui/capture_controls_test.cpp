@@ -1,34 +1,33 @@
 // The window's record and replay buttons: a recording started from the button names
 // its file and counts its records as datagrams arrive, stops with a second click, and
 // the replay button plays the file back into the page on show.
+#include "app/capture_controls.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <fstream>
-
 #include <QLabel>
-#include <QRegularExpression>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <fstream>
 
-#include "app/capture_controls.h"
+#include "app/app_window.h"
 #include "app/line_list.h"
-#include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "capture/capture_reader.h"
 #include "capture/capture_writer.h"
-#include "pages/page_table.h"
-#include "pages/basic/ascii_view.h"
-
 #include "loopback_udp.h"
+#include "pages/basic/ascii_view.h"
+#include "pages/page_table.h"
 
 using namespace ondrel;
-using ondrel::app::CTermDlg;
+using ondrel::app::AppWindow;
 
 namespace {
 
@@ -37,10 +36,11 @@ constexpr int kWaitMs = 5000;
 using uitest::FreeUdpPort;
 using uitest::SendDatagram;
 
-QStringList Lines(const CTermDlg& window) {
+QStringList Lines(const AppWindow& window) {
   QStringList lines;
-  auto* list = window.PageBinder() ? qobject_cast<app::LineListView*>(window.PageBinder()->WidgetFor(AsciiView::kIdList))
-                                   : nullptr;
+  auto* list = window.PageBinder()
+                   ? qobject_cast<app::LineListView*>(window.PageBinder()->WidgetFor(AsciiView::kIdList))
+                   : nullptr;
   for (int i = 0; list != nullptr && i < list->count(); ++i) lines << list->LineText(i);
   return lines;
 }
@@ -58,13 +58,13 @@ class CaptureControlsTest : public QObject {
 void CaptureControlsTest::recordButtonNamesTheFileCountsAndReplayShowsItAgain() {
   QTemporaryDir dir;
   const QString path = dir.filePath("bench-session.pcapng");
-  CTermDlg window;
+  AppWindow window;
   window.OnInitDialog();
   window.show();
   app::CaptureControls* capture = window.Capture();
   QVERIFY(capture != nullptr);
   QToolButton* record = capture->RecordButton();
-  QWidget* status = window.MainBinder().WidgetFor(MainDialog::kIdStatus);
+  QWidget* status = window.MainBinder().WidgetFor(MainDialogModel::kIdStatus);
   // Inside the status line, at its right end: no control of the dialog moved.
   QCOMPARE(record->parentWidget(), status);
   QCOMPARE(capture->ReplayButton()->geometry().right(), status->width() - 2);
@@ -127,11 +127,11 @@ void CaptureControlsTest::replayShowsProgressStopsFromItsMenuAndReopensTheLiveLi
     std::ofstream out(path.toStdString(), std::ios::binary);
     out << CaptureWriter::Encode(records);
   }
-  CTermDlg window;
+  AppWindow window;
   window.OnInitDialog();
   window.show();
   QStringList statuses;
-  QObject::connect(&window.Dialog(), &MainDialog::StatusReported, [&](const QString& text) { statuses << text; });
+  QObject::connect(&window.Dialog(), &MainDialogModel::StatusReported, [&](const QString& text) { statuses << text; });
   app::CaptureControls* capture = window.Capture();
   QToolButton* replay = capture->ReplayButton();
   const uint16_t port = FreeUdpPort();
@@ -144,12 +144,11 @@ void CaptureControlsTest::replayShowsProgressStopsFromItsMenuAndReopensTheLiveLi
   capture->PaceActions().first()->trigger();
   QVERIFY(window.Dialog().ReplayActive());
   // The status line names the live link the replay closed.
-  QCOMPARE(statuses.last(), QString("Replay %1: 200 records, pace x1; the UDP port %2 is closed until it ends")
-                                .arg(path)
-                                .arg(port));
+  QCOMPARE(statuses.last(),
+           QString("Replay %1: 200 records, pace x1; the UDP port %2 is closed until it ends").arg(path).arg(port));
   // The button shows how far it is; the menu offers Stop instead of the paces.
-  QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression(QString::fromUtf8("^\u25B6 ([1-9][0-9]*)/200$")).match(replay->text()).hasMatch(),
-                           kWaitMs);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      QRegularExpression(QString::fromUtf8("^\u25B6 ([1-9][0-9]*)/200$")).match(replay->text()).hasMatch(), kWaitMs);
   QVERIFY(capture->StopReplayAction()->isVisible());
   for (QAction* pace : capture->PaceActions()) QVERIFY(!pace->isVisible());
 
@@ -169,8 +168,8 @@ void CaptureControlsTest::replayShowsProgressStopsFromItsMenuAndReopensTheLiveLi
 
   // A replay that runs to its end opens the live link again too.
   capture->PaceActions().last()->trigger();
-  QTRY_COMPARE_WITH_TIMEOUT(statuses.last(),
-                            QString("The replay is over; the UDP port %1 it replaced is open again").arg(port), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(
+      statuses.last(), QString("The replay is over; the UDP port %1 it replaced is open again").arg(port), kWaitMs);
   QVERIFY(statuses.contains(QString("Replay %1 ended: 200 records replayed").arg(path)));
   QCOMPARE(window.Dialog().BoundUdpPort(), port);
   QCOMPARE(replay->text(), QString("Replay..."));

@@ -8,14 +8,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
@@ -27,10 +27,10 @@
 
 #include "app/about_dlg.h"
 #include "app/app_settings.h"
+#include "app/app_window.h"
 #include "app/line_list.h"
 #include "app/my_tab_ctrl.h"
 #include "app/term_app.h"
-#include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "ondrel_version.h"
 #include "pages/basic/ascii_view.h"
@@ -38,7 +38,7 @@
 #include "pages/page_table.h"
 
 using namespace ondrel;
-using ondrel::app::CTermDlg;
+using ondrel::app::AppWindow;
 
 namespace {
 
@@ -120,11 +120,11 @@ struct Started {
   QWidget* Main(int id) const { return window.MainBinder().WidgetFor(id); }
   QWidget* OnPage(int id) const { return window.PageBinder() ? window.PageBinder()->WidgetFor(id) : nullptr; }
   app::LineListView* PageList(int id) const { return qobject_cast<app::LineListView*>(OnPage(id)); }
-  QString Status() const { return qobject_cast<QLabel*>(Main(MainDialog::kIdStatus))->text(); }
+  QString Status() const { return qobject_cast<QLabel*>(Main(MainDialogModel::kIdStatus))->text(); }
 
   // Types the port as a user would, then presses the button.
   void Open(int buttonId, uint16_t port) {
-    auto* edit = qobject_cast<QLineEdit*>(Main(MainDialog::kIdRemotePort));
+    auto* edit = qobject_cast<QLineEdit*>(Main(MainDialogModel::kIdRemotePort));
     edit->clear();
     QTest::keyClicks(edit, QString::number(port));
     QTest::mouseClick(Main(buttonId), Qt::LeftButton);
@@ -134,7 +134,7 @@ struct Started {
     window.Tabs()->Bar()->setCurrentIndex(entry->tab);
   }
 
-  CTermDlg window;
+  AppWindow window;
   bool active = false;
 };
 
@@ -174,12 +174,12 @@ void TermDlgTest::startsOnAsciiAndShowsTheFirstDatagram() {
   QCOMPARE(s.window.Dialog().CurrentPageId(), static_cast<int>(AsciiView::kPageId));
   QVERIFY(s.PageList(AsciiView::kIdList) != nullptr);
   QVERIFY(s.PageList(AsciiView::kIdList)->isVisible());
-  QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialog::kIdRemotePort))->text(), QString("55535"));
-  QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialog::kIdRemoteIp))->text(), QString("127.0.0.1"));
+  QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialogModel::kIdRemotePort))->text(), QString("55535"));
+  QCOMPARE(qobject_cast<QLineEdit*>(s.Main(MainDialogModel::kIdRemoteIp))->text(), QString("127.0.0.1"));
 
   const uint16_t port = PortFromKernel(SOCK_DGRAM);
   QVERIFY(port != 0);
-  s.Open(MainDialog::kIdOpenUdp, port);
+  s.Open(MainDialogModel::kIdOpenUdp, port);
   QCOMPARE(s.window.Dialog().BoundUdpPort(), port);
   QVERIFY(SendDatagram(port, "first"));
   QTRY_COMPARE_WITH_TIMEOUT(Lines(s.PageList(AsciiView::kIdList)), QStringList{"first"}, kWaitMs);
@@ -189,7 +189,7 @@ void TermDlgTest::startsOnAsciiAndShowsTheFirstDatagram() {
 void TermDlgTest::switchingPagesShowsAFreshListAndMovesTheReceiver() {
   Started s;
   const uint16_t port = PortFromKernel(SOCK_DGRAM);
-  s.Open(MainDialog::kIdOpenUdp, port);
+  s.Open(MainDialogModel::kIdOpenUdp, port);
   QVERIFY(SendDatagram(port, "to ascii"));
   QTRY_COMPARE_WITH_TIMEOUT(s.PageList(AsciiView::kIdList)->count(), 1, kWaitMs);
 
@@ -210,7 +210,7 @@ void TermDlgTest::switchingPagesShowsAFreshListAndMovesTheReceiver() {
 void TermDlgTest::burstPastTheListLimitLeavesTheNewestLinesInOrder() {
   Started s;
   const uint16_t port = PortFromKernel(SOCK_DGRAM);
-  s.Open(MainDialog::kIdOpenUdp, port);
+  s.Open(MainDialogModel::kIdOpenUdp, port);
   int dispatched = 0;
   s.window.Dialog().SetChunkObserver([&](int, const char*, int, unsigned) { ++dispatched; });
   const int total = static_cast<int>(kMaxListLines) + 150;
@@ -236,28 +236,28 @@ void TermDlgTest::statusLineShowsTheLatestMessageOnly() {
   Started s;
   QCOMPARE(s.Status(), QString("Status"));
   const uint16_t udpPort = PortFromKernel(SOCK_DGRAM);
-  s.Open(MainDialog::kIdOpenUdp, udpPort);
+  s.Open(MainDialogModel::kIdOpenUdp, udpPort);
   QVERIFY(s.Status().startsWith("Open UDP Port"));
 
   // Nothing listens on a port the kernel just handed out and took back.
   const uint16_t closedPort = PortFromKernel(SOCK_STREAM);
-  QSignalSpy reported(&s.window.Dialog(), &MainDialog::StatusReported);
+  QSignalSpy reported(&s.window.Dialog(), &MainDialogModel::StatusReported);
   ModalWatcher boxes;  // a refused connection opens none; if one comes, it fails below
-  s.Open(MainDialog::kIdOpenTcp, closedPort);
+  s.Open(MainDialogModel::kIdOpenTcp, closedPort);
   QCOMPARE(boxes.seen, 0);
   QVERIFY(reported.count() >= 2);  // "Opening TCP Connection", then the failure
   const QString refused = QString::asprintf(
       " TCP Socket - Host 0x7f000001., port %d could not be connected The attempt to connect was forcefully rejected.",
       closedPort);
   QCOMPARE(s.Status(), refused);
-  QCOMPARE(s.Main(MainDialog::kIdStatus)->toolTip(), refused.trimmed());
+  QCOMPARE(s.Main(MainDialogModel::kIdStatus)->toolTip(), refused.trimmed());
 }
 
 void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
   Started s;
   const uint16_t port = PortFromKernel(SOCK_DGRAM);
-  s.Open(MainDialog::kIdOpenUdp, port);
-  MainDialog& dialog = s.window.Dialog();
+  s.Open(MainDialogModel::kIdOpenUdp, port);
+  MainDialogModel& dialog = s.window.Dialog();
 
   // The first chunk opens a box from inside the dispatch, before the page gets it.
   int chunks = 0;
@@ -276,7 +276,7 @@ void TermDlgTest::boxFromAReceiveEntryHoldsDispatchUntilItCloses() {
     for (const char* queued : {"two", "three", "four"}) SendDatagram(port, queued);
     // Let the box's event loop run for a few display ticks with the datagrams
     // waiting, then close.
-    QTimer::singleShot(8 * MainDialog::kNetworkTickMs, box, [&, box] {
+    QTimer::singleShot(8 * MainDialogModel::kNetworkTickMs, box, [&, box] {
       pausedWhileUp = dialog.ReceivePaused();
       chunksWhileUp = chunks;
       box->accept();
@@ -341,8 +341,8 @@ void TermDlgTest::enterPressesNoButton() {
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
   }
   const std::vector<QWidget*> focused = {
-      s.Main(MainDialog::kIdRemotePort), s.Main(MainDialog::kIdRemoteIp), s.Main(MainDialog::kIdSpeed),
-      s.Main(MainDialog::kIdOpenTcp),    s.OnPage(AsciiView::kIdClear),   s.window.Tabs()->Bar(),
+      s.Main(MainDialogModel::kIdRemotePort), s.Main(MainDialogModel::kIdRemoteIp), s.Main(MainDialogModel::kIdSpeed),
+      s.Main(MainDialogModel::kIdOpenTcp),    s.OnPage(AsciiView::kIdClear),        s.window.Tabs()->Bar(),
   };
   for (QWidget* widget : focused) {
     QVERIFY(widget != nullptr);
@@ -393,9 +393,10 @@ void TermDlgTest::cancelEscAndClosingEndTheDialog() {
     std::function<void(Started&)> act;
   };
   const std::vector<Row> rows = {
-      {"Cancel button", [](Started& s) { QTest::mouseClick(s.Main(MainDialog::kIdCancel), Qt::LeftButton); }},
-      {"Esc on a control", [](Started& s) {
-         QWidget* edit = s.Main(MainDialog::kIdRemotePort);
+      {"Cancel button", [](Started& s) { QTest::mouseClick(s.Main(MainDialogModel::kIdCancel), Qt::LeftButton); }},
+      {"Esc on a control",
+       [](Started& s) {
+         QWidget* edit = s.Main(MainDialogModel::kIdRemotePort);
          edit->setFocus();
          QTest::keyClick(edit, Qt::Key_Escape);
        }},
@@ -434,17 +435,18 @@ void TermDlgTest::stopAllOnOscOutPage() {
     std::function<void()> act;
   };
   const std::vector<Row> rows = {
-      {"Space on the tabs", [&] {
+      {"Space on the tabs",
+       [&] {
          s.window.Tabs()->Bar()->setFocus();
          QTest::keyClick(s.window.Tabs()->Bar(), Qt::Key_Space);
        }},
-      {"grave accent", [&] {
+      {"grave accent",
+       [&] {
          s.window.Tabs()->Bar()->setFocus();
          QTest::keyClick(s.window.Tabs()->Bar(), Qt::Key_QuoteLeft);
        }},
-      {"middle click on the status line", [&] {
-         QTest::mouseClick(s.Main(MainDialog::kIdStatus), Qt::MiddleButton);
-       }},
+      {"middle click on the status line",
+       [&] { QTest::mouseClick(s.Main(MainDialogModel::kIdStatus), Qt::MiddleButton); }},
   };
   auto nothingMore = [&] {
     char buffer[64];
@@ -467,7 +469,7 @@ void TermDlgTest::stopAllOnOscOutPage() {
   QVERIFY(other.active);
   other.window.Tabs()->Bar()->setFocus();
   QTest::keyClick(other.window.Tabs()->Bar(), Qt::Key_Space);
-  QTest::mouseClick(other.Main(MainDialog::kIdStatus), Qt::MiddleButton);
+  QTest::mouseClick(other.Main(MainDialogModel::kIdStatus), Qt::MiddleButton);
   QVERIFY(nothingMore());
 }
 
@@ -514,7 +516,11 @@ void TermDlgTest::commandLine() {
   };
   const std::vector<Row> rows = {
       {"nothing", {}, {}, {}, false, false},
-      {"ports in order", {"--port", "/dev/ttyUSB1", "--port", "/dev/pts/3"}, {"/dev/ttyUSB1", "/dev/pts/3"}, {}, false,
+      {"ports in order",
+       {"--port", "/dev/ttyUSB1", "--port", "/dev/pts/3"},
+       {"/dev/ttyUSB1", "/dev/pts/3"},
+       {},
+       false,
        false},
       {"screenshots", {"--screenshots", "docs/screenshots"}, {}, "docs/screenshots", false, false},
       {"help", {"--help"}, {}, {}, true, false},
@@ -579,7 +585,7 @@ void TermDlgTest::screenshotsOfEveryTab() {
         QString::asprintf("%02d-", entry.tab + 1) + QString(entry.label).toLower().replace(' ', '-') + ".png";
     const QImage image(QDir(target).filePath(name));
     QVERIFY2(!image.isNull(), qPrintable(name));
-    QCOMPARE(image.size(), QSize(MainDialog::Template().width, MainDialog::Template().height));
+    QCOMPARE(image.size(), QSize(MainDialogModel::Template().width, MainDialogModel::Template().height));
   }
   QCOMPARE(QDir(target).entryList(QDir::Files).size(), static_cast<qsizetype>(kPageCount));
 #endif
@@ -598,8 +604,8 @@ void TermDlgTest::screenshotsOnAFullDiskLeaveNoUnfinishedFiles() {
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   QProcess program;
   program.setProcessEnvironment(environment);
-  program.start("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" --screenshots \"$1\"", ONDREL_APP_PATH,
-                            target});
+  program.start("/bin/sh",
+                {"-c", "trap '' XFSZ; ulimit -f 4; exec \"$0\" --screenshots \"$1\"", ONDREL_APP_PATH, target});
   QVERIFY(program.waitForFinished(60000));
   QCOMPARE(program.exitCode(), 1);
   QVERIFY(program.readAllStandardError().contains("cannot write"));

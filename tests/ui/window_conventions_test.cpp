@@ -23,25 +23,24 @@
 #include <vector>
 
 #include "app/about_dlg.h"
+#include "app/app_window.h"
 #include "app/capture_controls.h"
 #include "app/line_list.h"
 #include "app/my_tab_ctrl.h"
 #include "app/term_app.h"
-#include "app/term_dlg.h"
 #include "app/window_binder.h"
 #include "app/window_growth.h"
 #include "app/window_memory.h"
 #include "dialog/template_builders.h"
+#include "loopback_udp.h"
 #include "ondrel_version.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 #include "pages/page_table.h"
 #include "pages/rig/freed_view.h"
 
-#include "loopback_udp.h"
-
 using namespace ondrel;
-using ondrel::app::CTermDlg;
+using ondrel::app::AppWindow;
 
 namespace {
 
@@ -89,13 +88,13 @@ struct Shown {
   QWidget* OnPage(int id) const { return window.PageBinder() ? window.PageBinder()->WidgetFor(id) : nullptr; }
   app::LineListView* AsciiList() const { return qobject_cast<app::LineListView*>(OnPage(AsciiView::kIdList)); }
   void OpenUdp(uint16_t port) {
-    window.Dialog().MainWindow().InputText(MainDialog::kIdRemotePort, std::to_string(port));
-    window.Dialog().OnMainEvent({MainDialog::kIdRemotePort, EventKind::TextChanged});
+    window.Dialog().MainWindow().InputText(MainDialogModel::kIdRemotePort, std::to_string(port));
+    window.Dialog().OnMainEvent({MainDialogModel::kIdRemotePort, EventKind::TextChanged});
     window.Dialog().OpenUdp();
     window.ApplyChanges();
   }
 
-  CTermDlg window;
+  AppWindow window;
   bool active = false;
 };
 
@@ -131,8 +130,12 @@ void WindowConventionsTest::commandLineOptions() {
     bool error;
   };
   const std::vector<Row> rows = {
-      {"ports in order, both spellings", {"--port", "/dev/ttyUSB1", "--port=/dev/pts/3"},
-       {"/dev/ttyUSB1", "/dev/pts/3"}, false, false, false},
+      {"ports in order, both spellings",
+       {"--port", "/dev/ttyUSB1", "--port=/dev/pts/3"},
+       {"/dev/ttyUSB1", "/dev/pts/3"},
+       false,
+       false,
+       false},
       {"reset", {"--reset-settings"}, {}, true, false, false},
       {"version", {"--version"}, {}, false, true, false},
       {"value after =", {"--atem-dc=10.0.0.9:9000", "--serial-reconnect=off"}, {}, false, false, false},
@@ -159,8 +162,8 @@ void WindowConventionsTest::commandLineOptions() {
   QCOMPARE(both.serialReconnect, std::optional<bool>(false));
   // Every option is in the help, which the man page is made from.
   const QString usage = app::UsageText();
-  for (const char* option : {"--port", "--atem-dc", "--serial-reconnect", "--screenshots", "--reset-settings",
-                             "--help", "--version"}) {
+  for (const char* option :
+       {"--port", "--atem-dc", "--serial-reconnect", "--screenshots", "--reset-settings", "--help", "--version"}) {
     QVERIFY2(usage.contains(option), option);
   }
 }
@@ -209,7 +212,7 @@ void WindowConventionsTest::aboutBoxShowsTheVersionAndTheKeys() {
   }
   for (const char* key : {"Ctrl+1", "Ctrl+PgDn", "Ctrl+PgUp", "Ctrl+R", "Ctrl+L"}) QVERIFY2(keys.contains(key), key);
   // The window's title carries the same version.
-  CTermDlg window;
+  AppWindow window;
   QVERIFY(window.windowTitle().startsWith("Ondrel v" ONDREL_VERSION_SHORT " "));
 }
 
@@ -225,19 +228,31 @@ void WindowConventionsTest::growthRules() {
   const std::vector<Row> rows = {
       {"a list alone grows both ways", {List(1, {10, 10, 300, 200})}, 0, {true, true, false, false}},
       {"a button beside a list keeps the list from growing right",
-       {List(1, {10, 10, 300, 200}), Button(2, "B", {320, 10, 60, 30})}, 0, {false, true, false, false}},
-      {"a button under a list moves down", {List(1, {10, 10, 300, 200}), Button(2, "B", {10, 220, 60, 30})}, 1,
+       {List(1, {10, 10, 300, 200}), Button(2, "B", {320, 10, 60, 30})},
+       0,
+       {false, true, false, false}},
+      {"a button under a list moves down",
+       {List(1, {10, 10, 300, 200}), Button(2, "B", {10, 220, 60, 30})},
+       1,
        {false, false, false, true}},
       {"a button under a list but beside it stays",
-       {List(1, {10, 10, 200, 200}), Button(2, "B", {250, 220, 60, 30})}, 1, {false, false, false, false}},
+       {List(1, {10, 10, 200, 200}), Button(2, "B", {250, 220, 60, 30})},
+       1,
+       {false, false, false, false}},
       {"a long row grows right", {Label(1, "", {10, 10, 200, 20})}, 0, {true, false, false, false}},
       {"a short row stays", {Label(1, "", {10, 10, 100, 20})}, 0, {false, false, false, false}},
       {"a button right of a long row moves right",
-       {Label(1, "", {10, 10, 200, 20}), Button(2, "B", {300, 10, 60, 20})}, 1, {false, false, true, false}},
+       {Label(1, "", {10, 10, 200, 20}), Button(2, "B", {300, 10, 60, 20})},
+       1,
+       {false, false, true, false}},
       {"of two long rows side by side, the right one moves",
-       {Label(1, "", {0, 10, 180, 20}), Label(2, "", {200, 10, 180, 20})}, 1, {false, false, true, false}},
+       {Label(1, "", {0, 10, 180, 20}), Label(2, "", {200, 10, 180, 20})},
+       1,
+       {false, false, true, false}},
       {"a group box grows with the list it frames",
-       {Group("G", {5, 5, 320, 220}), List(1, {10, 20, 300, 200})}, 0, {true, true, false, false}},
+       {Group("G", {5, 5, 320, 220}), List(1, {10, 20, 300, 200})},
+       0,
+       {true, true, false, false}},
   };
   for (const Row& row : rows) {
     Window window(Dialog(900, row.controls, 400, 300));
@@ -253,7 +268,7 @@ void WindowConventionsTest::growthRules() {
 
 void WindowConventionsTest::opensAtTheTemplateSizeAndGrowsItsListsAndRows() {
   Shown s;
-  const DialogTemplate& tmpl = MainDialog::Template();
+  const DialogTemplate& tmpl = MainDialogModel::Template();
   QCOMPARE(s.window.size(), QSize(tmpl.width, tmpl.height));
   QCOMPARE(s.window.minimumSize(), QSize(tmpl.width, tmpl.height));
   Window& page = *s.window.Dialog().CurrentPage()->window();
@@ -261,7 +276,7 @@ void WindowConventionsTest::opensAtTheTemplateSizeAndGrowsItsListsAndRows() {
   // At the template's size every control is where its template puts it.
   const int kIds[] = {AsciiView::kIdList, AsciiView::kIdClear};
   for (int id : kIds) QCOMPARE(s.OnPage(id)->geometry(), TemplateRect(page, id));
-  for (int id : {MainDialog::kIdStatus, MainDialog::kIdCancel, MainDialog::kIdOpenUdp}) {
+  for (int id : {MainDialogModel::kIdStatus, MainDialogModel::kIdCancel, MainDialogModel::kIdOpenUdp}) {
     QCOMPARE(s.Main(id)->geometry(), TemplateRect(main, id));
   }
   const QRect aboutAtStart = s.window.AboutButton()->geometry();
@@ -274,15 +289,15 @@ void WindowConventionsTest::opensAtTheTemplateSizeAndGrowsItsListsAndRows() {
            TemplateRect(page, AsciiView::kIdList).adjusted(0, 0, extra.width(), extra.height()));
   QCOMPARE(s.OnPage(AsciiView::kIdClear)->geometry(),
            TemplateRect(page, AsciiView::kIdClear).translated(0, extra.height()));
-  QCOMPARE(s.Main(MainDialog::kIdOpenUdp)->geometry(), TemplateRect(main, MainDialog::kIdOpenUdp));
+  QCOMPARE(s.Main(MainDialogModel::kIdOpenUdp)->geometry(), TemplateRect(main, MainDialogModel::kIdOpenUdp));
   // The status line grows; Cancel and About keep to the bottom right corner.
-  QCOMPARE(s.Main(MainDialog::kIdStatus)->geometry(),
-           TemplateRect(main, MainDialog::kIdStatus).adjusted(0, extra.height(), extra.width(), extra.height()));
-  QCOMPARE(s.Main(MainDialog::kIdCancel)->geometry(),
-           TemplateRect(main, MainDialog::kIdCancel).translated(extra.width(), extra.height()));
+  QCOMPARE(s.Main(MainDialogModel::kIdStatus)->geometry(),
+           TemplateRect(main, MainDialogModel::kIdStatus).adjusted(0, extra.height(), extra.width(), extra.height()));
+  QCOMPARE(s.Main(MainDialogModel::kIdCancel)->geometry(),
+           TemplateRect(main, MainDialogModel::kIdCancel).translated(extra.width(), extra.height()));
   QCOMPARE(s.window.AboutButton()->geometry(), aboutAtStart.translated(extra.width(), extra.height()));
   // The record buttons stay inside the status line, at its right end.
-  const QWidget* status = s.Main(MainDialog::kIdStatus);
+  const QWidget* status = s.Main(MainDialogModel::kIdStatus);
   const int rightEnd = std::max(s.window.Capture()->RecordButton()->geometry().right(),
                                 s.window.Capture()->ReplayButton()->geometry().right());
   QVERIFY2(rightEnd < status->width() && rightEnd > status->width() - 40, qPrintable(QString::number(rightEnd)));
@@ -306,16 +321,18 @@ void WindowConventionsTest::remembersTheLinkTabAndGeometry() {
   const QSize size(1200, 800);
   {
     Shown s;
-    MainDialog& dialog = s.window.Dialog();
-    for (auto [id, index] : {std::pair{MainDialog::kIdSpeed, 9}, {MainDialog::kIdDataBits, 3},
-                             {MainDialog::kIdStopBits, 2}, {MainDialog::kIdParity, 1}}) {
+    MainDialogModel& dialog = s.window.Dialog();
+    for (auto [id, index] : {std::pair{MainDialogModel::kIdSpeed, 9},
+                             {MainDialogModel::kIdDataBits, 3},
+                             {MainDialogModel::kIdStopBits, 2},
+                             {MainDialogModel::kIdParity, 1}}) {
       dialog.MainWindow().InputSelection(id, index);
       dialog.OnMainEvent({id, EventKind::SelectionChanged});
     }
-    dialog.MainWindow().InputText(MainDialog::kIdRemoteIp, "10.1.2.3");
-    dialog.OnMainEvent({MainDialog::kIdRemoteIp, EventKind::TextChanged});
-    dialog.MainWindow().InputText(MainDialog::kIdRemotePort, "4000");
-    dialog.OnMainEvent({MainDialog::kIdRemotePort, EventKind::TextChanged});
+    dialog.MainWindow().InputText(MainDialogModel::kIdRemoteIp, "10.1.2.3");
+    dialog.OnMainEvent({MainDialogModel::kIdRemoteIp, EventKind::TextChanged});
+    dialog.MainWindow().InputText(MainDialogModel::kIdRemotePort, "4000");
+    dialog.OnMainEvent({MainDialogModel::kIdRemotePort, EventKind::TextChanged});
     s.window.Tabs()->Bar()->setCurrentIndex(FindPage("Free D")->tab);
     s.window.resize(size);
     QTRY_COMPARE(s.window.size(), size);
@@ -324,15 +341,15 @@ void WindowConventionsTest::remembersTheLinkTabAndGeometry() {
   {
     Shown s;
     app::WindowMemory::Restore(store, s.window);
-    const MainDialog& dialog = s.window.Dialog();
+    const MainDialogModel& dialog = s.window.Dialog();
     QCOMPARE(dialog.SerialSelection().speedIndex, 9);
     QCOMPARE(dialog.SerialSelection().dataBitsIndex, 3);
     QCOMPARE(dialog.SerialSelection().stopBitsIndex, 2);
     QCOMPARE(dialog.SerialSelection().parityIndex, 1);
-    QCOMPARE(s.window.Dialog().MainWindow().Selection(MainDialog::kIdSpeed), 9);
+    QCOMPARE(s.window.Dialog().MainWindow().Selection(MainDialogModel::kIdSpeed), 9);
     QCOMPARE(dialog.RemoteIp(), uint32_t{0x0A010203});
     QCOMPARE(dialog.RemotePort(), uint16_t{4000});
-    QCOMPARE(s.window.Dialog().MainWindow().Text(MainDialog::kIdRemotePort), std::string("4000"));
+    QCOMPARE(s.window.Dialog().MainWindow().Text(MainDialogModel::kIdRemotePort), std::string("4000"));
     QCOMPARE(dialog.CurrentPageId(), int{FreedView::kPageId});
     QCOMPARE(s.window.Tabs()->CurrentTab(), FindPage("Free D")->tab);
     QTRY_COMPARE(s.window.size(), size);
@@ -345,7 +362,7 @@ void WindowConventionsTest::remembersTheLinkTabAndGeometry() {
   QVERIFY(store.contains("serial/reconnect"));
   Shown fresh;
   app::WindowMemory::Restore(store, fresh.window);
-  QCOMPARE(fresh.window.Dialog().SerialSelection().speedIndex, MainDialog::SerialChoice{}.speedIndex);
+  QCOMPARE(fresh.window.Dialog().SerialSelection().speedIndex, MainDialogModel::SerialChoice{}.speedIndex);
   QCOMPARE(fresh.window.Dialog().CurrentTab(), 0);
   QCOMPARE(fresh.window.Dialog().RemotePort(), uint16_t{kDefaultRemotePort});
 }
@@ -362,15 +379,15 @@ void WindowConventionsTest::storedValuesThatNoLongerFitAreIgnored() {
   store.setValue("window/geometry", QByteArray("not a geometry"));
   Shown s;
   app::WindowMemory::Restore(store, s.window);
-  const MainDialog& dialog = s.window.Dialog();
-  const MainDialog::SerialChoice defaults;
+  const MainDialogModel& dialog = s.window.Dialog();
+  const MainDialogModel::SerialChoice defaults;
   QCOMPARE(dialog.SerialSelection().speedIndex, defaults.speedIndex);
   QCOMPARE(dialog.SerialSelection().parityIndex, defaults.parityIndex);
   QCOMPARE(dialog.SerialSelection().portIndex, defaults.portIndex);
   QCOMPARE(dialog.CurrentTab(), 0);
   QCOMPARE(dialog.RemoteIp(), uint32_t{kLoopbackIp});
   QCOMPARE(dialog.RemotePort(), uint16_t{kDefaultRemotePort});
-  const DialogTemplate& tmpl = MainDialog::Template();
+  const DialogTemplate& tmpl = MainDialogModel::Template();
   QCOMPARE(s.window.size(), QSize(tmpl.width, tmpl.height));
 }
 
@@ -385,7 +402,7 @@ void WindowConventionsTest::quittingWhileRecordingAsksFirst() {
     bool asked;
     bool closed;
   };
-  auto cancel = [](Shown& s) { QTest::mouseClick(s.Main(MainDialog::kIdCancel), Qt::LeftButton); };
+  auto cancel = [](Shown& s) { QTest::mouseClick(s.Main(MainDialogModel::kIdCancel), Qt::LeftButton); };
   auto escape = [](Shown& s) { QTest::keyClick(&s.window, Qt::Key_Escape); };
   auto close = [](Shown& s) { s.window.close(); };
   const std::vector<Row> rows = {

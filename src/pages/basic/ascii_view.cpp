@@ -8,14 +8,15 @@ namespace ondrel {
 
 const DialogTemplate& AsciiView::Template() const {
   static const DialogTemplate kTemplate = tpl::Dialog(
-      kPageId, {
-               tpl::Caption("Standard Terminal Emulator.  Ascii data is displayed as it arrives", {12, 10, 700, 20}),
-               tpl::Captioned("Standard Terminal Emulator.  Ascii data is displayed as it arrives",
-                              tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),
-               tpl::Button(kIdClear, "Clear", {12, 478, 110, 30}),
-               tpl::Button(kIdSendHello, "Send Hello", {134, 478, 110, 30}),
-               tpl::Button(kIdSend, "Send", {256, 478, 110, 30}),
-           });
+      kPageId,
+      {
+          tpl::Caption("Standard Terminal Emulator.  Ascii data is displayed as it arrives", {12, 10, 700, 20}),
+          tpl::Captioned("Standard Terminal Emulator.  Ascii data is displayed as it arrives",
+                         tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),
+          tpl::Button(kIdClear, "Clear", {12, 478, 110, 30}),
+          tpl::Button(kIdSendHello, "Send Hello", {134, 478, 110, 30}),
+          tpl::Button(kIdSend, "Send", {256, 478, 110, 30}),
+      });
   return kTemplate;
 }
 
@@ -36,14 +37,9 @@ void AsciiView::OnEvent(PageHost& host, const ControlEvent& event) {
       if (window() != nullptr) window()->ClearLines(kIdList);
       host.Report().TracePrintf("Clear");
       break;
-    case kIdSend:
-      host.SendGoodbye();
-      break;
-    case kIdSendHello:
-      host.SendHello();
-      break;
-    default:
-      break;
+    case kIdSend: host.SendGoodbye(); break;
+    case kIdSendHello: host.SendHello(); break;
+    default: break;
   }
 }
 

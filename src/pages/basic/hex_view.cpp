@@ -7,13 +7,13 @@
 namespace ondrel {
 
 const DialogTemplate& HexView::Template() const {
-  static const DialogTemplate kTemplate =
-      tpl::Dialog(kPageId, {
-                           tpl::Caption("Hexadecimal display of incoming bytes", {12, 10, 500, 20}),
-                           tpl::Captioned("Hexadecimal display of incoming bytes",
-                                          tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),
-                           tpl::Button(kIdOk, "OK", {12, 478, 110, 30}, kDefaultButton),
-                       });
+  static const DialogTemplate kTemplate = tpl::Dialog(
+      kPageId,
+      {
+          tpl::Caption("Hexadecimal display of incoming bytes", {12, 10, 500, 20}),
+          tpl::Captioned("Hexadecimal display of incoming bytes", tpl::List(kIdList, {12, 36, 1016, 430}, kDisabled)),
+          tpl::Button(kIdOk, "OK", {12, 478, 110, 30}, kDefaultButton),
+      });
   return kTemplate;
 }
 

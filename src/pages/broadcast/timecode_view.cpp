@@ -32,15 +32,15 @@ const DialogTemplate& TimecodeView::Template() const {
 void TimecodeView::OnInitDialog(PageHost& /*host*/) {
   Window* win = window();
   if (win == nullptr) return;
-  win->SetCheck(kIdArtNet, g_tcSource == 0);
-  win->SetCheck(kIdReader, g_tcSource == 1);
+  win->SetCheck(kIdArtNet, m_tcSource == 0);
+  win->SetCheck(kIdReader, m_tcSource == 1);
   // A record half read before the page was left is stale.
   m_serialReader.Reset();
 }
 
 void TimecodeView::SetSource(int source) {
-  if (g_tcSource == source) return;
-  g_tcSource = source;
+  if (m_tcSource == source) return;
+  m_tcSource = source;
   if (Window* win = window()) {
     win->SetCheck(kIdArtNet, source == 0);
     win->SetCheck(kIdReader, source == 1);

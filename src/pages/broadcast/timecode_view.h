@@ -21,14 +21,14 @@ class TimecodeView : public Page {
   void OnData(PageHost& host, char* data, int length) override;
 
   // 0 for Art-Net, 1 for the reader.
-  int Source() const { return g_tcSource; }
+  int Source() const { return m_tcSource; }
 
  private:
   void OnArtNet(PageHost& host, ByteSpan datagram);
   void ShowReader(const Timecode& time);
   void SetSource(int source);
 
-  int g_tcSource = 0;
+  int m_tcSource = 0;
   // A reader on a serial line: records that straddle reads are put back together.
   ReaderRecordStream m_serialReader;
 };

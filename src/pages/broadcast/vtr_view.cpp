@@ -7,8 +7,7 @@ namespace ondrel {
 namespace {
 
 // The rate box's entries, in VtrFrameRate order.
-constexpr VtrFrameRate kRates[] = {VtrFrameRate::k24, VtrFrameRate::k25, VtrFrameRate::k2997Drop,
-                                   VtrFrameRate::k30};
+constexpr VtrFrameRate kRates[] = {VtrFrameRate::k24, VtrFrameRate::k25, VtrFrameRate::k2997Drop, VtrFrameRate::k30};
 
 std::string HexBytes(const VtrFrame& frame) {
   std::string text;
@@ -79,8 +78,8 @@ DialogTemplate BuildTemplate() {
   c.push_back(tpl::Button(VTRView::kIdPlay, "Play", {296, 244, 80, 30}));
   c.push_back(tpl::Button(VTRView::kIdForward, ">>", {386, 244, 80, 30}));
   c.push_back(tpl::Caption("Frame rate", {28, 298, 80, 22}));
-  c.push_back(tpl::Captioned("Frame rate", tpl::Combo(VTRView::kIdRate, {"24", "25", "29.97 drop-frame", "30"}, 1,
-                                                      {116, 294, 180, 26})));
+  c.push_back(tpl::Captioned(
+      "Frame rate", tpl::Combo(VTRView::kIdRate, {"24", "25", "29.97 drop-frame", "30"}, 1, {116, 294, 180, 26})));
   c.push_back(tpl::Caption("Command log", {500, 14, 200, 22}));
   c.push_back(tpl::Captioned("Command log", tpl::List(VTRView::kIdLog, {500, 40, 512, 460})));
   return tpl::Dialog(VTRView::kPageId, std::move(c));

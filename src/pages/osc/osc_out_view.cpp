@@ -21,9 +21,9 @@ struct MoveRow {
 
 // In id order: row r has "+" at kIdFirstMove + 2r and "-" one above it.
 constexpr MoveRow kMoveRows[] = {
-    {"Browse", "browse"}, {"Track", "track"},    {"Lift", "lift"},      {"Rotate", "rotate"}, {"Arm", "arm"},
-    {"Pan", "pan"},       {"Tilt", "tilt"},      {"Roll", "roll"},      {"X Cam", "XCam"},    {"Y Cam", "YCam"},
-    {"Z Cam", "ZCam"},    {"Cart Pan", "pan"},   {"Cart Tilt", "tilt"}, {"Cart Roll", "roll"},
+    {"Browse", "browse"}, {"Track", "track"},  {"Lift", "lift"},      {"Rotate", "rotate"},  {"Arm", "arm"},
+    {"Pan", "pan"},       {"Tilt", "tilt"},    {"Roll", "roll"},      {"X Cam", "XCam"},     {"Y Cam", "YCam"},
+    {"Z Cam", "ZCam"},    {"Cart Pan", "pan"}, {"Cart Tilt", "tilt"}, {"Cart Roll", "roll"},
 };
 static_assert(std::size(kMoveRows) * 2 == OscOutView::kIdLastMove - OscOutView::kIdFirstMove + 1);
 
@@ -34,20 +34,15 @@ struct Preset {
 
 // Buttons that send a Boolean command with the Boolean combo as it stands.
 constexpr Preset kBooleanPresets[] = {
-    {OscOutView::kIdForwardRun, "/mokra/command/fwdrun"},
-    {OscOutView::kIdBackwardRun, "/mokra/command/backrun"},
-    {OscOutView::kIdGoto, "/mokra/command/goto"},
-    {OscOutView::kIdGotoClosest, "/mokra/command/gotoclosest"},
-    {OscOutView::kIdShoot, "/mokra/command/shoot"},
-    {OscOutView::kIdBrowse, "/mokra/command/browse"},
-    {OscOutView::kIdStore, "/mokra/edit/store"},
-    {OscOutView::kIdAddLine, "/mokra/edit/addline"},
-    {OscOutView::kIdDeleteLine, "/mokra/edit/deleteline"},
-    {OscOutView::kIdStop, "/mokra/command/stop"},
+    {OscOutView::kIdForwardRun, "/mokra/command/fwdrun"},  {OscOutView::kIdBackwardRun, "/mokra/command/backrun"},
+    {OscOutView::kIdGoto, "/mokra/command/goto"},          {OscOutView::kIdGotoClosest, "/mokra/command/gotoclosest"},
+    {OscOutView::kIdShoot, "/mokra/command/shoot"},        {OscOutView::kIdBrowse, "/mokra/command/browse"},
+    {OscOutView::kIdStore, "/mokra/edit/store"},           {OscOutView::kIdAddLine, "/mokra/edit/addline"},
+    {OscOutView::kIdDeleteLine, "/mokra/edit/deleteline"}, {OscOutView::kIdStop, "/mokra/command/stop"},
 };
 
-const std::vector<std::string> kCartModes = {"Carts Off",   "Carts World", "Locked World", "Carts View", "Locked View",
-                                             "Carts Roll",  "Locked Roll", "Carts Up",     "Locked Up",  "Locked Flat"};
+const std::vector<std::string> kCartModes = {"Carts Off",  "Carts World", "Locked World", "Carts View", "Locked View",
+                                             "Carts Roll", "Locked Roll", "Carts Up",     "Locked Up",  "Locked Flat"};
 
 // Layout: the message fields on the left, the motion-control commands in the middle,
 // the fourteen move rows on the right.
@@ -183,37 +178,27 @@ void OscOutView::OnSend(PageHost& host) {
   if (m_params.toggle) win->SetSelection(kIdBoolean, m_params.booleanValue ? 1 : 0);
 
   SharedNetState& net = host.Net();
-  net.g_udpPeer = Ipv4Endpoint{net.g_remoteIp, static_cast<uint16_t>(static_cast<unsigned>(m_params.port) & 0xffffu)};
+  net.udpPeer = Ipv4Endpoint{net.remoteIp, static_cast<uint16_t>(static_cast<unsigned>(m_params.port) & 0xffffu)};
 
   char* buffer = m_message.data();
   const size_t capacity = m_message.size();
   const char* address = m_params.address.c_str();
   int length = 0;
   switch (m_params.dataType) {
-    case kBoolean:
-      length = OscWriteMessage(buffer, capacity, address, m_params.booleanValue ? "T" : "F");
-      break;
-    case kInteger:
-      length = OscWriteMessage(buffer, capacity, address, "i", m_params.integerArgument);
-      break;
+    case kBoolean: length = OscWriteMessage(buffer, capacity, address, m_params.booleanValue ? "T" : "F"); break;
+    case kInteger: length = OscWriteMessage(buffer, capacity, address, "i", m_params.integerArgument); break;
     case kFloatingPoint:
       length = OscWriteMessage(buffer, capacity, address, "f", static_cast<double>(m_params.floatArgument));
       break;
-    case kDoubleFloat:
-      length = OscWriteMessage(buffer, capacity, address, "d", m_params.doubleArgument);
-      break;
-    case kString:
-      length = OscWriteMessage(buffer, capacity, address, "s", m_params.stringArgument.c_str());
-      break;
-    default:
-      std::memset(buffer, 0, capacity);
-      break;
+    case kDoubleFloat: length = OscWriteMessage(buffer, capacity, address, "d", m_params.doubleArgument); break;
+    case kString: length = OscWriteMessage(buffer, capacity, address, "s", m_params.stringArgument.c_str()); break;
+    default: std::memset(buffer, 0, capacity); break;
   }
 
   // A message that cannot be built is not sent; EMSGSIZE names why.
   int error = EMSGSIZE;
   if (length >= 0) {
-    const ByteCount sent = host.SendFromUdpSender(net.g_udpPeer, buffer, static_cast<size_t>(length));
+    const ByteCount sent = host.SendFromUdpSender(net.udpPeer, buffer, static_cast<size_t>(length));
     if (sent.ok() && sent.value() == static_cast<size_t>(length)) {
       win->SetText(kIdResult, "Osc Message Sent");
       return;
@@ -297,10 +282,8 @@ void OscOutView::OnEvent(PageHost& host, const ControlEvent& event) {
         SendPreset(host, "/mokra/move/hhb", kInteger);
       }
       return;
-    case EventKind::Click:
-      break;
-    default:
-      return;
+    case EventKind::Click: break;
+    default: return;
   }
 
   const int id = event.id;

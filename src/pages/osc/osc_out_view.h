@@ -65,7 +65,7 @@ class OscOutView : public Page {
 
   // Fills the fields for the move address of axis and sends the step as a float.
   void SendMove(PageHost& host, const char* axis, double step);
-  // Sends what the fields say to g_remoteIp at the To Port.
+  // Sends what the fields say to the remote address the user typed, at the To Port.
   void OnSend(PageHost& host);
 
  private:

@@ -53,7 +53,8 @@ DialogTemplate BuildTemplate() {
   for (int i = 0; i < 16; ++i) {
     const int x = 340 + i * 42;
     if (i % 5 == 0) c.push_back(tpl::Caption(Format("%d", i), {x, 272, 36, 20}, kCentred));
-    c.push_back(tpl::Captioned(Format("Byte %d", i), tpl::Value(DoggiView::ByteId(i), "0", {x, 296, 36, 22}, kCentred)));
+    c.push_back(
+        tpl::Captioned(Format("Byte %d", i), tpl::Value(DoggiView::ByteId(i), "0", {x, 296, 36, 22}, kCentred)));
   }
 
   // Checking and options.

@@ -71,13 +71,13 @@ class DoggiView : public Page {
 
   // All of this outlives the window: the page object lives for the whole run.
   DoggicamDecoder m_decoder;
-  DoggiPacket m_last;       // the chunk's last packet, the one left on screen
-  bool m_haveGood = false;  // m_last holds a decoded packet
-  size_t m_lastSize = 0;    // payload bytes of the last packet, short ones included
+  DoggiPacket m_last;            // the chunk's last packet, the one left on screen
+  bool m_haveGood = false;       // m_last holds a decoded packet
+  size_t m_lastSize = 0;         // payload bytes of the last packet, short ones included
   uint64_t m_shortToldLink = 0;  // the link short packets were last named for (0: none)
-  int m_shownCount = 0;     // the packet counter before m_last
-  int m_packets = 0;        // decoded packets
-  bool m_measured = false;  // a frequency measurement was taken
+  int m_shownCount = 0;          // the packet counter before m_last
+  int m_packets = 0;             // decoded packets
+  bool m_measured = false;       // a frequency measurement was taken
   uint64_t m_measuredMs = 0;
   int m_measuredPackets = 0;
   PageLogFile m_log{kLogFileName};  // outlives the window; closed when the box is cleared

@@ -40,7 +40,8 @@ DialogTemplate BuildTemplate() {
   tpl::AddValueRow(c, kValueRow, 360, 38 + 4 * kRowHeight, "Count", FreedView::kIdCount, "0");
   c.push_back(tpl::Group("Position", {344, 204, 320, 100}));
   c.push_back(tpl::Caption("Pan", {360, 234, 50, 22}));
-  c.push_back(tpl::Captioned("Pan", tpl::Progress(FreedView::kIdPanBar, 0, FreedView::kPositionRange, {416, 232, 232, 24})));
+  c.push_back(
+      tpl::Captioned("Pan", tpl::Progress(FreedView::kIdPanBar, 0, FreedView::kPositionRange, {416, 232, 232, 24})));
   c.push_back(tpl::Caption("Tilt", {360, 266, 50, 22}));
   c.push_back(
       tpl::Captioned("Tilt", tpl::Progress(FreedView::kIdTiltBar, 0, FreedView::kPositionRange, {416, 264, 232, 24})));
@@ -52,8 +53,8 @@ DialogTemplate BuildTemplate() {
   const char* velocityLabels[] = {"Pan Vel", "Tilt Vel", "Roll Vel", "X Vel", "Y Vel", "Z Vel"};
   for (int i = 0; i < 6; ++i) {
     const int x = 692 + i * 56;
-    c.push_back(tpl::Captioned(velocityLabels[i],
-                               tpl::Progress(velocityIds[i], 0, FreedView::kVelocityRange, {x, 40, 40, 286}, kVertical)));
+    c.push_back(tpl::Captioned(
+        velocityLabels[i], tpl::Progress(velocityIds[i], 0, FreedView::kVelocityRange, {x, 40, 40, 286}, kVertical)));
     c.push_back(tpl::Caption(velocityLabels[i], {x - 7, 334, 54, 22}, kCentred));
   }
 

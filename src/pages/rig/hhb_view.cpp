@@ -67,10 +67,10 @@ DialogTemplate BuildTemplate() {
     const int left = 638 + j * 200;
     const std::string name = joyNames[j];
     c.push_back(tpl::Group(name, {left, 34, 190, 200}));
-    c.push_back(Captioned(tpl::Progress(joyVertical[j], 0, kBarMax, {left + 22, 60, 24, 160}, kVertical),
-                          name + " vertical"));
-    c.push_back(Captioned(tpl::Progress(joyHorizontal[j], 0, kBarMax, {left + 62, 128, 116, 24}),
-                          name + " horizontal"));
+    c.push_back(
+        Captioned(tpl::Progress(joyVertical[j], 0, kBarMax, {left + 22, 60, 24, 160}, kVertical), name + " vertical"));
+    c.push_back(
+        Captioned(tpl::Progress(joyHorizontal[j], 0, kBarMax, {left + 62, 128, 116, 24}), name + " horizontal"));
   }
 
   c.push_back(tpl::Group("LCD Display", {12, 334, 500, 176}));

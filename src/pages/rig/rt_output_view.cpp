@@ -20,8 +20,8 @@ DialogTemplate BuildTemplate() {
   // two, large velocities three, and a row wraps between its pieces.
   c.push_back(tpl::Group("Real Time Data Output", {kMargin, 32, 1016, 208}));
   c.push_back(tpl::Label(RTOutputView::kIdHeading,
-                         " XV      YV      ZV      XT      YT      ZT      Roll    Focus    Zoom",
-                         {24, 54, 990, 20}, kValueLabel));
+                         " XV      YV      ZV      XT      YT      ZT      Roll    Focus    Zoom", {24, 54, 990, 20},
+                         kValueLabel));
   c.push_back(tpl::Captioned("Values", tpl::Value(RTOutputView::kIdValueRow, "NO DATA", {24, 76, 990, kRowHeight})));
   c.push_back(tpl::Label(RTOutputView::kIdAxisHeading, "Ax1, Ax2, Ax3, Ax4, Ax5, Ax5, Ax7, Ax8, Ax9, Ax10, Ax11, Ax12",
                          {24, 146, 990, 20}, kValueLabel));
@@ -37,7 +37,8 @@ DialogTemplate BuildTemplate() {
   c.push_back(
       tpl::Captioned("Frame Count", tpl::Edit(RTOutputView::kIdFrameCount, "", {110, kTop + 34, 120, 24}, kReadOnly)));
   c.push_back(tpl::Caption("Runstate", {kMargin, kTop + 70, 90, 22}));
-  c.push_back(tpl::Captioned("Runstate", tpl::Edit(RTOutputView::kIdRunstate, "", {110, kTop + 68, 120, 24}, kReadOnly)));
+  c.push_back(
+      tpl::Captioned("Runstate", tpl::Edit(RTOutputView::kIdRunstate, "", {110, kTop + 68, 120, 24}, kReadOnly)));
   c.push_back(
       tpl::Radio(RTOutputView::kIdChecksumFailure, "Checksum Failure", {kMargin, kTop + 104, 200, 24}, kGroupStart));
   c.push_back(tpl::Button(RTOutputView::kIdClear, "Clear", {kMargin, kTop + 138, 100, 30}));
@@ -97,8 +98,8 @@ void RTOutputView::OnFrame(PageHost& host, Window* win, const RtFrame& frame) {
   if (frame.checksumOk) ++m_goodFrames;
 
   SharedNetState& net = host.Net();
-  if (net.g_udpSendEnabled && host.UdpSenderIsOpen()) {
-    const ByteCount sent = host.SendFromUdpSender(net.g_udpSendAddress, frame.forward.data(), frame.forwardLength);
+  if (net.udpSendEnabled && host.UdpSenderIsOpen()) {
+    const ByteCount sent = host.SendFromUdpSender(net.udpSendAddress, frame.forward.data(), frame.forwardLength);
     if (win != nullptr) {
       if (!sent.ok()) {
         win->SetText(kIdStatus, "Error Sending UDP packet ");

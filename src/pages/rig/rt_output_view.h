@@ -50,9 +50,9 @@ class RTOutputView : public Page {
 
   // All of this outlives the window: the page object lives for the whole run.
   RtOutputDecoder m_decoder;
-  bool m_checksumFailure = false;   // the last decoded frame failed its checksum
-  int m_goodFrames = 0;             // 1 to 50, then back to 0
-  std::string m_valueRow;           // rows of the last decoded frame
+  bool m_checksumFailure = false;  // the last decoded frame failed its checksum
+  int m_goodFrames = 0;            // 1 to 50, then back to 0
+  std::string m_valueRow;          // rows of the last decoded frame
   std::string m_velocityRow;
 };
 

@@ -59,8 +59,8 @@ class RecordInput {
     if (!m_waitingSince || host.MonotonicUs() - *m_waitingSince < kNoLineEndUs) return;
     if (m_toldLink == host.LinkGeneration()) return;
     m_toldLink = host.LinkGeneration();
-    host.Report().StatusPrintf("%s: bytes arrive but no line end (CR or LF) for a second; a record is read at its line end",
-                               m_pageName);
+    host.Report().StatusPrintf(
+        "%s: bytes arrive but no line end (CR or LF) for a second; a record is read at its line end", m_pageName);
   }
 
   const char* m_pageName;

@@ -21,8 +21,8 @@ void AddGroup(std::vector<ControlTemplate>& c, const char* title, int x, int y, 
   int rowY = y + 26;
   for (const Row& row : rows) {
     c.push_back(tpl::Caption(row.caption, {x + 14, rowY, kCaptionWidth, 22}));
-    c.push_back(tpl::Captioned(row.caption,
-                               tpl::Value(row.id, "0.0", {x + 22 + kCaptionWidth, rowY, kValueWidth, 22}, kRightAligned)));
+    c.push_back(tpl::Captioned(
+        row.caption, tpl::Value(row.id, "0.0", {x + 22 + kCaptionWidth, rowY, kValueWidth, 22}, kRightAligned)));
     rowY += kRowHeight;
   }
 }
@@ -33,7 +33,8 @@ DialogTemplate BuildTemplate() {
   AddGroup(c, "Record", 12, 10,
            {{"Time stamp", V::kIdTimeStamp}, {"Frequency", V::kIdFrequency}, {"uS Timer", V::kIdTimer}});
   AddGroup(c, "Position", 344, 10, {{"XV", V::kIdX}, {"YV", V::kIdY}, {"ZV", V::kIdZ}});
-  AddGroup(c, "Target", 344, 138, {{"X Target", V::kIdTargetX}, {"Y Target", V::kIdTargetY}, {"Z Target", V::kIdTargetZ}});
+  AddGroup(c, "Target", 344, 138,
+           {{"X Target", V::kIdTargetX}, {"Y Target", V::kIdTargetY}, {"Z Target", V::kIdTargetZ}});
   AddGroup(c, "Up Point", 344, 266, {{"X Up", V::kIdUpX}, {"Y Up", V::kIdUpY}, {"Z Up", V::kIdUpZ}});
   AddGroup(c, "Angles (deg)", 676, 10, {{"Pan", V::kIdPan}, {"Tilt", V::kIdTilt}, {"Roll", V::kIdRoll}});
   AddGroup(c, "Orientation", 676, 138, {{"Q.w", V::kIdQw}, {"Q.x", V::kIdQx}, {"Q.y", V::kIdQy}, {"Q.z", V::kIdQz}});

@@ -4,8 +4,8 @@
 // program's axes, the orientation and pan, tilt and roll in degrees.
 #include "geometry/angles.h"
 #include "pages/page.h"
-#include "protocols/tango/tango_record.h"
 #include "pages/tracking/record_input.h"
+#include "protocols/tango/tango_record.h"
 
 namespace ondrel {
 
@@ -54,7 +54,7 @@ class TangoView : public Page {
 
   AngleHistory& m_angles;
   TangoState m_state;
-  TangoPose m_pose;  // the latest, shown at the next display tick
+  TangoPose m_pose;                    // the latest, shown at the next display tick
   RecordInput<1024> m_input{"Tango"};  // records on a stream link end at their line end
 };
 

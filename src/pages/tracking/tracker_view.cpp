@@ -39,10 +39,10 @@ DialogTemplate BuildTemplate() {
             {"Frame Count", V::kIdFrameCount, "0.0"},
             {"Time stamp", V::kIdTimeStamp, "0.0"},
             {"Frequency", V::kIdFrequency, "0.0"}});
-  AddGroup(c, "Position (m)", 344, 10,
-           {{"XV", V::kIdX, "Not Set"}, {"YV", V::kIdY, "0.0"}, {"ZV", V::kIdZ, "0.0"}});
-  AddGroup(c, "Target", 344, 138,
-           {{"X Target", V::kIdTargetX, "0.0"}, {"Y Target", V::kIdTargetY, "0.0"}, {"Z Target", V::kIdTargetZ, "0.0"}});
+  AddGroup(c, "Position (m)", 344, 10, {{"XV", V::kIdX, "Not Set"}, {"YV", V::kIdY, "0.0"}, {"ZV", V::kIdZ, "0.0"}});
+  AddGroup(
+      c, "Target", 344, 138,
+      {{"X Target", V::kIdTargetX, "0.0"}, {"Y Target", V::kIdTargetY, "0.0"}, {"Z Target", V::kIdTargetZ, "0.0"}});
   AddGroup(c, "Up Point", 344, 266,
            {{"X Up", V::kIdUpX, "0.0"}, {"Y Up", V::kIdUpY, "0.0"}, {"Z Up", V::kIdUpZ, "0.0"}});
   AddGroup(c, "Angles (deg)", 676, 10,

@@ -21,14 +21,15 @@ DialogTemplate BuildTemplate() {
     c.push_back(tpl::Captioned(
         name, tpl::Progress(WheelView::kIdBars[i], 0, WheelView::kBarRange, {x + 40, 36, 30, 220}, kVertical)));
     c.push_back(tpl::Caption(name, {x + 20, 262, 70, 22}, kCentred));
-    c.push_back(tpl::Captioned(name + " Position",
-                               tpl::Edit(WheelView::kIdPositions[i], "", {x, 296, 110, 26}, kDisabled | kRightAligned)));
-    c.push_back(tpl::Captioned(name + " Velocity",
-                               tpl::Edit(WheelView::kIdVelocities[i], "", {x, 336, 110, 26}, kDisabled | kRightAligned)));
+    c.push_back(tpl::Captioned(
+        name + " Position", tpl::Edit(WheelView::kIdPositions[i], "", {x, 296, 110, 26}, kDisabled | kRightAligned)));
+    c.push_back(tpl::Captioned(
+        name + " Velocity", tpl::Edit(WheelView::kIdVelocities[i], "", {x, 336, 110, 26}, kDisabled | kRightAligned)));
   }
   c.push_back(tpl::Caption("Position", {28, 298, 90, 22}));
   c.push_back(tpl::Caption("Velocity", {28, 338, 90, 22}));
-  c.push_back(tpl::Captioned("Elapsed", tpl::Edit(WheelView::kIdElapsed, "", {130, 380, 110, 26}, kDisabled | kRightAligned)));
+  c.push_back(
+      tpl::Captioned("Elapsed", tpl::Edit(WheelView::kIdElapsed, "", {130, 380, 110, 26}, kDisabled | kRightAligned)));
   c.push_back(tpl::Caption("Raw Data", {28, 452, 90, 22}));
   c.push_back(tpl::Captioned("Raw Data", tpl::Edit(WheelView::kIdRawData, "", {130, 450, 600, 26}, kDisabled)));
   c.push_back(tpl::Edit(WheelView::kIdSpare, "", {750, 450, 110, 26}, kDisabled));

@@ -34,13 +34,13 @@ namespace ondrel {
 struct DoggiPacket {
   static constexpr size_t kFieldBytes = 24;
 
-  size_t size = 0;                          // payload bytes after unstuffing
+  size_t size = 0;                           // payload bytes after unstuffing
   std::array<uint8_t, kFieldBytes> bytes{};  // the first 24 of them
   uint8_t first = 0;
-  uint16_t focus = 0, iris = 0, zoom = 0;   // as sent
+  uint16_t focus = 0, iris = 0, zoom = 0;         // as sent
   int32_t pan = 0, tilt = 0, roll = 0, sled = 0;  // 24-bit, sign-extended
-  uint32_t checksum = 0;          // as sent
-  uint32_t computedChecksum = 0;  // from payload bytes 0 to 19
+  uint32_t checksum = 0;                          // as sent
+  uint32_t computedChecksum = 0;                  // from payload bytes 0 to 19
   bool checksumOk = false;
   // False for a payload too short to decode: only its size is set.
   bool Decoded() const { return size >= kFieldBytes; }

@@ -95,9 +95,7 @@ uint8_t HhbLink::KeySwitchByte(int n) const {
   return n >= 1 && n <= 8 ? m_inputs.keySwitch[static_cast<size_t>(n - 1)] : 0xFF;
 }
 
-uint8_t HhbLink::AnalogByte(int n) const {
-  return n >= 9 && n <= 16 ? m_inputs.analog[static_cast<size_t>(n - 9)] : 0;
-}
+uint8_t HhbLink::AnalogByte(int n) const { return n >= 9 && n <= 16 ? m_inputs.analog[static_cast<size_t>(n - 9)] : 0; }
 
 // ---- Transmit ----
 

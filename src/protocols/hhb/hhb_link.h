@@ -78,7 +78,7 @@ class HhbLink {
   static constexpr size_t kLineLength = 20;
   static constexpr size_t kQueueCapacity = 100;
   static constexpr uint64_t kByteGapUs = 1000;  // at least, between single bytes to the box
-  static constexpr char kSubstitute = '?';   // for any character the LCD cannot show
+  static constexpr char kSubstitute = '?';      // for any character the LCD cannot show
 
   HhbLink() { Reset(); }
 
@@ -94,8 +94,8 @@ class HhbLink {
   void Feed(ByteSpan bytes, RecordSink<HhbInputs> sink);
   const DecoderCounters& Counters() const { return m_counters; }
   const HhbInputs& Inputs() const { return m_inputs; }  // as the last good packet gave them
-  uint8_t KeySwitchByte(int n) const;  // status byte n, 1 to 8
-  uint8_t AnalogByte(int n) const;     // status byte n, 9 to 16
+  uint8_t KeySwitchByte(int n) const;                   // status byte n, 1 to 8
+  uint8_t AnalogByte(int n) const;                      // status byte n, 9 to 16
   uint16_t Encoder() const { return m_inputs.encoder; }
   size_t BufferedBytes() const { return m_frame.size(); }
 

@@ -58,9 +58,7 @@ void RtOutputDecoder::Parse(const uint8_t* p, int axes, RtFrame& frame) {
   frame.forwardLength = FrameLength(axes);
 }
 
-void RtOutputDecoder::SetAxes(int axes) {
-  m_axes = axes < kMinAxes ? kMinAxes : axes > kMaxAxes ? kMaxAxes : axes;
-}
+void RtOutputDecoder::SetAxes(int axes) { m_axes = axes < kMinAxes ? kMinAxes : axes > kMaxAxes ? kMaxAxes : axes; }
 
 void RtOutputDecoder::Feed(ByteSpan bytes, RecordSink<RtFrame> sink) {
   m_counters.bytesIn += bytes.size();

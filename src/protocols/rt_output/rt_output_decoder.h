@@ -33,16 +33,16 @@ struct RtFrame {
   static constexpr size_t kMaxLength = 4 * kMaxAxes + 8;
 
   int axes = 0;
-  uint8_t syncFirst = 0;                  // 0x00 or 0x10
+  uint8_t syncFirst = 0;                   // 0x00 or 0x10
   std::array<uint32_t, kMaxAxes> words{};  // as received
-  uint32_t checksum = 0;                  // as received
-  uint32_t computedChecksum = 0;          // XOR of the words as received
+  uint32_t checksum = 0;                   // as received
+  uint32_t computedChecksum = 0;           // XOR of the words as received
   bool checksumOk = false;
   int16_t frameCount = 0;
   // Words 0 to N-2 clamped to +-9999999 and zeroed below 0.0001 in magnitude;
   // entry N-1 is the integer word's bit pattern read as a float.
   std::array<float, kMaxAxes> values{};
-  uint32_t intWord = 0;                     // word N-1
+  uint32_t intWord = 0;                      // word N-1
   std::array<float, kMaxAxes> velocities{};  // (value - previous frame's value) x 50
   // The datagram to forward, 4N + 8 bytes: the value words as shown (word 7, the frame
   // count, and the integer word as received), the checksum corrected by what clamping

@@ -23,8 +23,9 @@ struct TangoPoseRecord {
 
 inline std::string EncodeTango(const TangoPoseRecord& r) {
   return Format("%d,%lld,%s,%s,%s,%s,%s,%s,%s,%s", r.frame, static_cast<long long>(r.stamp), TangoNumber(r.qx).c_str(),
-                TangoNumber(r.qy).c_str(), TangoNumber(r.qz).c_str(), TangoNumber(r.qw).c_str(), TangoNumber(r.px).c_str(),
-                TangoNumber(r.py).c_str(), TangoNumber(r.pz).c_str(), TangoNumber(r.timer).c_str());
+                TangoNumber(r.qy).c_str(), TangoNumber(r.qz).c_str(), TangoNumber(r.qw).c_str(),
+                TangoNumber(r.px).c_str(), TangoNumber(r.py).c_str(), TangoNumber(r.pz).c_str(),
+                TangoNumber(r.timer).c_str());
 }
 
 }  // namespace ondrel

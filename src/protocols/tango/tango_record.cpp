@@ -60,8 +60,8 @@ TangoRecord ParseTangoRecord(std::string_view text) {
   pos += stamp.used;
   record.fieldsRead = 2;
 
-  double* decimals[] = {&record.qx, &record.qy, &record.qz, &record.qw, &record.px,
-                        &record.py, &record.pz, &record.timer};
+  double* decimals[] = {&record.qx, &record.qy, &record.qz, &record.qw,
+                        &record.px, &record.py, &record.pz, &record.timer};
   for (double* out : decimals) {
     if (!field(record.fieldsRead)) return record;
     const NumberRead<double> value = ReadDouble(text.substr(pos));

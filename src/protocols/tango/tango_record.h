@@ -39,8 +39,8 @@ TangoRecord ParseTangoRecord(std::string_view text);
 
 // The pose in the program's axes and the record rate.
 struct TangoPose {
-  double seconds = 0;    // since the first record
-  float frequency = 0;   // records per second from the last two stamps; 0 for equal stamps
+  double seconds = 0;   // since the first record
+  float frequency = 0;  // records per second from the last two stamps; 0 for equal stamps
   Quaternion orientation;
   Point3 position, target, up;
   PanTiltRoll angles;

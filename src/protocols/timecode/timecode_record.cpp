@@ -81,7 +81,7 @@ std::optional<Timecode> ParseReaderRecord(ByteSpan datagram) {
 }
 
 std::array<uint8_t, kReaderRecordSize> EncodeReaderRecord(const Timecode& time) {
-  return {kReaderMarker, 0, 0, 0, 0, 0, ToBcd(time.frames), ToBcd(time.seconds), ToBcd(time.minutes),
+  return {kReaderMarker,    0, 0, 0, 0, 0, ToBcd(time.frames), ToBcd(time.seconds), ToBcd(time.minutes),
           ToBcd(time.hours)};
 }
 

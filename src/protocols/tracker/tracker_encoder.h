@@ -35,11 +35,18 @@ struct TrackerPose {
 inline std::string RecordNumber(double value) { return Format("%.9g", value); }
 
 inline std::string EncodeTracker(const TrackerPose& pose) {
-  std::vector<std::string> tokens = {pose.tag,         pose.version,       pose.source,
-                                     pose.dataType,    pose.units,         pose.axes,
-                                     pose.rotations,   Format("%d", pose.mode), Format("%d", pose.frameCount),
+  std::vector<std::string> tokens = {pose.tag,
+                                     pose.version,
+                                     pose.source,
+                                     pose.dataType,
+                                     pose.units,
+                                     pose.axes,
+                                     pose.rotations,
+                                     Format("%d", pose.mode),
+                                     Format("%d", pose.frameCount),
                                      pose.timeStamp};
-  const bool withSection = !pose.section.empty() || pose.extraCount.has_value() || std::strtof(pose.version.c_str(), nullptr) >= 1.2f;
+  const bool withSection =
+      !pose.section.empty() || pose.extraCount.has_value() || std::strtof(pose.version.c_str(), nullptr) >= 1.2f;
   if (withSection) {
     tokens.push_back(Format("%d", pose.extraCount.value_or(static_cast<int>(pose.section.size()))));
     tokens.insert(tokens.end(), pose.section.begin(), pose.section.end());

@@ -95,8 +95,7 @@ void TrackerState::ComputePose() {
       target = RotateByQuaternion(orientation, targetOffset) + position;
       upPoint = RotateByQuaternion(orientation, upOffset) + position;
       break;
-    default:
-      break;
+    default: break;
   }
   ShuffleAxes(position, axesMode);
   ShuffleAxes(target, axesMode);

@@ -16,9 +16,9 @@ class Reporter;
 
 // What one record did.
 struct TrackerUpdate {
-  bool ignored = false;     // below version 1.1: nothing changed but the version
-  bool recomputed = false;  // the pose was computed from this record
-  PanTiltRoll angles;       // radians, for display
+  bool ignored = false;                 // below version 1.1: nothing changed but the version
+  bool recomputed = false;              // the pose was computed from this record
+  PanTiltRoll angles;                   // radians, for display
   std::array<bool, 4> buttonChanged{};  // extra values 1 to 4 differ from the last display
 };
 

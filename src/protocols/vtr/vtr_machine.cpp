@@ -41,8 +41,8 @@ namespace {
 //   3    7    AUTO MODE           auto mode on (40 41) until off (40 40)
 //   4    4    EDIT                edit on (20 65) until off (20 64)
 //   4    6    FULL EE             full EE on (20 61) until off (20 60)
-constexpr uint8_t kBit0 = 0x01, kBit1 = 0x02, kBit2 = 0x04, kBit3 = 0x08, kBit4 = 0x10, kBit5 = 0x20,
-                  kBit6 = 0x40, kBit7 = 0x80;
+constexpr uint8_t kBit0 = 0x01, kBit1 = 0x02, kBit2 = 0x04, kBit3 = 0x08, kBit4 = 0x10, kBit5 = 0x20, kBit6 = 0x40,
+                  kBit7 = 0x80;
 
 constexpr int64_t kMicro = 1000000;
 constexpr int64_t kPlayMicro = kMicro;
@@ -52,11 +52,25 @@ constexpr int64_t kWindMicro = static_cast<int64_t>(VtrMachine::kWindSpeed * kMi
 // fastest speed (some 10^6) and the rate stays far inside 128 bits.
 constexpr uint64_t kMaxElapsedMs = uint64_t{1} << 40;
 
-
 // Commands that are acknowledged and named, and what they do.
 enum class Action {
-  kNone, kStop, kPlay, kFastForward, kRewind, kPreroll, kStandbyOff, kStandbyOn, kEject,
-  kFullEeOff, kFullEeOn, kEditOff, kEditOn, kAutoModeOff, kAutoModeOn, kInEntry, kOutEntry,
+  kNone,
+  kStop,
+  kPlay,
+  kFastForward,
+  kRewind,
+  kPreroll,
+  kStandbyOff,
+  kStandbyOn,
+  kEject,
+  kFullEeOff,
+  kFullEeOn,
+  kEditOff,
+  kEditOn,
+  kAutoModeOff,
+  kAutoModeOn,
+  kInEntry,
+  kOutEntry,
 };
 struct PlainCommand {
   uint16_t code;
@@ -97,9 +111,9 @@ struct SpeedCommand {
   const char* name;
 };
 constexpr SpeedCommand kSpeedCommands[] = {
-    {0x11, VtrMotion::kJog, false, "Jog Forward"},     {0x12, VtrMotion::kVar, false, "Var Forward"},
+    {0x11, VtrMotion::kJog, false, "Jog Forward"},         {0x12, VtrMotion::kVar, false, "Var Forward"},
     {0x13, VtrMotion::kShuttle, false, "Shuttle Forward"}, {0x21, VtrMotion::kJog, true, "Jog Reverse"},
-    {0x22, VtrMotion::kVar, true, "Var Reverse"},     {0x23, VtrMotion::kShuttle, true, "Shuttle Reverse"},
+    {0x22, VtrMotion::kVar, true, "Var Reverse"},          {0x23, VtrMotion::kShuttle, true, "Shuttle Reverse"},
 };
 
 double LawSpeed(int n) { return n <= 0 ? 0.0 : std::pow(10.0, n / 32.0 - 2.0); }
@@ -107,9 +121,7 @@ double LawSpeed(int n) { return n <= 0 ? 0.0 : std::pow(10.0, n / 32.0 - 2.0); }
 std::string TimeText(const VtrTimecode& tc, bool dropFrame) {
   return Format("%02d:%02d:%02d%c%02d", tc.hours, tc.minutes, tc.seconds, dropFrame ? ';' : ':', tc.frames);
 }
-std::string BcdText(const uint8_t* bcd) {
-  return Format("%02X:%02X:%02X:%02X", bcd[3], bcd[2], bcd[1], bcd[0]);
-}
+std::string BcdText(const uint8_t* bcd) { return Format("%02X:%02X:%02X:%02X", bcd[3], bcd[2], bcd[1], bcd[0]); }
 
 }  // namespace
 
@@ -251,8 +263,8 @@ VtrFrame VtrMachine::StatusReply(uint8_t request, Outcome& out) const {
   std::array<uint8_t, 2 * kStatusBytes> bytes{};
   const auto status = StatusBytes();
   std::copy(status.begin(), status.end(), bytes.begin());
-  out.name = count == 0 ? Format("Status sense none from %d", start)
-                        : Format("Status sense %d-%d", start, start + count - 1);
+  out.name =
+      count == 0 ? Format("Status sense none from %d", start) : Format("Status sense %d-%d", start, start + count - 1);
   out.replyName = Format("Status %d bytes", count);
   return MakeVtrFrame(0x70, 0x20, bytes.data() + start, static_cast<size_t>(count));
 }
@@ -321,7 +333,8 @@ VtrMachine::Outcome VtrMachine::Execute(const uint8_t* frame, uint64_t nowMs) {
       return out;
     case 0x2431:
       CueTo(VtrCounterOf(VtrDecodeTime(d), m_rate), nowMs);
-      ack(Format("Cue up %s", BcdText(d).c_str()), Format("Cue to point %02x,%02x,%02x,%02x\n", d[0], d[1], d[2], d[3]));
+      ack(Format("Cue up %s", BcdText(d).c_str()),
+          Format("Cue to point %02x,%02x,%02x,%02x\n", d[0], d[1], d[2], d[3]));
       return out;
     case 0x4414:
       std::copy_n(d, 4, m_inPoint.begin());
@@ -338,9 +351,7 @@ VtrMachine::Outcome VtrMachine::Execute(const uint8_t* frame, uint64_t nowMs) {
       ack(Format("Preroll time preset %s", BcdText(d).c_str()),
           Format("Set Preroll %02x,%02x,%02x,%02x\n", d[0], d[1], d[2], d[3]));
       return out;
-    case 0x4130:
-      ack(Format("Edit preset %02x", d[0]), Format("Edit Preset %02x\n", d[0]));
-      return out;
+    case 0x4130: ack(Format("Edit preset %02x", d[0]), Format("Edit Preset %02x\n", d[0])); return out;
     case 0x6010:
     case 0x6011: {
       const bool in = code == 0x6010;

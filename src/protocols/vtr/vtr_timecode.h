@@ -14,7 +14,7 @@ struct VtrTimecode {
 };
 
 struct VtrRateInfo {
-  int nominal;       // frame numbers per second in the time code: 24, 25 or 30
+  int nominal;  // frame numbers per second in the time code: 24, 25 or 30
   bool dropFrame;
   int64_t perSecondNum, perSecondDen;  // frames per second of real time, as a fraction
   int64_t framesPerDay;

@@ -60,7 +60,7 @@ class WheelDecoder {
   bool ParseBody(std::string_view body, WheelRecord& record);
 
   std::array<char, kBufferSize> m_text{};
-  size_t m_size = 0;        // 0, or an open record starting with its marker
+  size_t m_size = 0;         // 0, or an open record starting with its marker
   bool m_truncated = false;  // the open record lost characters to the full buffer
   int m_lastSequence = -1;
   DecoderCounters m_counters;

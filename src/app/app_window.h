@@ -1,7 +1,7 @@
 #pragma once
 // The main window: renders the main dialog's model (template 102) and the page on
 // show, feeds user input back to it, and shows its message boxes. Everything the
-// window does goes through MainDialog, so the window adds no behaviour of its own
+// window does goes through MainDialogModel, so the window adds no behaviour of its own
 // beyond showing, the keyboard filter and shortcuts, the About box and closing.
 //
 // The window opens at the template's size, which is also its smallest; made larger,
@@ -20,14 +20,14 @@ class CaptureControls;
 class MyTabCtrl;
 class WindowBinder;
 
-class CTermDlg : public QDialog, public DialogUi {
+class AppWindow : public QDialog, public DialogUi {
   Q_OBJECT
 
  public:
-  explicit CTermDlg(QWidget* parent = nullptr);
-  ~CTermDlg() override;
+  explicit AppWindow(QWidget* parent = nullptr);
+  ~AppWindow() override;
 
-  MainDialog& Dialog() { return m_dialog; }
+  MainDialogModel& Dialog() { return m_dialog; }
   // Runs the main dialog's initialisation and shows its result.
   void OnInitDialog();
 
@@ -48,9 +48,9 @@ class CTermDlg : public QDialog, public DialogUi {
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
 
   // The keyboard's commands (on their shortcuts, listed in the About box).
-  void ShowTabByKey(int tab);   // Ctrl+1 to Ctrl+9
-  void ShowNextTab(int step);   // Ctrl+PgDn (+1), Ctrl+PgUp (-1), round the end
-  void ClearPageList();         // Ctrl+L: the page's Clear, or its lists emptied
+  void ShowTabByKey(int tab);  // Ctrl+1 to Ctrl+9
+  void ShowNextTab(int step);  // Ctrl+PgDn (+1), Ctrl+PgUp (-1), round the end
+  void ClearPageList();        // Ctrl+L: the page's Clear, or its lists emptied
 
   // Asks before a quit that would stop a recording; true to go on and quit.
   // Quitting with only a link open asks nothing.
@@ -74,7 +74,7 @@ class CTermDlg : public QDialog, public DialogUi {
   void PlaceAboutButton();
   QSize ExtraSize() const;
 
-  MainDialog m_dialog;
+  MainDialogModel m_dialog;
   std::unique_ptr<WindowBinder> m_mainBinder;
   std::unique_ptr<WindowBinder> m_pageBinder;
   MyTabCtrl* m_tabs = nullptr;

@@ -1,4 +1,4 @@
-#include "app/term_dlg.h"
+#include "app/app_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -38,9 +38,9 @@ QString FileLabel(const char* label) {
 
 }  // namespace
 
-CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
+AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   setObjectName("termDialog");
-  const DialogTemplate& tmpl = MainDialog::Template();
+  const DialogTemplate& tmpl = MainDialogModel::Template();
   setWindowTitle(QString::fromStdString(tmpl.caption));
   setWindowIcon(AppIcon());
   // Today's size is the smallest: every control has its room there.
@@ -50,42 +50,42 @@ CTermDlg::CTermDlg(QWidget* parent) : QDialog(parent) {
 
   m_mainBinder = std::make_unique<WindowBinder>(m_dialog.MainWindow(), this, QPoint(0, 0),
                                                 [this](const ControlEvent& event) { OnMainInput(event); });
-  m_tabs = qobject_cast<MyTabCtrl*>(m_mainBinder->WidgetFor(MainDialog::kIdTab));
-  if (m_tabs != nullptr) connect(m_tabs, &MyTabCtrl::SelectionChanged, this, &CTermDlg::OnTabSelected);
+  m_tabs = qobject_cast<MyTabCtrl*>(m_mainBinder->WidgetFor(MainDialogModel::kIdTab));
+  if (m_tabs != nullptr) connect(m_tabs, &MyTabCtrl::SelectionChanged, this, &AppWindow::OnTabSelected);
 
   // No system menu to put it in: the About command sits beside Cancel, and on F1.
   m_aboutButton = new QPushButton(tr("&About Ondrel..."), this);
   m_aboutButton->setObjectName("aboutButton");
   m_aboutButton->setAutoDefault(false);
   PlaceAboutButton();
-  connect(m_aboutButton, &QPushButton::clicked, this, &CTermDlg::ShowAbout);
-  m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialog::kIdStatus), this);
-  connect(m_capture, &CaptureControls::ModelChanged, this, &CTermDlg::ApplyChanges);
+  connect(m_aboutButton, &QPushButton::clicked, this, &AppWindow::ShowAbout);
+  m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialogModel::kIdStatus), this);
+  connect(m_capture, &CaptureControls::ModelChanged, this, &AppWindow::ApplyChanges);
   AddShortcuts();
 
   m_dialog.SetUi(this);
-  connect(&m_dialog, &MainDialog::RefreshDue, this, &CTermDlg::ApplyChanges);
-  connect(&m_dialog, &MainDialog::PageChanged, this, &CTermDlg::RebuildPage);
+  connect(&m_dialog, &MainDialogModel::RefreshDue, this, &AppWindow::ApplyChanges);
+  connect(&m_dialog, &MainDialogModel::PageChanged, this, &AppWindow::RebuildPage);
   // "Cancel" has run OnCancel already.
-  connect(&m_dialog, &MainDialog::CloseRequested, this, [this] {
+  connect(&m_dialog, &MainDialogModel::CloseRequested, this, [this] {
     m_closing = true;
     QDialog::reject();
   });
-  connect(&m_dialog, &MainDialog::StatusReported, this, [this](const QString& text) {
+  connect(&m_dialog, &MainDialogModel::StatusReported, this, [this](const QString& text) {
     // The line may be too long for its field: the whole text is one hover away.
-    if (QWidget* status = m_mainBinder->WidgetFor(MainDialog::kIdStatus)) status->setToolTip(text.trimmed());
+    if (QWidget* status = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus)) status->setToolTip(text.trimmed());
   });
   qApp->installEventFilter(this);
 }
 
-CTermDlg::~CTermDlg() {
+AppWindow::~AppWindow() {
   qApp->removeEventFilter(this);
   m_dialog.SetUi(nullptr);
   m_pageBinder.reset();
   m_mainBinder.reset();
 }
 
-void CTermDlg::OnInitDialog() {
+void AppWindow::OnInitDialog() {
   m_dialog.OnInitDialog();
   if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
   // The page on show at start may have been created before this window listened.
@@ -94,35 +94,36 @@ void CTermDlg::OnInitDialog() {
   ApplyChanges();
 }
 
-void CTermDlg::ApplyChanges() {
+void AppWindow::ApplyChanges() {
   m_mainBinder->ApplyChanges();
   if (m_pageBinder) m_pageBinder->ApplyChanges();
 }
 
-void CTermDlg::OnMainInput(const ControlEvent& event) {
-  if (event.id == MainDialog::kIdCancel && event.kind == EventKind::Click && !ConfirmQuit()) return;
+void AppWindow::OnMainInput(const ControlEvent& event) {
+  if (event.id == MainDialogModel::kIdCancel && event.kind == EventKind::Click && !ConfirmQuit()) return;
   m_dialog.OnMainEvent(event);
   ApplyChanges();
 }
 
-void CTermDlg::OnPageInput(const ControlEvent& event) {
+void AppWindow::OnPageInput(const ControlEvent& event) {
   m_dialog.OnPageEvent(event);
   ApplyChanges();
 }
 
-void CTermDlg::OnTabSelected(int tab) {
+void AppWindow::OnTabSelected(int tab) {
   // The old page's widgets go first: its window is destroyed before the new page's
   // initialisation runs, and that may already report (and show a box).
   m_pageBinder.reset();
   m_dialog.ShowSelectedPage(tab);
   // A model that reports no page change still gets its page shown.
-  if (!m_pageBinder || m_dialog.CurrentPage() == nullptr || &m_pageBinder->Model() != m_dialog.CurrentPage()->window()) {
+  if (!m_pageBinder || m_dialog.CurrentPage() == nullptr ||
+      &m_pageBinder->Model() != m_dialog.CurrentPage()->window()) {
     RebuildPage();
   }
   ApplyChanges();
 }
 
-void CTermDlg::RebuildPage() {
+void AppWindow::RebuildPage() {
   m_pageBinder.reset();
   if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
   Page* page = m_dialog.CurrentPage();
@@ -133,24 +134,24 @@ void CTermDlg::RebuildPage() {
   m_pageBinder->Container()->show();
 }
 
-void CTermDlg::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+void AppWindow::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
   // What led to the box (a status line, a list line) is on screen while it is up.
   ApplyChanges();
   // Messages end in a line feed, which would only add an empty line under the text.
   QString shown = ModelText(text);
   while (shown.endsWith('\n') || shown.endsWith('\r')) shown.chop(1);
-  QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::Warning,
-                  ModelText(caption), shown, QMessageBox::Ok, this);
+  QMessageBox box(icon == BoxIcon::Information ? QMessageBox::Information : QMessageBox::Warning, ModelText(caption),
+                  shown, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
-QSize CTermDlg::ExtraSize() const {
-  const DialogTemplate& tmpl = MainDialog::Template();
+QSize AppWindow::ExtraSize() const {
+  const DialogTemplate& tmpl = MainDialogModel::Template();
   return QSize(std::max(0, width() - tmpl.width), std::max(0, height() - tmpl.height));
 }
 
-void CTermDlg::resizeEvent(QResizeEvent* event) {
+void AppWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   const QSize extra = ExtraSize();
   m_mainBinder->Resize(extra);
@@ -158,15 +159,15 @@ void CTermDlg::resizeEvent(QResizeEvent* event) {
   PlaceAboutButton();
 }
 
-void CTermDlg::PlaceAboutButton() {
+void AppWindow::PlaceAboutButton() {
   // Left of Cancel, wherever Cancel is.
-  if (QWidget* cancel = m_mainBinder->WidgetFor(MainDialog::kIdCancel)) {
+  if (QWidget* cancel = m_mainBinder->WidgetFor(MainDialogModel::kIdCancel)) {
     const QRect r = cancel->geometry();
     m_aboutButton->setGeometry(r.x() - 128, r.y(), 120, r.height());
   }
 }
 
-void CTermDlg::AddShortcuts() {
+void AppWindow::AddShortcuts() {
   auto add = [this](const QKeySequence& keys, auto action) {
     auto* shortcut = new QShortcut(keys, this);
     connect(shortcut, &QShortcut::activated, this, action);
@@ -181,17 +182,17 @@ void CTermDlg::AddShortcuts() {
   add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { ClearPageList(); });
 }
 
-void CTermDlg::ShowTabByKey(int tab) {
+void AppWindow::ShowTabByKey(int tab) {
   if (m_tabs != nullptr && tab >= 0 && tab < m_tabs->Bar()->count()) m_tabs->Bar()->setCurrentIndex(tab);
 }
 
-void CTermDlg::ShowNextTab(int step) {
+void AppWindow::ShowNextTab(int step) {
   if (m_tabs == nullptr || m_tabs->Bar()->count() == 0) return;
   const int count = m_tabs->Bar()->count();
   m_tabs->Bar()->setCurrentIndex(((m_tabs->Bar()->currentIndex() + step) % count + count) % count);
 }
 
-void CTermDlg::ClearPageList() {
+void AppWindow::ClearPageList() {
   Page* page = m_dialog.CurrentPage();
   Window* window = page != nullptr ? page->window() : nullptr;
   if (window == nullptr) return;
@@ -210,8 +211,8 @@ void CTermDlg::ClearPageList() {
   ApplyChanges();
 }
 
-bool CTermDlg::ConfirmQuit() {
-  const MainDialog::RecordingStatus recording = m_dialog.Recording();
+bool AppWindow::ConfirmQuit() {
+  const MainDialogModel::RecordingStatus recording = m_dialog.Recording();
   if (!recording.on) return true;
   QMessageBox box(QMessageBox::Question, tr("Quit Ondrel"),
                   tr("Recording to %1 is on (%2 records). Quitting stops the recording. Quit?")
@@ -227,19 +228,19 @@ bool CTermDlg::ConfirmQuit() {
   return true;
 }
 
-void CTermDlg::ShowAbout() {
+void AppWindow::ShowAbout() {
   CAboutDlg about(this);
   about.exec();
 }
 
-void CTermDlg::reject() {
+void AppWindow::reject() {
   if (m_closing || !ConfirmQuit()) return;
   m_closing = true;
   m_dialog.OnCancel();
   QDialog::reject();
 }
 
-bool CTermDlg::IsStopAllInput(QObject* watched, QEvent* event) {
+bool AppWindow::IsStopAllInput(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr || widget->window() != this || !isActiveWindow()) return false;
   if (event->type() == QEvent::KeyPress) {
@@ -259,7 +260,7 @@ bool CTermDlg::IsStopAllInput(QObject* watched, QEvent* event) {
   return false;
 }
 
-bool CTermDlg::eventFilter(QObject* watched, QEvent* event) {
+bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
       IsStopAllInput(watched, event)) {
     m_dialog.StopAllIfOscOut();
@@ -269,7 +270,7 @@ bool CTermDlg::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-int CTermDlg::RenderScreenshots(const QString& directory, QString* error) {
+int AppWindow::RenderScreenshots(const QString& directory, QString* error) {
   if (!QDir().mkpath(directory)) {
     if (error != nullptr) *error = tr("cannot create directory %1").arg(directory);
     return 0;
