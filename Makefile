@@ -18,7 +18,7 @@ DEPS_TEST := libgtest-dev libgmock-dev libbenchmark-dev \
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps deps-run deps-package build build-run test run cli screenshots bench clean fuzz fuzz-build fuzz-smoke package \
+.PHONY: deps deps-run deps-package build build-run test run cli screenshots bench clean fuzz fuzz-goal fuzz-build fuzz-smoke package \
         golden-captures golden-update
 
 # Installs what is missing of PACKAGES as root, or prints the line that does. The
@@ -92,20 +92,19 @@ fuzz-smoke: fuzz-build
 	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 60 --stop-time $$(date -d '+2 minutes' +%H:%M:%S)
 
 # Every target for FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=3600), one after the other,
-# at the lowest priority. Each grows its corpus kept in fuzz/corpus/<target>/, which is
-# then minimised again (-merge=1), so the next run starts where this one ended;
-# findings land in $(FUZZ_DIR)/fuzz-work/<target>/.
-fuzz: fuzz-build
-	cd $(FUZZ_DIR) && ./fuzz/ondrel_fuzz_seeds fuzz-corpus && \
-	for t in fuzz/ondrel_*_fuzz; do n=$$(basename $$t .cpp); n=$${n#ondrel_}; \
-	  kept=$(CURDIR)/fuzz/corpus/$$n; mkdir -p fuzz-work/$$n $$kept; echo "== $$n"; \
-	  nice -n 19 $$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-	    -artifact_prefix=fuzz-work/$$n/finding- $$kept fuzz-corpus/$$n 2>&1 | \
-	    grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)|cov:" | tail -3 || exit 1; \
-	  rm -rf fuzz-work/$$n/merged && mkdir fuzz-work/$$n/merged && \
-	  nice -n 19 $$t -merge=1 fuzz-work/$$n/merged $$kept >/dev/null 2>&1 && \
-	  rm -f $$kept/* && cp fuzz-work/$$n/merged/* $$kept/ || exit 1; \
+# at the lowest priority; make fuzz-goal instead runs each until its executions in all reach
+# its goal. Each grows its corpus kept in fuzz/corpus/<target>/, which is then minimised
+# again (-merge=1), so the next run starts where this one ended; executions and coverage
+# add up in fuzz/ledger.tsv and the README's fuzz table is written from it; findings land
+# in $(FUZZ_DIR)/fuzz-work/<target>/. Commit fuzz/ and the README after a long run.
+fuzz fuzz-goal: fuzz-build
+	cd $(FUZZ_DIR) && ./fuzz/ondrel_fuzz_seeds fuzz-corpus
+	for t in $(FUZZ_DIR)/fuzz/ondrel_*_fuzz; do n=$$(basename $$t); n=$${n#ondrel_}; \
+	  echo "== $$n"; \
+	  if [ $@ = fuzz ]; then fuzz/run_target.sh $(FUZZ_DIR) $$n seconds $(FUZZ_SECONDS) || exit 1; \
+	  else fuzz/run_target.sh $(FUZZ_DIR) $$n goal || exit 1; fi; \
 	done
+	python3 fuzz/ledger.py table README.md
 
 run: build-run
 	@if [ -x $(BUILD_DIR)/ondrel ]; then $(BUILD_DIR)/ondrel; else $(BUILD_DIR)/ondrel-cli --udp; fi
