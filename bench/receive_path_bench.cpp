@@ -11,8 +11,9 @@
 // datagram, counted by the kernel.
 //
 // Serial: ondrel-cli on the "Hexadecimal" page with a pseudo-terminal as its port and
-// JSON output, written to as fast as it takes; MB/s counts the bytes that came out as
-// list lines, and the program's peak resident memory is reported.
+// JSON output (full or compact lines), or `xxd -p` on the same kind of device, written
+// to as fast as it takes; MB/s counts the bytes that came out shown, read and counted
+// by a reader thread, and the shower's peak memory and CPU per MB are reported.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <linux/perf_event.h>
@@ -26,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -238,14 +240,31 @@ int PlainSocket(uint16_t& port) {
 // A plain loop: blocking receive calls (receive(fd) returns how many datagrams one
 // call took, 0 on the timeout), until the sender has stopped and nothing came for
 // kQuietEndMs.
+void Percentiles(std::vector<double>& latencies, UdpFigures& figures) {
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double q) {
+    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
+  };
+  figures.latencyP50Us = at(0.50);
+  figures.latencyP99Us = at(0.99);
+  figures.latencyMaxUs = latencies.back();
+}
+
+// A plain loop: blocking receive calls (receive(fd) returns how many datagrams one
+// call took, 0 on the timeout), until the sender has stopped and nothing came for
+// kQuietEndMs.
 template <typename Receive>
 UdpFigures PlainLoop(Offer offer, Receive receive) {
   UdpFigures figures;
   uint16_t port = 0;
   const int fd = PlainSocket(port);
   if (fd < 0) return figures;
+  SendTimes times(offer.rate);
+  std::vector<double> latencies;
+  latencies.reserve(static_cast<size_t>(offer.rate) * kOfferMs / 1000 + kBatch);
   std::atomic<long> offered{-1};
-  std::thread sender([&] { offered = OfferFreed(port, offer.rate, offer.spacing, nullptr); });
+  std::thread sender([&] { offered = OfferFreed(port, offer.rate, offer.spacing, &times); });
   SyscallCounter counter;
   counter.Start();
   const double cpuBefore = ThreadCpuMicros();
@@ -254,6 +273,12 @@ UdpFigures PlainLoop(Offer offer, Receive receive) {
     const int n = receive(fd);
     ++figures.calls;
     if (n > 0) {
+      const int64_t now = NowNs();
+      for (int i = 0; i < n; ++i) {
+        if (const int64_t sentAt = times.At(figures.received + i); sentAt != 0) {
+          latencies.push_back(static_cast<double>(now - sentAt) / 1e3);
+        }
+      }
       figures.received += n;
     } else if (offered.load() >= 0) {
       break;  // timed out after the sender stopped
@@ -264,6 +289,7 @@ UdpFigures PlainLoop(Offer offer, Receive receive) {
   sender.join();
   figures.offered = offered.load();
   close(fd);
+  if (figures.received == figures.offered) Percentiles(latencies, figures);
   return figures;
 }
 
@@ -294,17 +320,6 @@ UdpFigures PlainRecvmmsg(Offer offer) {
     const int n = recvmmsg(fd, headers.data(), kPlainBatch, MSG_WAITFORONE, nullptr);
     return std::max(n, 0);
   });
-}
-
-void Percentiles(std::vector<double>& latencies, UdpFigures& figures) {
-  if (latencies.empty()) return;
-  std::sort(latencies.begin(), latencies.end());
-  const auto at = [&](double q) {
-    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
-  };
-  figures.latencyP50Us = at(0.50);
-  figures.latencyP99Us = at(0.99);
-  figures.latencyMaxUs = latencies.back();
 }
 
 // The real path, as ondrel-cli runs it: the display tick drains the windows' changes.
@@ -417,7 +432,7 @@ double LoadAverage() {
 // (no prefix), the recvfrom loop's (recvfrom_) and the recvmmsg loop's (recvmmsg_),
 // each with loss_pct, cpu_us and sys_per_dgram (system calls per datagram received,
 // counted by the kernel); cpu_ratio is the path's CPU per datagram over the recvmmsg
-// loop's; lat_* the path's latency from send to page (microseconds; -1 when
+// loop's; lat_* the latency from send to page or to the loop (microseconds; -1 when
 // datagrams were lost); load the one-minute load average at the end.
 void BM_ReceivePathFreedUdp(benchmark::State& state) {
   const Offer offer{static_cast<int>(state.range(1)), state.range(0) == 0 ? Spacing::Bursty : Spacing::Steady};
@@ -444,6 +459,8 @@ void BM_ReceivePathFreedUdp(benchmark::State& state) {
     state.counters[p + "loss_pct"] = LossPercent(*figures);
     state.counters[p + "cpu_us"] = CpuPerDatagram(*figures);
     state.counters[p + "sys_per_dgram"] = SyscallsPerDatagram(*figures);
+    state.counters[p + "lat_p50_us"] = figures->latencyP50Us;
+    state.counters[p + "lat_p99_us"] = figures->latencyP99Us;
     state.counters[p + "calls_per_dgram"] =
         static_cast<double>(figures->calls) / static_cast<double>(std::max(figures->received, 1L));
   }
@@ -465,46 +482,92 @@ BENCHMARK(BM_ReceivePathFreedUdp)
     ->Unit(benchmark::kMillisecond);
 
 #ifdef ONDREL_CLI_PATH
-// Counts what ondrel-cli printed: every byte shown on the hex page is followed by a
-// line feed and a carriage return, which JSON writes as \u000a\u000d; nothing else
-// on those lines has a backslash, so two backslashes are one byte shown.
+// Who shows the serial flood, and how its output is counted.
+enum class FloodShower {
+  CliFull,     // ondrel-cli --json: every byte shown is followed by a line feed and a
+               // carriage return, written \u000a\u000d; nothing else on those lines has
+               // a backslash, so two backslashes are one byte shown
+  CliCompact,  // ondrel-cli --json --lines compact: two hex digits per byte in "hex":"..."
+  Xxd,         // xxd -p on the same device: two hex digits per byte, lines between
+};
+
 class OutputCounter {
  public:
+  explicit OutputCounter(FloodShower shower) : m_shower(shower), m_opened(shower == FloodShower::Xxd) {}
   void Feed(std::string_view text) {
-    m_backslashes += std::count(text.begin(), text.end(), '\\');
+    switch (m_shower) {
+      case FloodShower::CliFull: m_units += std::count(text.begin(), text.end(), '\\'); break;
+      case FloodShower::CliCompact:
+        // Inside "hex":"...", across reads: the digits up to the closing quote.
+        for (const char c : text) {
+          if (m_inHex) {
+            if (c == '"') {
+              m_inHex = false;
+            } else {
+              ++m_units;
+            }
+          } else {
+            m_match = c == kHexField[m_match] ? m_match + 1 : (c == kHexField[0] ? 1 : 0);
+            if (m_match == kHexField.size()) {
+              m_inHex = true;
+              m_match = 0;
+            }
+          }
+        }
+        break;
+      case FloodShower::Xxd: m_units += static_cast<long>(text.size()) - std::count(text.begin(), text.end(), '\n'); break;
+    }
     if (!m_opened) {
       static constexpr std::string_view kOpened = "Open Serial Port";
       m_head.append(text.substr(0, std::min<size_t>(text.size(), 4096)));
       m_opened = m_head.find(kOpened) != std::string::npos;
     }
   }
-  long shown() const { return m_backslashes / 2; }
+  long shown() const { return m_units / 2; }
   bool opened() const { return m_opened; }
 
  private:
+  static constexpr std::string_view kHexField = "\"hex\":\"";
+  FloodShower m_shower;
   std::string m_head;  // the output up to the open's status line
-  long m_backslashes = 0;
+  long m_units = 0;
+  size_t m_match = 0;
+  bool m_inHex = false;
   bool m_opened = false;
 };
 
-void BM_SerialFloodHexCli(benchmark::State& state) {
+// A pseudo-terminal written as fast as it takes for kOfferMs, shown by the shower;
+// a reader thread counts what comes out. Reports the MB shown per second, the
+// shower's peak memory, its CPU seconds and CPU seconds per MB shown.
+void SerialFlood(benchmark::State& state, FloodShower shower) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     state.SkipWithError("openpty failed");
     return;
   }
+  // Raw: every byte passes as it is, as the serial link sets the port.
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
   int toCli[2], fromCli[2];
   if (pipe2(toCli, O_CLOEXEC) != 0 || pipe2(fromCli, O_CLOEXEC) != 0) {
     state.SkipWithError("pipe failed");
     return;
   }
-  std::vector<std::string> args = {ONDREL_CLI_PATH, "--page", "Hexadecimal", "--serial", ttyname(slave), "--json"};
+  std::vector<std::string> args;
+  if (shower == FloodShower::Xxd) {
+    args = {"/usr/bin/xxd", "-p"};
+  } else {
+    args = {ONDREL_CLI_PATH, "--page", "Hexadecimal", "--serial", ttyname(slave), "--json"};
+    if (shower == FloodShower::CliCompact) args.insert(args.end(), {"--lines", "compact"});
+  }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toCli[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, shower == FloodShower::Xxd ? slave : toCli[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fromCli[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t cli = -1;
@@ -513,13 +576,13 @@ void BM_SerialFloodHexCli(benchmark::State& state) {
   close(toCli[0]);
   close(fromCli[1]);
   if (spawned != 0) {
-    state.SkipWithError("ondrel-cli did not start");
+    state.SkipWithError("the shower did not start");
     return;
   }
 
-  OutputCounter counter;
+  OutputCounter counter(shower);
   std::atomic<long> shown{0};
-  std::atomic<bool> opened{false};
+  std::atomic<bool> opened{counter.opened()};
   std::atomic<int64_t> lastShownNs{0};
   std::thread reader([&] {
     std::vector<char> buffer(1 << 16);
@@ -561,6 +624,7 @@ void BM_SerialFloodHexCli(benchmark::State& state) {
   const double seconds =
       std::chrono::duration<double>(Clock::time_point(Clock::duration(lastShownNs.load())) - start).count();
   close(toCli[1]);  // standard input ends: the program ends
+  if (shower == FloodShower::Xxd) kill(cli, SIGTERM);  // xxd reads the device until told
   rusage usage{};
   int status = 0;
   const pid_t ended = wait4(cli, &status, 0, &usage);
@@ -569,17 +633,26 @@ void BM_SerialFloodHexCli(benchmark::State& state) {
   close(master);
   close(slave);
   if (written == 0 || ended != cli) {
-    state.SkipWithError("ondrel-cli did not open the port");
+    state.SkipWithError("the shower did not open the port");
     return;
   }
+  const double cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const double shownMB = static_cast<double>(shown.load()) / 1e6;
   state.counters["written_MB"] = static_cast<double>(written) / 1e6;
-  state.counters["shown_MB"] = static_cast<double>(shown.load()) / 1e6;
-  state.counters["shown_MB_per_s"] = seconds > 0 ? static_cast<double>(shown.load()) / 1e6 / seconds : 0;
+  state.counters["shown_MB"] = shownMB;
+  state.counters["shown_MB_per_s"] = seconds > 0 ? shownMB / seconds : 0;
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["cli_cpu_s"] = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  state.counters["cli_cpu_s"] = cpuSeconds;
+  state.counters["cpu_s_per_MB"] = shownMB > 0 ? cpuSeconds / shownMB : 0;
 }
+
+void BM_SerialFloodHexCli(benchmark::State& state) { SerialFlood(state, FloodShower::CliFull); }
+void BM_SerialFloodHexCliCompact(benchmark::State& state) { SerialFlood(state, FloodShower::CliCompact); }
+void BM_SerialFloodXxd(benchmark::State& state) { SerialFlood(state, FloodShower::Xxd); }
 BENCHMARK(BM_SerialFloodHexCli)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialFloodHexCliCompact)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialFloodXxd)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

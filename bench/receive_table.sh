@@ -45,7 +45,12 @@ stop_busy() {
   for pid in $spinners; do wait "$pid" 2>/dev/null || true; done
   spinners=""
 }
-trap stop_busy EXIT INT TERM
+scratch=""
+finish() {
+  stop_busy
+  if [ -n "$scratch" ]; then git -C "$here" worktree remove --force "$scratch" >/dev/null 2>&1 || true; fi
+}
+trap finish EXIT INT TERM
 
 run() {  # binary, code label, machine label
   out=$(mktemp)
@@ -54,18 +59,24 @@ run() {  # binary, code label, machine label
   rm -f "$out"
 }
 
-binaries=""
-if [ -n "$before" ]; then
-  scratch=$(mktemp -d)
-  git -C "$here" worktree add --detach "$scratch/src" "$before" >/dev/null 2>&1
-  cp "$here/bench/receive_path_bench.cpp" "$scratch/src/bench/receive_path_bench.cpp"
-  build_tree "$scratch/src" "$build-before"
-  git -C "$here" worktree remove --force "$scratch/src"
-  rmdir "$scratch" 2>/dev/null || true
-  binaries="before:$build-before/bench/ondrel_bench"
+# BINARIES="before:PATH after:PATH" measures benchmark binaries built already.
+binaries=${BINARIES:-}
+if [ -n "$binaries" ]; then
+  :
+elif [ -n "$before" ]; then
+  # A worktree beside this one, built in the same layout, so that ccache finds what
+  # an earlier build of that revision compiled; removed at the end.
+  scratch="$here/.receive-before"
+  git -C "$here" worktree remove --force "$scratch" >/dev/null 2>&1 || true
+  git -C "$here" worktree add --detach "$scratch" "$before" >/dev/null
+  cp "$here/bench/receive_path_bench.cpp" "$scratch/bench/receive_path_bench.cpp"
+  build_tree "$scratch" "$scratch/$(basename "$build")"
+  binaries="before:$scratch/$(basename "$build")/bench/ondrel_bench"
 fi
-build_tree "$here" "$build"
-binaries="$binaries after:$build/bench/ondrel_bench"
+if [ -z "${BINARIES:-}" ]; then
+  build_tree "$here" "$build"
+  binaries="$binaries after:$build/bench/ondrel_bench"
+fi
 
 python3 "$here/bench/receive_table.py" --header
 for mode in quiet busy; do
