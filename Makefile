@@ -18,7 +18,7 @@ DEPS_TEST := libgtest-dev libgmock-dev libbenchmark-dev \
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
-.PHONY: deps deps-run deps-package build build-run test run cli screenshots bench clean fuzz fuzz-goal fuzz-build fuzz-smoke package \
+.PHONY: deps deps-run deps-package build build-run test run cli screenshots bench bench-receive-table clean fuzz fuzz-goal fuzz-build fuzz-smoke package \
         golden-captures golden-update
 
 # Installs what is missing of PACKAGES as root, or prints the line that does. The
@@ -126,6 +126,14 @@ screenshots: build-run
 
 bench: build
 	$(BUILD_DIR)/bench/ondrel_bench
+
+# The receive path's README table: this tree, and with BEFORE=REV that revision's
+# program too (measured by this tree's benchmark), each on the machine as it is and
+# with BUSY processes spinning beside it.
+BEFORE ?=
+BUSY ?= 2
+bench-receive-table: deps
+	bench/receive_table.sh $(if $(BEFORE),--before $(BEFORE)) --busy $(BUSY)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

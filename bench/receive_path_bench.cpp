@@ -1,24 +1,33 @@
 // The receive path at line rate, measured side by side in one run.
 //
-// UDP: a sender thread offers FreeD datagrams at a fixed rate to 127.0.0.1; the
-// receiver is either the real path (a MainDialogModel with the "Free D" page on show and
-// the UDP link open, driven by a Qt event loop as ondrel-cli drives it) or a plain
-// recvfrom loop with a 4 MiB receive buffer. Each reports what arrived, the loss and
-// the receiving thread's CPU time per datagram; cpu_ratio is the path's over the loop's.
+// UDP: a sender thread offers FreeD datagrams at a fixed rate to 127.0.0.1, either
+// steadily (one datagram at a time, evenly spaced) or in bursts (what fell due every
+// 200 us in one call). Three receivers take the same offer in turn, each in a
+// process of its own: the real path (a MainDialogModel with the "Free D" page on
+// show and the UDP link open, driven by a Qt event loop as ondrel-cli drives it) and
+// two plain loops with the same 4 MiB receive buffer, one blocking recvfrom per
+// datagram and one blocking recvmmsg taking up to 16 at a time. Each reports the
+// loss, the receiving thread's CPU time per datagram and its system calls per
+// datagram, counted by the kernel.
 //
 // Serial: ondrel-cli on the "Hexadecimal" page with a pseudo-terminal as its port and
-// JSON output, written to as fast as it takes; MB/s counts the bytes that came out as
-// list lines, and the program's peak resident memory is reported.
+// JSON output (full or compact lines), or `xxd -p` on the same kind of device, written
+// to as fast as it takes; MB/s counts the bytes that came out shown, read and counted
+// by a reader thread, and the shower's peak memory and CPU per MB are reported.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <linux/perf_event.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,10 +38,13 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "generated_stream.h"
@@ -45,7 +57,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOfferMs = 1500;    // how long each receiver is offered datagrams
 constexpr int kQuietEndMs = 100;  // nothing for this long after the sender stopped: done
 constexpr int kLongestTailMs = 3000;
-constexpr int kBatch = 32;  // datagrams per sendmmsg
+constexpr int kBatch = 32;  // datagrams per sendmmsg of the bursty sender
+constexpr unsigned kPlainBatch = 16;  // datagrams per call of the plain recvmmsg loop
+
+// How the sender spaces the datagrams it offers.
+enum class Spacing {
+  Bursty,  // what is due every 200 us, in one sendmmsg
+  Steady,  // one datagram at a time, each as it falls due
+};
 
 double ThreadCpuMicros() {
   timespec t{};
@@ -57,9 +76,80 @@ double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// Counts the system calls the calling thread makes, in the kernel (the
+// raw_syscalls:sys_enter tracepoint through perf_event_open), so every call is
+// counted whoever makes it: ours, Qt's, glib's, the C library's. Needs the tracing
+// file system and the right to open the event (root, or perf_event_paranoid -1);
+// without them Count() is -1.
+class SyscallCounter {
+ public:
+  SyscallCounter() {
+    long id = -1;
+    for (const char* path : {"/sys/kernel/tracing/events/raw_syscalls/sys_enter/id",
+                             "/sys/kernel/debug/tracing/events/raw_syscalls/sys_enter/id"}) {
+      if (FILE* file = std::fopen(path, "r")) {
+        if (std::fscanf(file, "%ld", &id) != 1) id = -1;
+        std::fclose(file);
+        if (id >= 0) break;
+      }
+    }
+    if (id < 0) return;
+    perf_event_attr attr{};
+    attr.size = sizeof attr;
+    attr.type = PERF_TYPE_TRACEPOINT;
+    attr.config = static_cast<uint64_t>(id);
+    attr.disabled = 1;
+    attr.exclude_hv = 1;
+    // This thread only (pid 0, any CPU, no children).
+    m_fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+  }
+  ~SyscallCounter() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  void Start() {
+    if (m_fd < 0) return;
+    ioctl(m_fd, PERF_EVENT_IOC_RESET, 0);
+    ioctl(m_fd, PERF_EVENT_IOC_ENABLE, 0);
+  }
+  // Since Start; the call that stops the count is not counted.
+  long Stop() {
+    if (m_fd < 0) return -1;
+    ioctl(m_fd, PERF_EVENT_IOC_DISABLE, 0);
+    uint64_t count = 0;
+    if (read(m_fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return -1;
+    return static_cast<long>(count);
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+// Send times of the datagrams offered, by their order, for the latency from
+// sending to the page (loopback keeps the order; valid when nothing was lost).
+class SendTimes {
+ public:
+  explicit SendTimes(int rate) : m_times(static_cast<size_t>(rate) * (kOfferMs + 200) / 1000 + kBatch) {}
+  void Sent(long index, int64_t ns) {
+    if (index >= 0 && static_cast<size_t>(index) < m_times.size()) m_times[static_cast<size_t>(index)] = ns;
+    m_published.store(index + 1, std::memory_order_release);
+  }
+  // The send time of datagram index, 0 when not known.
+  int64_t At(long index) const {
+    if (index >= m_published.load(std::memory_order_acquire) || static_cast<size_t>(index) >= m_times.size()) return 0;
+    return m_times[static_cast<size_t>(index)];
+  }
+
+ private:
+  std::vector<int64_t> m_times;
+  std::atomic<long> m_published{0};
+};
+
 // Offers rate datagrams a second to 127.0.0.1:port for kOfferMs, paced against the
-// clock; returns how many the kernel took.
-long OfferFreed(uint16_t port, int rate) {
+// clock; returns how many the kernel took. The steady sender spins between
+// datagrams rather than sleeping: a sleep wakes late and would batch them.
+long OfferFreed(uint16_t port, int rate, Spacing spacing, SendTimes* times) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return 0;
   sockaddr_in to{};
@@ -73,6 +163,16 @@ long OfferFreed(uint16_t port, int rate) {
   const Clock::time_point start = Clock::now();
   for (double elapsed = 0; elapsed < kOfferMs; elapsed = MillisSince(start)) {
     const long due = static_cast<long>(elapsed * rate / 1000.0);
+    if (spacing == Spacing::Steady) {
+      if (sent < due) {
+        const std::string& message = messages[static_cast<size_t>(sent) % messages.size()];
+        const int64_t at = NowNs();
+        if (sendto(fd, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) break;
+        if (times != nullptr) times->Sent(sent, at);
+        ++sent;
+      }
+      continue;
+    }
     while (sent < due) {
       const int count = static_cast<int>(std::min<long>(kBatch, due - sent));
       for (int i = 0; i < count; ++i) {
@@ -84,8 +184,12 @@ long OfferFreed(uint16_t port, int rate) {
         headers[i].msg_hdr.msg_iov = &pieces[i];
         headers[i].msg_hdr.msg_iovlen = 1;
       }
+      const int64_t at = NowNs();
       const int n = sendmmsg(fd, headers.data(), static_cast<unsigned>(count), 0);
       if (n <= 0) break;
+      if (times != nullptr) {
+        for (int i = 0; i < n; ++i) times->Sent(sent + i, at);
+      }
       sent += n;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));  // pacing, not a wait
@@ -97,13 +201,22 @@ long OfferFreed(uint16_t port, int rate) {
 struct UdpFigures {
   long offered = 0;
   long received = 0;
-  double cpuMicros = 0;  // of the receiving thread
+  double cpuMicros = 0;   // of the receiving thread
+  long syscalls = -1;     // the receiving thread's, counted by the kernel; -1: not counted
+  long calls = 0;         // receive calls the plain loops made, counted by the loop
+  double latencyP50Us = -1;  // send to page, when nothing was lost
+  double latencyP99Us = -1;
+  double latencyMaxUs = -1;
 };
 
-// The plain loop: blocking recvfrom with a 4 MiB buffer, until the sender has
-// stopped and nothing came for kQuietEndMs.
-UdpFigures PlainLoop(int rate) {
-  UdpFigures figures;
+struct Offer {
+  int rate;
+  Spacing spacing;
+};
+
+// A socket bound to a free port on 127.0.0.1 with the link's 4 MiB receive buffer
+// and a receive timeout of kQuietEndMs; -1 when that failed.
+int PlainSocket(uint16_t& port) {
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   const int size = 4 * 1024 * 1024;
   if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
@@ -118,32 +231,99 @@ UdpFigures PlainLoop(int rate) {
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     close(fd);
-    return figures;
+    return -1;
   }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A plain loop: blocking receive calls (receive(fd) returns how many datagrams one
+// call took, 0 on the timeout), until the sender has stopped and nothing came for
+// kQuietEndMs.
+void Percentiles(std::vector<double>& latencies, UdpFigures& figures) {
+  if (latencies.empty()) return;
+  std::sort(latencies.begin(), latencies.end());
+  const auto at = [&](double q) {
+    return latencies[std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())))];
+  };
+  figures.latencyP50Us = at(0.50);
+  figures.latencyP99Us = at(0.99);
+  figures.latencyMaxUs = latencies.back();
+}
+
+// A plain loop: blocking receive calls (receive(fd) returns how many datagrams one
+// call took, 0 on the timeout), until the sender has stopped and nothing came for
+// kQuietEndMs.
+template <typename Receive>
+UdpFigures PlainLoop(Offer offer, Receive receive) {
+  UdpFigures figures;
+  uint16_t port = 0;
+  const int fd = PlainSocket(port);
+  if (fd < 0) return figures;
+  SendTimes times(offer.rate);
+  std::vector<double> latencies;
+  latencies.reserve(static_cast<size_t>(offer.rate) * kOfferMs / 1000 + kBatch);
   std::atomic<long> offered{-1};
-  std::thread sender([&] { offered = OfferFreed(ntohs(address.sin_port), rate); });
+  std::thread sender([&] { offered = OfferFreed(port, offer.rate, offer.spacing, &times); });
+  SyscallCounter counter;
+  counter.Start();
   const double cpuBefore = ThreadCpuMicros();
-  char buffer[1024];
   const Clock::time_point start = Clock::now();
   while (MillisSince(start) < kOfferMs + kLongestTailMs) {
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const int n = receive(fd);
+    ++figures.calls;
     if (n > 0) {
-      ++figures.received;
+      const int64_t now = NowNs();
+      for (int i = 0; i < n; ++i) {
+        if (const int64_t sentAt = times.At(figures.received + i); sentAt != 0) {
+          latencies.push_back(static_cast<double>(now - sentAt) / 1e3);
+        }
+      }
+      figures.received += n;
     } else if (offered.load() >= 0) {
       break;  // timed out after the sender stopped
     }
   }
   figures.cpuMicros = ThreadCpuMicros() - cpuBefore;
+  figures.syscalls = counter.Stop();
   sender.join();
   figures.offered = offered.load();
   close(fd);
+  if (figures.received == figures.offered) Percentiles(latencies, figures);
   return figures;
 }
 
+UdpFigures PlainRecvfrom(Offer offer) {
+  return PlainLoop(offer, [](int fd) {
+    char buffer[1024];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    return recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength) > 0 ? 1 : 0;
+  });
+}
+
+// Waits for the first datagram, then takes whatever else is already queued, up to
+// kPlainBatch, in the same call.
+UdpFigures PlainRecvmmsg(Offer offer) {
+  static std::array<std::array<char, 1024>, kPlainBatch> buffers;
+  return PlainLoop(offer, [](int fd) {
+    std::array<mmsghdr, kPlainBatch> headers{};
+    std::array<iovec, kPlainBatch> pieces{};
+    std::array<sockaddr_in, kPlainBatch> senders{};
+    for (size_t i = 0; i < kPlainBatch; ++i) {
+      pieces[i] = {buffers[i].data(), buffers[i].size()};
+      headers[i].msg_hdr.msg_name = &senders[i];
+      headers[i].msg_hdr.msg_namelen = sizeof senders[i];
+      headers[i].msg_hdr.msg_iov = &pieces[i];
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = recvmmsg(fd, headers.data(), kPlainBatch, MSG_WAITFORONE, nullptr);
+    return std::max(n, 0);
+  });
+}
+
 // The real path, as ondrel-cli runs it: the display tick drains the windows' changes.
-UdpFigures DialogPath(int rate) {
+UdpFigures DialogPath(Offer offer) {
   UdpFigures figures;
   int argc = 1;
   char name[] = "ondrel_bench";
@@ -154,8 +334,16 @@ UdpFigures DialogPath(int rate) {
   ondrel::MainDialogModel dialog;
   dialog.OnInitDialog();
   dialog.ShowSelectedPage(ondrel::FindPage("Free D")->tab);
+  SendTimes times(offer.rate);
+  std::vector<double> latencies;
+  latencies.reserve(static_cast<size_t>(offer.rate) * kOfferMs / 1000 + kBatch);
   long received = 0;
-  dialog.SetChunkObserver([&received](int, const char*, int, unsigned) { ++received; });
+  dialog.SetChunkObserver([&](int, const char*, int, unsigned) {
+    if (const int64_t sentAt = times.At(received); sentAt != 0) {
+      latencies.push_back(static_cast<double>(NowNs() - sentAt) / 1e3);
+    }
+    ++received;
+  });
   QObject::connect(&dialog, &ondrel::MainDialogModel::RefreshDue, [&dialog] {
     dialog.MainWindow().TakeChanges();
     if (ondrel::Window* window = dialog.CurrentPage()->window()) benchmark::DoNotOptimize(window->TakeChanges());
@@ -166,7 +354,7 @@ UdpFigures DialogPath(int rate) {
   if (port == 0) return figures;
 
   std::atomic<long> offered{-1};
-  std::thread sender([&] { offered = OfferFreed(port, rate); });
+  std::thread sender([&] { offered = OfferFreed(port, offer.rate, offer.spacing, &times); });
   QEventLoop loop;
   QTimer check;
   long lastCount = -1;
@@ -181,26 +369,30 @@ UdpFigures DialogPath(int rate) {
     if (quietAfterSender || MillisSince(start) > kOfferMs + kLongestTailMs) loop.quit();
   });
   check.start(10);
+  SyscallCounter counter;
+  counter.Start();
   const double cpuBefore = ThreadCpuMicros();
   loop.exec();
   figures.cpuMicros = ThreadCpuMicros() - cpuBefore;
+  figures.syscalls = counter.Stop();
   sender.join();
   dialog.CloseLinks();
   figures.offered = offered.load();
   figures.received = received;
+  if (figures.received == figures.offered) Percentiles(latencies, figures);
   return figures;
 }
 
 // Runs one receiver in a process of its own, so the Qt application it makes (and
 // its heap) meet nothing else in this binary.
-UdpFigures InChild(UdpFigures (*receiver)(int), int rate) {
+UdpFigures InChild(UdpFigures (*receiver)(Offer), Offer offer) {
   int fds[2];
   UdpFigures figures;
   if (pipe(fds) != 0) return figures;
   const pid_t child = fork();
   if (child == 0) {
     close(fds[0]);
-    const UdpFigures result = receiver(rate);
+    const UdpFigures result = receiver(offer);
     const ssize_t written = write(fds[1], &result, sizeof result);
     _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
   }
@@ -222,70 +414,160 @@ double CpuPerDatagram(const UdpFigures& f) {
   return f.received > 0 ? f.cpuMicros / static_cast<double>(f.received) : 0;
 }
 
-void BM_ReceivePathFreedUdp(benchmark::State& state) {
-  const int rate = static_cast<int>(state.range(0));
-  UdpFigures plain, path;
-  for (auto _ : state) {
-    plain = InChild(PlainLoop, rate);
-    path = InChild(DialogPath, rate);
+double SyscallsPerDatagram(const UdpFigures& f) {
+  return f.received > 0 && f.syscalls >= 0 ? static_cast<double>(f.syscalls) / static_cast<double>(f.received) : -1;
+}
+
+// The load average over the last minute, as the kernel reports it.
+double LoadAverage() {
+  double load = -1;
+  if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+    std::fclose(file);
   }
-  if (plain.received == 0 || path.received == 0) {
+  return load;
+}
+
+// Arguments: the spacing (0 bursty, 1 steady) and the rate. Counters: the path's
+// (no prefix), the recvfrom loop's (recvfrom_) and the recvmmsg loop's (recvmmsg_),
+// each with loss_pct, cpu_us and sys_per_dgram (system calls per datagram received,
+// counted by the kernel); cpu_ratio is the path's CPU per datagram over the recvmmsg
+// loop's; lat_* the latency from send to page or to the loop (microseconds; -1 when
+// datagrams were lost); load the one-minute load average at the end.
+void BM_ReceivePathFreedUdp(benchmark::State& state) {
+  const Offer offer{static_cast<int>(state.range(1)), state.range(0) == 0 ? Spacing::Bursty : Spacing::Steady};
+  UdpFigures recvfromLoop, recvmmsgLoop, path;
+  for (auto _ : state) {
+    recvfromLoop = InChild(PlainRecvfrom, offer);
+    recvmmsgLoop = InChild(PlainRecvmmsg, offer);
+    path = InChild(DialogPath, offer);
+  }
+  if (recvfromLoop.received == 0 || recvmmsgLoop.received == 0 || path.received == 0) {
     state.SkipWithError("nothing arrived");
     return;
   }
+  state.SetLabel(offer.spacing == Spacing::Steady ? "steady" : "bursty");
   state.counters["offered"] = static_cast<double>(path.offered);
-  state.counters["received"] = static_cast<double>(path.received);
   state.counters["loss_pct"] = LossPercent(path);
   state.counters["cpu_us"] = CpuPerDatagram(path);
-  state.counters["plain_offered"] = static_cast<double>(plain.offered);
-  state.counters["plain_received"] = static_cast<double>(plain.received);
-  state.counters["plain_loss_pct"] = LossPercent(plain);
-  state.counters["plain_cpu_us"] = CpuPerDatagram(plain);
-  state.counters["cpu_ratio"] = CpuPerDatagram(path) / CpuPerDatagram(plain);
+  state.counters["sys_per_dgram"] = SyscallsPerDatagram(path);
+  state.counters["lat_p50_us"] = path.latencyP50Us;
+  state.counters["lat_p99_us"] = path.latencyP99Us;
+  state.counters["lat_max_us"] = path.latencyMaxUs;
+  for (const auto& [prefix, figures] : {std::pair{"recvfrom_", &recvfromLoop}, std::pair{"recvmmsg_", &recvmmsgLoop}}) {
+    const std::string p = prefix;
+    state.counters[p + "loss_pct"] = LossPercent(*figures);
+    state.counters[p + "cpu_us"] = CpuPerDatagram(*figures);
+    state.counters[p + "sys_per_dgram"] = SyscallsPerDatagram(*figures);
+    state.counters[p + "lat_p50_us"] = figures->latencyP50Us;
+    state.counters[p + "lat_p99_us"] = figures->latencyP99Us;
+    state.counters[p + "calls_per_dgram"] =
+        static_cast<double>(figures->calls) / static_cast<double>(std::max(figures->received, 1L));
+  }
+  state.counters["cpu_ratio"] = CpuPerDatagram(path) / CpuPerDatagram(recvmmsgLoop);
+  state.counters["cpu_ratio_recvfrom"] = CpuPerDatagram(path) / CpuPerDatagram(recvfromLoop);
+  state.counters["load"] = LoadAverage();
 }
-BENCHMARK(BM_ReceivePathFreedUdp)->Arg(50000)->Arg(100000)->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePathFreedUdp)
+    ->ArgNames({"steady", "rate"})
+    ->Args({0, 50000})
+    ->Args({0, 100000})
+    ->Args({0, 200000})
+    ->Args({1, 1000})
+    ->Args({1, 50000})
+    ->Args({1, 100000})
+    ->Args({1, 200000})
+    ->Args({1, 300000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef ONDREL_CLI_PATH
-// Counts what ondrel-cli printed: every byte shown on the hex page is followed by a
-// line feed and a carriage return, which JSON writes as \u000a\u000d; nothing else
-// on those lines has a backslash, so two backslashes are one byte shown.
+// Who shows the serial flood, and how its output is counted.
+enum class FloodShower {
+  CliFull,     // ondrel-cli --json: every byte shown is followed by a line feed and a
+               // carriage return, written \u000a\u000d; nothing else on those lines has
+               // a backslash, so two backslashes are one byte shown
+  CliCompact,  // ondrel-cli --json --lines compact: two hex digits per byte in "hex":"..."
+  Xxd,         // xxd -p on the same device: two hex digits per byte, lines between
+};
+
 class OutputCounter {
  public:
+  explicit OutputCounter(FloodShower shower) : m_shower(shower), m_opened(shower == FloodShower::Xxd) {}
   void Feed(std::string_view text) {
-    m_backslashes += std::count(text.begin(), text.end(), '\\');
+    switch (m_shower) {
+      case FloodShower::CliFull: m_units += std::count(text.begin(), text.end(), '\\'); break;
+      case FloodShower::CliCompact:
+        // Inside "hex":"...", across reads: the digits up to the closing quote.
+        for (const char c : text) {
+          if (m_inHex) {
+            if (c == '"') {
+              m_inHex = false;
+            } else {
+              ++m_units;
+            }
+          } else {
+            m_match = c == kHexField[m_match] ? m_match + 1 : (c == kHexField[0] ? 1 : 0);
+            if (m_match == kHexField.size()) {
+              m_inHex = true;
+              m_match = 0;
+            }
+          }
+        }
+        break;
+      case FloodShower::Xxd: m_units += static_cast<long>(text.size()) - std::count(text.begin(), text.end(), '\n'); break;
+    }
     if (!m_opened) {
       static constexpr std::string_view kOpened = "Open Serial Port";
       m_head.append(text.substr(0, std::min<size_t>(text.size(), 4096)));
       m_opened = m_head.find(kOpened) != std::string::npos;
     }
   }
-  long shown() const { return m_backslashes / 2; }
+  long shown() const { return m_units / 2; }
   bool opened() const { return m_opened; }
 
  private:
+  static constexpr std::string_view kHexField = "\"hex\":\"";
+  FloodShower m_shower;
   std::string m_head;  // the output up to the open's status line
-  long m_backslashes = 0;
+  long m_units = 0;
+  size_t m_match = 0;
+  bool m_inHex = false;
   bool m_opened = false;
 };
 
-void BM_SerialFloodHexCli(benchmark::State& state) {
+// A pseudo-terminal written as fast as it takes for kOfferMs, shown by the shower;
+// a reader thread counts what comes out. Reports the MB shown per second, the
+// shower's peak memory, its CPU seconds and CPU seconds per MB shown.
+void SerialFlood(benchmark::State& state, FloodShower shower) {
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
     state.SkipWithError("openpty failed");
     return;
   }
+  // Raw: every byte passes as it is, as the serial link sets the port.
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
   int toCli[2], fromCli[2];
   if (pipe2(toCli, O_CLOEXEC) != 0 || pipe2(fromCli, O_CLOEXEC) != 0) {
     state.SkipWithError("pipe failed");
     return;
   }
-  std::vector<std::string> args = {ONDREL_CLI_PATH, "--page", "Hexadecimal", "--serial", ttyname(slave), "--json"};
+  std::vector<std::string> args;
+  if (shower == FloodShower::Xxd) {
+    args = {"/usr/bin/xxd", "-p"};
+  } else {
+    args = {ONDREL_CLI_PATH, "--page", "Hexadecimal", "--serial", ttyname(slave), "--json"};
+    if (shower == FloodShower::CliCompact) args.insert(args.end(), {"--lines", "compact"});
+  }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toCli[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, shower == FloodShower::Xxd ? slave : toCli[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, fromCli[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t cli = -1;
@@ -294,13 +576,13 @@ void BM_SerialFloodHexCli(benchmark::State& state) {
   close(toCli[0]);
   close(fromCli[1]);
   if (spawned != 0) {
-    state.SkipWithError("ondrel-cli did not start");
+    state.SkipWithError("the shower did not start");
     return;
   }
 
-  OutputCounter counter;
+  OutputCounter counter(shower);
   std::atomic<long> shown{0};
-  std::atomic<bool> opened{false};
+  std::atomic<bool> opened{counter.opened()};
   std::atomic<int64_t> lastShownNs{0};
   std::thread reader([&] {
     std::vector<char> buffer(1 << 16);
@@ -342,6 +624,7 @@ void BM_SerialFloodHexCli(benchmark::State& state) {
   const double seconds =
       std::chrono::duration<double>(Clock::time_point(Clock::duration(lastShownNs.load())) - start).count();
   close(toCli[1]);  // standard input ends: the program ends
+  if (shower == FloodShower::Xxd) kill(cli, SIGTERM);  // xxd reads the device until told
   rusage usage{};
   int status = 0;
   const pid_t ended = wait4(cli, &status, 0, &usage);
@@ -350,17 +633,26 @@ void BM_SerialFloodHexCli(benchmark::State& state) {
   close(master);
   close(slave);
   if (written == 0 || ended != cli) {
-    state.SkipWithError("ondrel-cli did not open the port");
+    state.SkipWithError("the shower did not open the port");
     return;
   }
+  const double cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const double shownMB = static_cast<double>(shown.load()) / 1e6;
   state.counters["written_MB"] = static_cast<double>(written) / 1e6;
-  state.counters["shown_MB"] = static_cast<double>(shown.load()) / 1e6;
-  state.counters["shown_MB_per_s"] = seconds > 0 ? static_cast<double>(shown.load()) / 1e6 / seconds : 0;
+  state.counters["shown_MB"] = shownMB;
+  state.counters["shown_MB_per_s"] = seconds > 0 ? shownMB / seconds : 0;
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  state.counters["cli_cpu_s"] = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  state.counters["cli_cpu_s"] = cpuSeconds;
+  state.counters["cpu_s_per_MB"] = shownMB > 0 ? cpuSeconds / shownMB : 0;
 }
+
+void BM_SerialFloodHexCli(benchmark::State& state) { SerialFlood(state, FloodShower::CliFull); }
+void BM_SerialFloodHexCliCompact(benchmark::State& state) { SerialFlood(state, FloodShower::CliCompact); }
+void BM_SerialFloodXxd(benchmark::State& state) { SerialFlood(state, FloodShower::Xxd); }
 BENCHMARK(BM_SerialFloodHexCli)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialFloodHexCliCompact)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialFloodXxd)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "cli/json_text.h"
 #include "core/format.h"
+#include "pages/basic/ascii_view.h"
+#include "pages/basic/hex_view.h"
 
 namespace ondrel::cli {
 namespace {
@@ -25,6 +27,26 @@ constexpr size_t kOutputFlushBytes = 1 << 20;  // output waits for its tick up t
 void WriteError(const std::string& text) {
   std::fprintf(stderr, "ondrel-cli: %s\n", EscapeControls(text).c_str());
   std::fflush(stderr);
+}
+
+// The Hexadecimal page's line shows each byte as "%2x" and a space, a line feed and a
+// carriage return: appends the bytes it shows as two hex digits each. False (out as
+// it was) for a text not of that form.
+bool AppendShownBytes(std::string& out, std::string_view line) {
+  if (line.size() % 5 != 0) return false;
+  const size_t start = out.size();
+  for (size_t i = 0; i < line.size(); i += 5) {
+    const char high = line[i] == ' ' ? '0' : line[i];
+    const char low = line[i + 1];
+    const auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    if (!hexDigit(high) || !hexDigit(low) || line.compare(i + 2, 3, " \n\r") != 0 || (line[i] == '0')) {
+      out.resize(start);
+      return false;
+    }
+    out.push_back(high);
+    out.push_back(low);
+  }
+  return true;
 }
 
 bool ShowsOwnText(ControlKind kind) {
@@ -356,7 +378,18 @@ void CliHost::PrintPageChanges() {
     PrintLine(Format("\"window\":%d,\"visible\":%d", window->TemplateId(), m_pageWindowVisible ? 1 : 0),
               Format("page window (%d) visible %d", window->TemplateId(), m_pageWindowVisible ? 1 : 0));
   }
-  for (const Change& change : window->TakeChanges()) {
+  const std::vector<Change> changes = window->TakeChanges();
+  const bool compactLines = m_options.json && m_options.compactLines &&
+                            (page->Id() == HexView::kPageId || page->Id() == AsciiView::kPageId);
+  for (size_t c = 0; c < changes.size(); ++c) {
+    const Change& change = changes[c];
+    if (compactLines && change.kind == ChangeKind::LineAdded) {
+      const size_t taken = PrintCompactLine(page->Id(), change, c + 1 < changes.size() ? &changes[c + 1] : nullptr);
+      if (taken > 0) {
+        c += taken - 1;
+        continue;
+      }
+    }
     const Control& control = window->At(change.index);
     const char* field = "";
     std::string value;  // for the kinds that are not texts
@@ -426,6 +459,31 @@ void CliHost::PrintPageChanges() {
     }
     EndLine();
   }
+}
+
+size_t CliHost::PrintCompactLine(int pageId, const Change& added, const Change* next) {
+  const size_t start = m_output.size();
+  BeginLine();
+  m_output.append("\"id\":").append(std::to_string(added.id));
+  if (pageId == HexView::kPageId) {
+    m_output.append(",\"hex\":\"");
+    if (!AppendShownBytes(m_output, added.text)) {
+      m_output.resize(start);  // not a line of bytes: the full form says it as it is
+      return 0;
+    }
+    m_output.push_back('"');
+  } else {
+    m_output.append(",\"add\":");
+    AppendCompactJsonString(m_output, added.text);
+  }
+  // The page selects the line it has just added: said in the same object.
+  size_t taken = 1;
+  if (next != nullptr && next->kind == ChangeKind::Selection && next->index == added.index) {
+    m_output.append(",\"select\":").append(std::to_string(next->value));
+    taken = 2;
+  }
+  EndLine();
+  return taken;
 }
 
 void CliHost::Flush() {

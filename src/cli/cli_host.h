@@ -34,6 +34,10 @@ class CliHost : public QObject {
   // status or box text, before an error and at the end.
   void PrintLine(const std::string& body, const std::string& readable);
   void PrintPageChanges();
+  // With --lines compact: a list line of the Hexadecimal or Ascii page, and the
+  // selection of it that follows, in one object; how many changes that took (0: the
+  // line is not of the compact kind and goes the full way).
+  size_t PrintCompactLine(int pageId, const Change& added, const Change* next);
   void PrintReplayWrites();
   void BeginLine();  // the time
   void EndLine();

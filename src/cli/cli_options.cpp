@@ -73,12 +73,15 @@ const char* const kUsage =
     "usage: ondrel-cli [--page LABEL|PAGEID] [--udp | --tcp | --serial DEVICE] [--remote IPV4] [--port N|DEVICE]\n"
     "                  [--speed BPS] [--data-bits N] [--stop-bits 1|1.5|2] [--parity no|odd|even|mark|space]\n"
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--vtr-rate 24|25|29.97df|30]\n"
-    "                  [--json] [--seconds S]\n"
+    "                  [--json [--lines full|compact]] [--seconds S]\n"
     "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--changes all|latest]\n"
     "                  [--no-input] [--do COMMAND]...\n"
     "  every option that takes a value also takes it as --option=value\n"
     "  --changes all prints every change of the page's controls in order (the default); latest\n"
     "  prints only each control's latest state at each display tick\n"
+    "  --lines compact writes the Hexadecimal page's new lines as the bytes they show in hex\n"
+    "  (\"hex\":\"0a41\") and the Ascii page's with \\n, \\r and \\t, each with the selection that\n"
+    "  follows it; full (the default) writes them as every other text\n"
     "  --no-input reads no commands from standard input, for a run in the background (cmd &):\n"
     "  it ends at --seconds, at Ctrl-C or another end signal, or when a replay ends\n"
     "  --record FILE writes what the page receives and what pages send to a pcapng capture;\n"
@@ -171,7 +174,7 @@ std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std:
       "--data-bits", "--stop-bits", "--parity",  "--atem-dc",  "--serial-reconnect",
       "--vtr-rate",  "--seconds",   "--record",  "--replay",   "--to",
       "--pace",      "--do",        "--changes", "--generate", "--rate",
-      "--count",     "--param"};
+      "--count",     "--param",  "--lines"};
   static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input"};
   auto among = [](const auto& names, std::string_view name) {
     for (std::string_view candidate : names) {
@@ -388,6 +391,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       options.latestOnly = *mode == "latest";
+    } else if (name == "--lines") {
+      const std::string* form = value();
+      if (form == nullptr) return std::nullopt;
+      if (*form != "full" && *form != "compact") {
+        error = "--lines must be full or compact";
+        return std::nullopt;
+      }
+      options.compactLines = *form == "compact";
     } else if (name == "--no-input") {
       options.noInput = true;
     } else if (name == "--do") {

@@ -45,6 +45,9 @@ struct Options {
   // --changes all|latest: every change in order (the default), or only each control's
   // latest state at each display tick (for high rates).
   bool latestOnly = false;
+  // --lines full|compact: how --json writes the Hexadecimal and Ascii pages' list
+  // lines; full (the default) as every other text, compact in fewer bytes for floods.
+  bool compactLines = false;
   // --no-input: standard input is not read (for a run in the background); the run
   // ends at --seconds, a signal, or the end of a replay.
   bool noInput = false;

@@ -17,7 +17,10 @@ struct Table {
   std::array<uint8_t, 256> size{};
 };
 
-constexpr Table MakeTable(bool readable) {
+enum class Form { Json, CompactJson, Readable };
+
+constexpr Table MakeTable(Form form) {
+  const bool readable = form == Form::Readable;
   constexpr char kDigits[] = "0123456789abcdef";
   Table table;
   for (int c = 0; c < 256; ++c) {
@@ -27,7 +30,7 @@ constexpr Table MakeTable(bool readable) {
     if (c == '"' || c == '\\') {
       put('\\');
       put(static_cast<char>(c));
-    } else if (readable && (c == '\n' || c == '\r' || c == '\t')) {
+    } else if (form != Form::Json && (c == '\n' || c == '\r' || c == '\t')) {
       put('\\');
       put(c == '\n' ? 'n' : c == '\r' ? 'r' : 't');
     } else if (c < 0x20 || c == 0x7f || (c >= 0x80 && (!readable || c < 0xa0))) {
@@ -43,8 +46,9 @@ constexpr Table MakeTable(bool readable) {
   return table;
 }
 
-constexpr Table kJson = MakeTable(false);
-constexpr Table kReadable = MakeTable(true);
+constexpr Table kJson = MakeTable(Form::Json);
+constexpr Table kCompactJson = MakeTable(Form::CompactJson);
+constexpr Table kReadable = MakeTable(Form::Readable);
 
 // Every byte's text is copied whole from the table (eight bytes, of which the byte's
 // own count), so a line costs a lookup and a copy per byte, without branches.
@@ -66,6 +70,8 @@ void AppendQuoted(std::string& out, std::string_view bytes, const Table& table, 
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kJson); }
+
+void AppendCompactJsonString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kCompactJson); }
 
 void AppendReadableString(std::string& out, std::string_view bytes) { AppendQuoted(out, bytes, kReadable); }
 

@@ -15,6 +15,9 @@ std::string ReadableString(std::string_view bytes);
 
 // The same, appended to out.
 void AppendJsonString(std::string& out, std::string_view bytes);
+// The JSON form with \n, \r and \t for those three: the same string to a JSON
+// reader, in a third of the bytes for a line full of line ends.
+void AppendCompactJsonString(std::string& out, std::string_view bytes);
 void AppendReadableString(std::string& out, std::string_view bytes);
 // The readable form without the quotes: a control's name, which a page may set.
 void AppendReadableText(std::string& out, std::string_view bytes);

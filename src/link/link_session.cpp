@@ -157,6 +157,7 @@ void LinkSession::OnRoundStart() { ++m_round; }
 void LinkSession::OnDatagramSender(const Ipv4Endpoint& from) { m_client.OnDatagramSender(from); }
 
 void LinkSession::OnChunk(char* data, size_t length) {
+  m_poll.ChunkDelivered();
   if (m_observer) m_observer(m_client.PageOnShow(), data, static_cast<int>(length), m_round);
   if (m_recorder.IsOpen() && m_link) {
     Record(CaptureDirection::In, m_link->Description(), m_link->LocalPort(), data, length, m_client.DatagramPeer());

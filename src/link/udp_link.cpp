@@ -106,24 +106,41 @@ Result<size_t> UdpLink::ReceiveMany(ReceivedDatagram* datagrams, size_t count) {
 void UdpLink::Watch(ReceivePoll& poll, LinkSink& sink) {
   m_held = 0;
   m_next = 0;
-  poll.WatchSocket(m_fd.Get(), [this, &sink] { return ReadRound(sink); });
+  m_batchShort = false;
+  poll.WatchSocket(m_fd.Get(), [this, &sink] { return ReadRound(sink); }, ReceivePoll::Moderation::Gather);
 }
 
 ReceivePoll::RoundEnd UdpLink::ReadRound(LinkSink& sink) {
   sink.OnRoundStart();
   for (size_t handled = 0; handled < static_cast<size_t>(kDatagramsPerRound);) {
     if (m_next == m_held) {
+      // A batch that came back short took all the socket had: asking again would
+      // only be told so.
+      if (m_batchShort) {
+        m_batchShort = false;
+        return ReceivePoll::RoundEnd::Drained;
+      }
       // One call for what the round may still take; what waits beyond stays queued.
       m_next = 0;
       m_held = 0;
-      const Result<size_t> taken = ReceiveMany(m_datagrams.data(), kDatagramsPerRound - handled);
+      const size_t wanted = kDatagramsPerRound - handled;
+      const Result<size_t> taken = ReceiveMany(m_datagrams.data(), wanted);
       if (!taken.ok() || taken.value() == 0) return ReceivePoll::RoundEnd::Drained;
       m_held = taken.value();
+      m_batchShort = m_held < wanted;
     }
     ReceivedDatagram& datagram = m_datagrams[m_next++];
     if (datagram.fromKnown) sink.OnDatagramSender(datagram.from);
-    // An empty datagram ends the round; those behind it wait for the next one.
-    if (datagram.length == 0) return ReceivePoll::RoundEnd::MoreWaiting;
+    // An empty datagram ends the round; those behind it wait for the next one, held
+    // here or still in the socket.
+    if (datagram.length == 0) {
+      if (m_next < m_held) return ReceivePoll::RoundEnd::MoreHeld;
+      if (m_batchShort) {
+        m_batchShort = false;
+        return ReceivePoll::RoundEnd::Drained;
+      }
+      return ReceivePoll::RoundEnd::MoreWaiting;
+    }
     if (datagram.sentLength > datagram.length && !m_cutSaid) {
       // The tail of a cut datagram would pass for a bad frame: say once per link that
       // the read cuts them, with the size they had.
@@ -146,6 +163,7 @@ void UdpLink::Close() {
   m_fd.Reset();
   m_held = 0;
   m_next = 0;
+  m_batchShort = false;
 }
 
 Status UdpSender::Create() {

@@ -46,7 +46,8 @@ class UdpLink : public Link {
   bool IsOpen() const override { return m_fd.Valid(); }
   void Watch(ReceivePoll& poll, LinkSink& sink) override;
   // Up to six datagrams; an empty one ends the round, those behind it wait for the
-  // next. The first datagram cut to the buffer is named to the sink, once per link.
+  // next. A batch shorter than asked for drains the socket. The first datagram cut
+  // to the buffer is named to the sink, once per link.
   ReceivePoll::RoundEnd ReadRound(LinkSink& sink) override;
   // One datagram to `to`.
   ByteCount Write(const void* data, size_t length, const Ipv4Endpoint& to) override;
@@ -66,6 +67,7 @@ class UdpLink : public Link {
   std::array<std::array<char, kDatagramBytes + 1>, kDatagramsPerRound> m_buffers{};
   size_t m_held = 0;
   size_t m_next = 0;
+  bool m_batchShort = false;  // the last batch had fewer than asked for
   bool m_cutSaid = false;
 };
 

@@ -72,12 +72,12 @@ class CliProcess {
 // Starts the CLI on page over UDP on a free port, set in port. The CLI takes ports
 // from 1 up, so the test picks one; another test may take it first, so a failed open
 // moves on to a new pick with a new process. nullptr when no pick opened.
-inline std::unique_ptr<CliProcess> StartUdpCli(const QString& page, uint16_t& port) {
+inline std::unique_ptr<CliProcess> StartUdpCli(const QString& page, uint16_t& port, const QStringList& more = {}) {
   port = 0;
   for (int attempt = 0; attempt < 5; ++attempt) {
     const uint16_t candidate = LoopbackSocket(SOCK_DGRAM).Port();
     auto cli = std::make_unique<CliProcess>();
-    if (!cli->Start({"--page", page, "--udp", "--port", QString::number(candidate)})) return nullptr;
+    if (!cli->Start(QStringList{"--page", page, "--udp", "--port", QString::number(candidate)} + more)) return nullptr;
     bool opened = false;
     const bool answered = cli->ReadUntil([&](const QJsonObject& line) {
       const QString status = line.value("status").toString();
