@@ -14,8 +14,13 @@
 #include "app/app_icon.h"
 #include "app/capture_controls.h"
 #include "app/display_text.h"
+#include "app/frozen_list.h"
+#include "app/link_light.h"
+#include "app/list_tools.h"
 #include "app/my_tab_ctrl.h"
 #include "app/window_binder.h"
+#include "pages/basic/ascii_view.h"
+#include "pages/basic/hex_view.h"
 
 namespace ondrel::app {
 namespace {
@@ -61,6 +66,8 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   connect(m_aboutButton, &QPushButton::clicked, this, &AppWindow::ShowAbout);
   m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialogModel::kIdStatus), this);
   connect(m_capture, &CaptureControls::ModelChanged, this, &AppWindow::ApplyChanges);
+  // Left of the record and replay buttons.
+  m_light = new LinkLight(m_dialog, m_mainBinder->WidgetFor(MainDialogModel::kIdStatus), 282);
   AddShortcuts();
 
   m_dialog.SetUi(this);
@@ -81,7 +88,7 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
 AppWindow::~AppWindow() {
   qApp->removeEventFilter(this);
   m_dialog.SetUi(nullptr);
-  m_pageBinder.reset();
+  DropPage();
   m_mainBinder.reset();
 }
 
@@ -97,6 +104,19 @@ void AppWindow::OnInitDialog() {
 void AppWindow::ApplyChanges() {
   m_mainBinder->ApplyChanges();
   if (m_pageBinder) m_pageBinder->ApplyChanges();
+  if (m_light != nullptr) m_light->Refresh();
+  if (m_listTools) m_listTools->Refresh();
+}
+
+void AppWindow::SetListStamps(bool on) {
+  m_listStamps = on;
+  if (m_listTools) m_listTools->SetStamps(on);
+}
+
+void AppWindow::DropPage() {
+  // The tools hold the list's binder: they go first.
+  m_listTools.reset();
+  m_pageBinder.reset();
 }
 
 void AppWindow::OnMainInput(const ControlEvent& event) {
@@ -113,7 +133,7 @@ void AppWindow::OnPageInput(const ControlEvent& event) {
 void AppWindow::OnTabSelected(int tab) {
   // The old page's widgets go first: its window is destroyed before the new page's
   // initialisation runs, and that may already report (and show a box).
-  m_pageBinder.reset();
+  DropPage();
   m_dialog.ShowSelectedPage(tab);
   // A model that reports no page change still gets its page shown.
   if (!m_pageBinder || m_dialog.CurrentPage() == nullptr ||
@@ -124,7 +144,7 @@ void AppWindow::OnTabSelected(int tab) {
 }
 
 void AppWindow::RebuildPage() {
-  m_pageBinder.reset();
+  DropPage();
   if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
   Page* page = m_dialog.CurrentPage();
   if (page == nullptr || page->window() == nullptr || m_tabs == nullptr) return;
@@ -132,6 +152,17 @@ void AppWindow::RebuildPage() {
                                                 [this](const ControlEvent& event) { OnPageInput(event); });
   m_pageBinder->Resize(ExtraSize());
   m_pageBinder->Container()->show();
+  // The two pages that show raw lines get the stamp and freeze switches.
+  const int listId = page->Id() == AsciiView::kPageId ? AsciiView::kIdList
+                     : page->Id() == HexView::kPageId ? HexView::kIdList
+                                                      : kNoId;
+  if (auto* list = dynamic_cast<FreezableList*>(m_pageBinder->ControlFor(listId))) {
+    m_listTools = std::make_unique<ListTools>(*list, m_listStamps);
+    connect(m_listTools.get(), &ListTools::StampsChanged, this, [this](bool on) {
+      m_listStamps = on;
+      emit ListStampsChanged(on);
+    });
+  }
 }
 
 void AppWindow::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {

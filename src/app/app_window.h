@@ -17,6 +17,8 @@ class QPushButton;
 namespace ondrel::app {
 
 class CaptureControls;
+class LinkLight;
+class ListTools;
 class MyTabCtrl;
 class WindowBinder;
 
@@ -36,6 +38,13 @@ class AppWindow : public QDialog, public DialogUi {
   WindowBinder* PageBinder() const { return m_pageBinder.get(); }
   QPushButton* AboutButton() const { return m_aboutButton; }
   CaptureControls* Capture() const { return m_capture; }
+  LinkLight* Light() const { return m_light; }
+  // The time stamp and freeze switches of the ASCII and Hex pages; nullptr elsewhere.
+  ListTools* PageListTools() const { return m_listTools.get(); }
+
+  // Whether the ASCII and Hex lists show arrival stamps (a setting the program keeps).
+  bool ListStamps() const { return m_listStamps; }
+  void SetListStamps(bool on);
 
   // Shows what changed in the main dialog's and the page's models.
   void ApplyChanges();
@@ -46,6 +55,12 @@ class AppWindow : public QDialog, public DialogUi {
   int RenderScreenshots(const QString& directory, QString* error);
 
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+
+ signals:
+  // The user switched the list stamps on or off.
+  void ListStampsChanged(bool on);
+
+ public:
 
   // The keyboard's commands (on their shortcuts, listed in the About box).
   void ShowTabByKey(int tab);  // Ctrl+1 to Ctrl+9
@@ -69,6 +84,7 @@ class AppWindow : public QDialog, public DialogUi {
   void OnPageInput(const ControlEvent& event);
   void OnTabSelected(int tab);
   void RebuildPage();
+  void DropPage();
   bool IsStopAllInput(QObject* watched, QEvent* event);
   void AddShortcuts();
   void PlaceAboutButton();
@@ -80,6 +96,9 @@ class AppWindow : public QDialog, public DialogUi {
   MyTabCtrl* m_tabs = nullptr;
   QPushButton* m_aboutButton = nullptr;
   CaptureControls* m_capture = nullptr;
+  LinkLight* m_light = nullptr;
+  std::unique_ptr<ListTools> m_listTools;
+  bool m_listStamps = false;
   bool m_closing = false;
   // A mouse press travels up to the parents when a child ignores it: one press, one stop.
   qulonglong m_lastStopTimestamp = 0;

@@ -390,11 +390,8 @@ std::string MainDialogModel::LiveLinkText(const LiveLink& live) {
   return {};
 }
 
-void MainDialogModel::RememberLiveLink() {
-  // A replay replacing a replay keeps the live link the first one replaced.
-  if (m_session.Replaying()) return;
-  LiveLink& live = m_liveBeforeReplay;
-  live = {};
+MainDialogModel::LiveLink MainDialogModel::CurrentLiveLink() const {
+  LiveLink live;
   const Link* link = m_session.IsOpen() ? m_session.Current() : nullptr;
   if (link != nullptr && link->Kind() == CaptureLink::Udp) {
     live.kind = LiveLink::Kind::Udp;
@@ -408,6 +405,21 @@ void MainDialogModel::RememberLiveLink() {
     live.serialName = m_serialName;
     live.serialSettings = serial->Settings();
   }
+  return live;
+}
+
+void MainDialogModel::RememberLiveLink() {
+  // A replay replacing a replay keeps the live link the first one replaced.
+  if (m_session.Replaying()) return;
+  m_liveBeforeReplay = CurrentLiveLink();
+}
+
+std::string MainDialogModel::OpenLinkText() const {
+  if (!m_session.IsOpen()) return {};
+  if (m_session.Replaying()) return "replay";
+  const std::string text = LiveLinkText(CurrentLiveLink());
+  // A TCP link is open but not read until its connect succeeds.
+  return text.empty() ? std::string("TCP link (connecting)") : text;
 }
 
 void MainDialogModel::ReopenLiveLink() {
@@ -557,6 +569,10 @@ void MainDialogModel::OnChunk(char* data, size_t length) {
     m_currentPage->OnData(*this, data, static_cast<int>(length));
     --m_pageDepth;
   }
+  ++m_chunksReceived;
+  // A page whose values held still records no change; the tick still comes, so that
+  // a host can show that data arrives. Idle, nothing arms it.
+  if (m_tickMs != 0 && !m_refresh.isActive()) m_refresh.start(m_tickMs);
   if (m_drainSoon) {
     // A list holds more lines than a tick should: show them now, between chunks.
     m_drainSoon = false;

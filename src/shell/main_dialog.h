@@ -103,6 +103,11 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   void CloseLinks();
 
   bool LinkOpen() const { return m_session.IsOpen(); }
+  // What the open link is, as messages name it ("UDP port 55535"); empty for none.
+  std::string OpenLinkText() const;
+  // Chunks handed to the pages since the program started: a host that shows whether
+  // data arrives compares it from one display tick to the next.
+  uint64_t ChunksReceived() const { return m_chunksReceived; }
   // A link is open and read (a TCP socket whose connect failed is open, not read).
   bool LinkReceiving() const { return m_session.Reading(); }
   uint32_t RemoteIp() const { return m_remoteIp; }      // m_remoteIp
@@ -253,6 +258,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
     SerialSettings serialSettings;
   };
   static std::string LiveLinkText(const LiveLink& live);
+  LiveLink CurrentLiveLink() const;
   void RememberLiveLink();
   void ReopenLiveLink();
   void EndReplay();
@@ -269,6 +275,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
+  uint64_t m_chunksReceived = 0;  // see ChunksReceived
   LiveLink m_liveBeforeReplay;
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
