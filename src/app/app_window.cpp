@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QToolButton>
 #include <algorithm>
 
 #include "app/about_dlg.h"
@@ -18,9 +19,13 @@
 #include "app/link_light.h"
 #include "app/list_tools.h"
 #include "app/my_tab_ctrl.h"
+#include "app/plot/plot_panel.h"
+#include "app/plot/strip_chart.h"
 #include "app/window_binder.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
+#include "generate/generator.h"
+#include "pages/rig/freed_view.h"
 
 namespace ondrel::app {
 namespace {
@@ -66,8 +71,22 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   connect(m_aboutButton, &QPushButton::clicked, this, &AppWindow::ShowAbout);
   m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialogModel::kIdStatus), this);
   connect(m_capture, &CaptureControls::ModelChanged, this, &AppWindow::ApplyChanges);
-  // Left of the record and replay buttons.
-  m_light = new LinkLight(m_dialog, m_mainBinder->WidgetFor(MainDialogModel::kIdStatus), 282);
+  // Left of the record and replay buttons: the plot button, then the link light.
+  QWidget* status = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus);
+  constexpr int kPlotButtonWidth = 56;
+  m_light = new LinkLight(m_dialog, status, 282 + kPlotButtonWidth + 1);
+  m_plotButton = new QToolButton(status);
+  m_plotButton->setObjectName("plotButton");
+  m_plotButton->setText(tr("Plot..."));
+  m_plotButton->setToolTip(tr("Plot the page's numeric fields against time"));
+  m_plotButton->setFont(QApplication::font());
+  m_plotButton->setFocusPolicy(Qt::NoFocus);
+  if (status != nullptr) {
+    m_plotButton->setGeometry(status->width() - 282 - kPlotButtonWidth, 1, kPlotButtonWidth, status->height() - 2);
+  }
+  connect(m_plotButton, &QToolButton::clicked, this, &AppWindow::ShowPlot);
+  m_plot = new plot::PlotPanel(this);
+  FeedPlotLive();
   AddShortcuts();
 
   m_dialog.SetUi(this);
@@ -80,7 +99,7 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   });
   connect(&m_dialog, &MainDialogModel::StatusReported, this, [this](const QString& text) {
     // The line may be too long for its field: the whole text is one hover away.
-    if (QWidget* status = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus)) status->setToolTip(text.trimmed());
+    if (QWidget* line = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus)) line->setToolTip(text.trimmed());
   });
   qApp->installEventFilter(this);
 }
@@ -88,6 +107,7 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
 AppWindow::~AppWindow() {
   qApp->removeEventFilter(this);
   m_dialog.SetUi(nullptr);
+  m_dialog.SetRecordObserver({});
   DropPage();
   m_mainBinder.reset();
 }
@@ -106,6 +126,20 @@ void AppWindow::ApplyChanges() {
   if (m_pageBinder) m_pageBinder->ApplyChanges();
   if (m_light != nullptr) m_light->Refresh();
   if (m_listTools) m_listTools->Refresh();
+  if (m_plot->isVisible()) m_plot->Advance(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6);
+}
+
+void AppWindow::FeedPlotLive() {
+  m_dialog.SetRecordObserver([this](std::span<const double> values) {
+    // Hidden, a record costs this test.
+    if (m_plot->isVisible()) m_plot->OnRecord(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6, values);
+  });
+}
+
+void AppWindow::ShowPlot() {
+  m_plot->show();
+  m_plot->raise();
+  m_plot->Advance(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6);
 }
 
 void AppWindow::SetListStamps(bool on) {
@@ -147,6 +181,13 @@ void AppWindow::RebuildPage() {
   DropPage();
   if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
   Page* page = m_dialog.CurrentPage();
+  // The plot follows the page on show.
+  if (page != nullptr && m_plot != nullptr) {
+    const int tab = m_dialog.CurrentTab();
+    m_plot->SetFields(page->Fields(), tab >= 0 && tab < static_cast<int>(kPageTable.size())
+                                          ? QString::fromLatin1(kPageTable[static_cast<size_t>(tab)].label)
+                                          : QString());
+  }
   if (page == nullptr || page->window() == nullptr || m_tabs == nullptr) return;
   m_pageBinder = std::make_unique<WindowBinder>(*page->window(), m_tabs->DisplayArea(), kPageOrigin,
                                                 [this](const ControlEvent& event) { OnPageInput(event); });
@@ -325,7 +366,53 @@ int AppWindow::RenderScreenshots(const QString& directory, QString* error) {
   }
   if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
   OnTabSelected(shownTab);
+  const QString plotPath = QDir(directory).filePath(QString::asprintf("%02d-freed-plot.png", static_cast<int>(kPageCount) + 1));
+  if (RenderFreedPlot(plotPath)) {
+    ++written;
+  } else if (error != nullptr && error->isEmpty()) {
+    *error = tr("cannot write %1").arg(plotPath);
+  }
   return written;
+}
+
+bool AppWindow::RenderFreedPlot(const QString& path) {
+  const int shownTab = m_dialog.CurrentTab();
+  int freedTab = -1;
+  for (const PageTableEntry& entry : kPageTable) {
+    if (entry.pageId == FreedView::kPageId) freedTab = entry.tab;
+  }
+  if (freedTab < 0) return false;
+  if (m_tabs != nullptr) m_tabs->ShowTab(freedTab);
+  OnTabSelected(freedTab);
+  // Ten seconds of the generator's camera moves at 50 records a second, each handed
+  // to the page as a datagram would be, stamped as if it had come at its time.
+  std::string problem;
+  const auto values = ResolveGeneratorValues("freed", {}, 50, problem);
+  const std::unique_ptr<Generator> generator = values ? MakeGenerator("freed", *values) : nullptr;
+  bool saved = false;
+  if (generator != nullptr && m_dialog.CurrentPage() != nullptr) {
+    constexpr int kRecords = 500;
+    double t = 0;
+    m_plot->Chart()->SetPaused(false);
+    m_dialog.SetRecordObserver([this, &t](std::span<const double> fields) { m_plot->OnRecord(t, fields); });
+    for (int n = 0; n < kRecords; ++n) {
+      t = n / 50.0;
+      std::string message = generator->Message(static_cast<uint64_t>(n));
+      std::vector<char> bytes(message.begin(), message.end());
+      bytes.push_back('\0');  // pages may end the chunk with a zero
+      m_dialog.CurrentPage()->OnData(m_dialog, bytes.data(), static_cast<int>(message.size()));
+    }
+    m_plot->show();
+    m_plot->Chart()->Advance(t);
+    QApplication::processEvents();
+    QSaveFile file(path);
+    saved = file.open(QIODevice::WriteOnly) && m_plot->grab().save(&file, "PNG") && file.commit();
+    m_plot->hide();
+    FeedPlotLive();
+  }
+  if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
+  OnTabSelected(shownTab);
+  return saved;
 }
 
 }  // namespace ondrel::app

@@ -13,9 +13,13 @@
 #include "shell/main_dialog.h"
 
 class QPushButton;
+class QToolButton;
 
 namespace ondrel::app {
 
+namespace plot {
+class PlotPanel;
+}
 class CaptureControls;
 class LinkLight;
 class ListTools;
@@ -39,6 +43,10 @@ class AppWindow : public QDialog, public DialogUi {
   QPushButton* AboutButton() const { return m_aboutButton; }
   CaptureControls* Capture() const { return m_capture; }
   LinkLight* Light() const { return m_light; }
+  plot::PlotPanel* Plot() const { return m_plot; }
+  QToolButton* PlotButton() const { return m_plotButton; }
+  // Shows the plot panel for the page on show.
+  void ShowPlot();
   // The time stamp and freeze switches of the ASCII and Hex pages; nullptr elsewhere.
   ListTools* PageListTools() const { return m_listTools.get(); }
 
@@ -53,6 +61,9 @@ class AppWindow : public QDialog, public DialogUi {
   // Shows every page in turn and saves the window as DIR/NN-label.png; returns the
   // number of files written, reporting the first failure in error.
   int RenderScreenshots(const QString& directory, QString* error);
+  // The FreeD page's plot fed seconds of records from the FreeD generator, saved as
+  // path; false when it could not be written.
+  bool RenderFreedPlot(const QString& path);
 
   void ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
 
@@ -85,6 +96,7 @@ class AppWindow : public QDialog, public DialogUi {
   void OnTabSelected(int tab);
   void RebuildPage();
   void DropPage();
+  void FeedPlotLive();
   bool IsStopAllInput(QObject* watched, QEvent* event);
   void AddShortcuts();
   void PlaceAboutButton();
@@ -97,6 +109,8 @@ class AppWindow : public QDialog, public DialogUi {
   QPushButton* m_aboutButton = nullptr;
   CaptureControls* m_capture = nullptr;
   LinkLight* m_light = nullptr;
+  plot::PlotPanel* m_plot = nullptr;
+  QToolButton* m_plotButton = nullptr;
   std::unique_ptr<ListTools> m_listTools;
   bool m_listStamps = false;
   bool m_closing = false;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,11 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   using ChunkObserver = LinkSession::ChunkObserver;
   void SetChunkObserver(ChunkObserver observer) { m_session.SetChunkObserver(std::move(observer)); }
 
+  // Hears every record the page on show decodes, with its field values in the order
+  // of the page's Fields() (valid for the call only): the window's plot reads them.
+  using RecordObserver = std::function<void(std::span<const double> values)>;
+  void SetRecordObserver(RecordObserver observer) { m_recordObserver = std::move(observer); }
+
   // The settings pages read; the host loads or takes them before OnInitDialog.
   void SetAppSettings(const Settings& settings) { m_settings = settings; }
 
@@ -165,6 +171,9 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   Status CreateUdpSender() override { return m_session.Sender().Create(); }
   ByteCount SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override;
   void SetRemoteAddress(uint32_t ip, uint16_t port) override;
+  void RecordDecoded(std::span<const double> values) override {
+    if (m_recordObserver) m_recordObserver(values);
+  }
   void ViewFile(const std::string& path) override;
 
   // Recording: every chunk handed to a page, and everything pages write on the link
@@ -276,6 +285,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
   uint64_t m_chunksReceived = 0;  // see ChunksReceived
+  RecordObserver m_recordObserver;
   LiveLink m_liveBeforeReplay;
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;

@@ -1,0 +1,157 @@
+// The live plot: the min and max kept per pixel column, the fixed-cost history behind
+// it, and the panel on the FreeD page fed by datagrams on loopback.
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/app_window.h"
+#include "app/my_tab_ctrl.h"
+#include "app/plot/column_decimation.h"
+#include "app/plot/plot_panel.h"
+#include "app/plot/strip_chart.h"
+#include "app/plot/trace_buckets.h"
+#include "loopback_udp.h"
+#include "pages/rig/freed_view.h"
+
+using namespace ondrel;
+using namespace ondrel::app::plot;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A column as "min..max", "-" when empty.
+std::string Text(const std::vector<Column>& columns) {
+  std::string text;
+  for (const Column& column : columns) {
+    if (!text.empty()) text += ' ';
+    text += column.Empty() ? "-" : std::to_string(int(column.min)) + ".." + std::to_string(int(column.max));
+  }
+  return text;
+}
+
+// A FreeD D1 message, written from the protocol description: type, camera, pan, tilt,
+// roll (24-bit, 1/32768 degree), x, y, z (24-bit, 1/64 mm), zoom, focus (24-bit),
+// spare, and a checksum making the bytes sum to 0x40 modulo 256.
+std::string FreedD1(int32_t panRaw) {
+  std::string bytes(29, '\0');
+  bytes[0] = char(0xD1);
+  bytes[1] = 1;
+  bytes[2] = char((panRaw >> 16) & 0xFF);
+  bytes[3] = char((panRaw >> 8) & 0xFF);
+  bytes[4] = char(panRaw & 0xFF);
+  unsigned sum = 0;
+  for (size_t i = 0; i < 28; ++i) sum += static_cast<unsigned char>(bytes[i]);
+  bytes[28] = char((0x40 - sum) & 0xFF);
+  return bytes;
+}
+
+}  // namespace
+
+class PlotTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void decimationKeepsMinAndMaxPerColumn() {
+    struct Row {
+      const char* name;
+      std::vector<Sample> samples;
+      double from, to;
+      int width;
+      const char* expected;
+    };
+    const Row rows[] = {
+        {"one sample a column", {{0.5, 1}, {1.5, 2}, {2.5, 3}, {3.5, 4}}, 0, 4, 4, "1..1 2..2 3..3 4..4"},
+        {"a spike between two keeps both ends", {{0.1, 5}, {0.2, 90}, {0.3, -40}, {0.9, 6}}, 0, 2, 2, "-40..90 -"},
+        {"empty columns stay empty", {{0.5, 1}, {3.5, 4}}, 0, 4, 4, "1..1 - - 4..4"},
+        {"out of span and not finite left out", {{-1, 100}, {4, 100}, {1.5, kNaN}, {2.5, 7}}, 0, 4, 4, "- - 7..7 -"},
+        {"the left edge is in, the right edge is out", {{0, 1}, {4, 9}}, 0, 4, 4, "1..1 - - -"},
+        {"order does not matter", {{1.9, 3}, {1.1, -3}, {1.5, 0}}, 0, 2, 2, "- -3..3"},
+        {"many samples, few columns",
+         [] {
+           std::vector<Sample> many;
+           for (int i = 0; i < 100000; ++i) many.push_back({i / 100000.0, double(i % 1000)});
+           return many;
+         }(),
+         0, 1, 4, "0..999 0..999 0..999 0..999"},
+        {"no width, no columns", {{0.5, 1}}, 0, 1, 0, ""},
+        {"an empty span takes nothing", {{0.5, 1}}, 1, 1, 2, "- -"},
+    };
+    for (const Row& row : rows) {
+      QCOMPARE(Text(DecimateColumns(row.samples, row.from, row.to, row.width)), std::string(row.expected));
+    }
+  }
+
+  void bucketsKeepTheRangeAtFixedCost() {
+    TraceBuckets buckets(4.0);
+    // Two records a bucket for 12 s: only the last 4 s remain, the spike among them.
+    for (int i = 0; i < 2 * TraceBuckets::kBuckets * 3; ++i) {
+      const double t = i * (4.0 / TraceBuckets::kBuckets) / 2;
+      buckets.Add(t, i == 2 * TraceBuckets::kBuckets * 3 - 100 ? 1000.0 : 1.0);
+    }
+    const double end = 12.0;
+    const std::vector<Column> columns = buckets.Columns(end, 4);
+    QCOMPARE(Text(columns), std::string("1..1 1..1 1..1 1..1000"));
+    // Nothing older than the range shows: 8 s on, the same buckets are stale.
+    QCOMPARE(Text(buckets.Columns(end + 8.0, 4)), std::string("- - - -"));
+    buckets.SetRange(2.0);
+    QCOMPARE(Text(buckets.Columns(end, 2)), std::string("- -"));
+  }
+
+  void panelPlotsTheFreedPageFromDatagrams() {
+    app::AppWindow window;
+    window.OnInitDialog();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    int freedTab = -1;
+    for (const PageTableEntry& entry : kPageTable) {
+      if (entry.pageId == FreedView::kPageId) freedTab = entry.tab;
+    }
+    window.Tabs()->Bar()->setCurrentIndex(freedTab);
+    PlotPanel* panel = window.Plot();
+    QVERIFY(panel->FieldBox(0) != nullptr);
+    // The first four fields are shown at first; the user picks others.
+    QVERIFY(panel->FieldBox(3)->isChecked() && !panel->FieldBox(4)->isChecked());
+    QCOMPARE(panel->FieldBox(3)->text(), QString("Pan (deg)"));
+    for (int field = 0; field < 3; ++field) panel->FieldBox(field)->click();
+    QVERIFY(!panel->Chart()->TraceVisible(0) && panel->Chart()->TraceVisible(3));
+    QCOMPARE(panel->RangeBox()->value(), 10.0);
+    window.ShowPlot();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+
+    const uint16_t port = uitest::FreeUdpPort();
+    window.Dialog().MainWindow().InputText(MainDialogModel::kIdRemotePort, std::to_string(port));
+    window.Dialog().OnMainEvent({MainDialogModel::kIdRemotePort, EventKind::TextChanged});
+    window.Dialog().OpenUdp();
+    // Pan 10 and 20 degrees (327680 and 655360 in 1/32768 degree).
+    uitest::SendDatagram(port, FreedD1(327680));
+    uitest::SendDatagram(port, FreedD1(655360));
+    // Autoscale spans what came, with a little room.
+    QTRY_VERIFY_WITH_TIMEOUT(panel->Chart()->AxisMin() < 10.0 && panel->Chart()->AxisMin() > 9.0 &&
+                                 panel->Chart()->AxisMax() > 20.0 && panel->Chart()->AxisMax() < 21.0,
+                             5000);
+
+    // Paused, what comes is not kept; autoscale off keeps the axis.
+    panel->PauseBox()->click();
+    panel->AutoscaleBox()->click();
+    const double low = panel->Chart()->AxisMin();
+    const uint64_t before = window.Dialog().ChunksReceived();
+    uitest::SendDatagram(port, FreedD1(-655360));
+    QTRY_COMPARE_WITH_TIMEOUT(window.Dialog().ChunksReceived(), before + 1, 5000);
+    panel->PauseBox()->click();
+    panel->Chart()->repaint();
+    QCOMPARE(panel->Chart()->AxisMin(), low);
+    panel->AutoscaleBox()->click();
+    panel->Chart()->repaint();
+    QVERIFY(panel->Chart()->AxisMin() > 9.0);  // the -20 that came while paused was not kept
+    window.Dialog().CloseLinks();
+  }
+};
+
+QTEST_MAIN(PlotTest)
+#include "plot_test.moc"
