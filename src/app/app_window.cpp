@@ -1,6 +1,7 @@
 #include "app/app_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -44,6 +45,18 @@ QString FileLabel(const char* label) {
   QString name = QString::fromLatin1(label).toLower();
   name.replace(QChar(' '), QChar('-'));
   return name;
+}
+
+// Writes the picture beside path and renames it into place only when whole, so that a
+// full disk leaves no empty or cut-off picture behind. The PNG is made in memory and
+// flushed before the rename: QSaveFile buffers small writes, and a picture that fits
+// its buffer fails only at the flush inside commit(), which commit() does not report.
+bool SavePng(const QPixmap& picture, const QString& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush() && file.commit();
 }
 
 }  // namespace
@@ -355,10 +368,7 @@ int AppWindow::RenderScreenshots(const QString& directory, QString* error) {
     QApplication::processEvents();
     const QString path =
         QDir(directory).filePath(QString::asprintf("%02d-", entry.tab + 1) + FileLabel(entry.label) + ".png");
-    // Written beside the target and renamed into place only when whole: a full disk
-    // leaves no empty or cut-off picture behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !grab().save(&file, "PNG") || !file.commit()) {
+    if (!SavePng(grab(), path)) {
       if (error != nullptr && error->isEmpty()) *error = tr("cannot write %1").arg(path);
       continue;
     }
@@ -405,8 +415,7 @@ bool AppWindow::RenderFreedPlot(const QString& path) {
     m_plot->show();
     m_plot->Chart()->Advance(t);
     QApplication::processEvents();
-    QSaveFile file(path);
-    saved = file.open(QIODevice::WriteOnly) && m_plot->grab().save(&file, "PNG") && file.commit();
+    saved = SavePng(m_plot->grab(), path);
     m_plot->hide();
     FeedPlotLive();
   }

@@ -101,6 +101,10 @@ class PlotTest : public QObject {
     QCOMPARE(Text(buckets.Columns(end + 8.0, 4)), std::string("- - - -"));
     buckets.SetRange(2.0);
     QCOMPARE(Text(buckets.Columns(end, 2)), std::string("- -"));
+    // The latest record shows however soon after it the chart moves on: a tick a hair
+    // after it finds it in the last column, not past the right edge.
+    buckets.Add(20.0, 7.0);
+    QCOMPARE(Text(buckets.Columns(20.0 + 1e-6, 2)), std::string("- 7..7"));
   }
 
   void panelPlotsTheFreedPageFromDatagrams() {

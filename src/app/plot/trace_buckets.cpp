@@ -34,8 +34,11 @@ std::vector<Column> TraceBuckets::Columns(double to, int width) const {
   for (int64_t index = first; index < first + kBuckets + 1; ++index) {
     const Bucket& bucket = m_buckets[static_cast<size_t>(((index % kBuckets) + kBuckets) % kBuckets)];
     if (bucket.index != index) continue;
-    // A bucket stands at its middle: its samples are within half a bucket of it.
-    const double t = (static_cast<double>(index) + 0.5) * m_width;
+    // A bucket stands at its middle: its samples are within half a bucket of it. The
+    // newest bucket may have its middle past to while its samples came before it: it
+    // stands in the last column, or the latest record would show only once the next one
+    // moves the chart on, and idle that is never.
+    const double t = std::min((static_cast<double>(index) + 0.5) * m_width, std::nextafter(to, from));
     AddToColumns(columns, from, to, Sample{t, bucket.min});
     AddToColumns(columns, from, to, Sample{t, bucket.max});
   }
