@@ -15,6 +15,7 @@
 
 #include "cli/json_text.h"
 #include "core/format.h"
+#include "insight/stats_text.h"
 
 namespace ondrel::cli {
 namespace {
@@ -37,6 +38,9 @@ bool ShowsOwnText(ControlKind kind) {
 CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   m_clock.start();
   connect(&m_dialog, &MainDialogModel::RefreshDue, this, &CliHost::PrintChanges);
+  m_statsTimer.setSingleShot(true);
+  m_statsTimer.setInterval(1000);
+  connect(&m_statsTimer, &QTimer::timeout, this, &CliHost::PrintStats);
   connect(&m_dialog, &MainDialogModel::PageChanged, this, [this] {
     m_pageWindowVisible = true;
     KeepEveryChangeUnlessLatestOnly();
@@ -82,6 +86,7 @@ void CliHost::Start() {
   for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
   if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
   m_dialog.SetAppSettings(m_options.settings);
+  m_dialog.SetStatisticsOn(m_options.stats);
   m_dialog.OnInitDialog();
   KeepEveryChangeUnlessLatestOnly();
   PrintChanges();
@@ -177,6 +182,7 @@ void CliHost::Start() {
     }
   }
   PrintChanges();
+  ArmStats();  // the first second's object says whether anything arrives at all
 
   for (const Command& command : m_options.commands) {
     if (m_finished) return;
@@ -317,7 +323,22 @@ std::string CliHost::CaptionOf(const Window& window, size_t index) {
   return ShowsOwnText(control.kind) ? control.text : std::string();
 }
 
+void CliHost::ArmStats() {
+  if (m_options.stats && !m_finished && !m_statsTimer.isActive()) m_statsTimer.start();
+}
+
+void CliHost::PrintStats() {
+  const LinkStats stats = m_dialog.Statistics();
+  PrintLine(StatsJson(stats), "stats: " + StatsLine(stats));
+  Flush();
+  // Nothing came in the last second: this object said so, and the next display tick
+  // arms the next one.
+  if (stats.bytes != m_statsBytesShown) m_statsTimer.start();
+  m_statsBytesShown = stats.bytes;
+}
+
 void CliHost::PrintChanges() {
+  ArmStats();
   PrintPageChanges();
   PrintReplayWrites();
   Flush();  // once per display tick, and after each command
@@ -524,6 +545,11 @@ void CliHost::Finish(int code) {
   if (m_finished) return;
   Flush();
   m_finished = true;
+  if (m_options.stats) {
+    m_statsTimer.stop();
+    const LinkStats stats = m_dialog.Statistics();
+    PrintLine(SummaryJson(stats), "stats summary: " + SummaryLine(stats));
+  }
   m_dialog.StopReplay();  // a replay cut short says how far it came
   Flush();
   m_dialog.StopRecording();  // says how many records the file holds

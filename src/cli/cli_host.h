@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ class CliHost : public QObject {
   void WatchEndSignals();
   void RunInputLine(const std::string& line);
   void Finish(int code);
+  // --stats: one object a second while anything arrives (one more when it stops),
+  // armed by the display tick, so an idle link wakes nobody.
+  void ArmStats();
+  void PrintStats();
 
   Options m_options;
   MainDialogModel m_dialog;
@@ -59,6 +64,8 @@ class CliHost : public QObject {
   bool m_failed = false;        // a write failed: the run ends with a non-zero code
   bool m_outputFailed = false;  // standard output cannot be written
   std::string m_output;
+  QTimer m_statsTimer;
+  uint64_t m_statsBytesShown = 0;  // the byte count the last object showed
 };
 
 }  // namespace ondrel::cli

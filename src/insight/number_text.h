@@ -1,0 +1,38 @@
+#pragma once
+// Numbers for files and streams other programs read: '.' as the decimal point whatever
+// the process locale says (the C library's printf follows it, and Qt sets it from the
+// environment), and the shortest text that reads back to the same double.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace ondrel {
+
+// The shortest round-trip text of a finite value; "nan", "inf" or "-inf" otherwise.
+inline void AppendNumber(std::string& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+// value with digits decimals (for figures a person reads: rates, milliseconds).
+inline void AppendFixed(std::string& out, double value, int digits) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+  if (result.ec != std::errc()) {
+    AppendNumber(out, value);
+    return;
+  }
+  out.append(buffer, result.ptr);
+}
+
+// JSON has no NaN or infinity: those are null.
+inline void AppendJsonNumber(std::string& out, double value) {
+  if (std::isfinite(value)) {
+    AppendNumber(out, value);
+  } else {
+    out.append("null");
+  }
+}
+
+}  // namespace ondrel
