@@ -181,6 +181,7 @@ void CliHost::Start() {
       return;
     }
   }
+  if (!OpenExports()) return;
   PrintChanges();
   ArmStats();  // the first second's object says whether anything arrives at all
 
@@ -323,6 +324,31 @@ std::string CliHost::CaptionOf(const Window& window, size_t index) {
   return ShowsOwnText(control.kind) ? control.text : std::string();
 }
 
+bool CliHost::OpenExports() {
+  Page* page = m_dialog.CurrentPage();
+  if (!m_options.csvFile.empty() && page != nullptr) {
+    m_csv = std::make_unique<CsvExport>();
+    if (const Status opened = m_csv->writer.Open(m_options.csvFile, page->Fields()); !opened.ok()) {
+      ReportError("--csv: " + opened.message());
+      m_csv.reset();
+      Finish(1);
+      return false;
+    }
+    m_csv->shownPage = page;
+    m_dialog.AddRecordObserver(m_csv.get());
+  }
+  return true;
+}
+
+void CliHost::FlushExports() {
+  if (!m_csv) return;
+  if (const std::optional<std::string> failure = m_csv->writer.Flush()) {
+    // The run goes on without the file, and ends with a non-zero code.
+    m_failed = true;
+    ReportError(*failure);
+  }
+}
+
 void CliHost::ArmStats() {
   if (m_options.stats && !m_finished && !m_statsTimer.isActive()) m_statsTimer.start();
 }
@@ -339,6 +365,7 @@ void CliHost::PrintStats() {
 
 void CliHost::PrintChanges() {
   ArmStats();
+  FlushExports();
   PrintPageChanges();
   PrintReplayWrites();
   Flush();  // once per display tick, and after each command
@@ -553,6 +580,13 @@ void CliHost::Finish(int code) {
   m_dialog.StopReplay();  // a replay cut short says how far it came
   Flush();
   m_dialog.StopRecording();  // says how many records the file holds
+  if (m_csv) {
+    m_dialog.RemoveRecordObserver(m_csv.get());
+    if (const std::optional<std::string> failure = m_csv->writer.Close()) {
+      m_failed = true;
+      ReportError(*failure);
+    }
+  }
   if (m_stdin) m_stdin->setEnabled(false);
   // A failure met on the way (a recording or the output ended by a write) is the code.
   QCoreApplication::exit(m_failed && code == 0 ? 1 : code);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "insight/csv_writer.h"
 #include "shell/main_dialog.h"
 
 namespace ondrel::cli {
@@ -49,6 +50,20 @@ class CliHost : public QObject {
   // armed by the display tick, so an idle link wakes nobody.
   void ArmStats();
   void PrintStats();
+  // --csv and --stream: opened once the page and link are chosen; false (said why) when not.
+  bool OpenExports();
+  void FlushExports();
+
+  // The rows of the page on show (the page the export began on; another page's records
+  // have other fields and are left out).
+  class CsvExport : public MainDialogModel::RecordObserver {
+   public:
+    void OnRecord(const Page& page, uint64_t us, std::span<const double> values) override {
+      if (&page == shownPage) writer.Row(us, values);
+    }
+    CsvWriter writer;
+    const Page* shownPage = nullptr;
+  };
 
   Options m_options;
   MainDialogModel m_dialog;
@@ -65,6 +80,7 @@ class CliHost : public QObject {
   bool m_outputFailed = false;  // standard output cannot be written
   std::string m_output;
   QTimer m_statsTimer;
+  std::unique_ptr<CsvExport> m_csv;
   uint64_t m_statsBytesShown = 0;  // the byte count the last object showed
 };
 

@@ -8,10 +8,16 @@
 
 namespace ondrel {
 
-// The shortest round-trip text of a finite value; "nan", "inf" or "-inf" otherwise.
+// The shortest text that reads back to value; "nan", "inf" or "-inf" when not finite.
+// A value that a single-precision float holds exactly (most decoders convert in single
+// precision) is written as that float's shortest text: "-123.456", not
+// "-123.45600128173828".
 inline void AppendNumber(std::string& out, double value) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const float single = static_cast<float>(value);
+  const bool isSingle = std::isfinite(value) && static_cast<double>(single) == value;
+  const auto result = isSingle ? std::to_chars(buffer, buffer + sizeof buffer, single)
+                               : std::to_chars(buffer, buffer + sizeof buffer, value);
   out.append(buffer, result.ptr);
 }
 

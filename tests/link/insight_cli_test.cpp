@@ -9,8 +9,18 @@
 #include <memory>
 #include <string>
 
+#include <QProcess>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
 #include "cli_process.h"
+#include "core/format.h"
 #include "link_test_support.h"
+#include "pages/rig/freed_view.h"
+#include "temp_dir.h"
 
 namespace ondrel {
 namespace {
@@ -75,6 +85,83 @@ TEST(InsightCli, StatsCountWhatArrivedAndSumUpAtTheEnd) {
   EXPECT_EQ(summary.value("records").toInt(), 35);
   EXPECT_EQ(summary.value("bad").toInt(), 5);
   EXPECT_GT(summary.value("seconds").toDouble(), 0.0);
+}
+
+std::vector<std::string> SplitCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// A golden FreeD capture replayed round by round: each CSV row holds what the page
+// shows for that record, read back through the page's own formats.
+TEST(InsightCli, CsvOfAReplayMatchesThePageRowByRow) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::ScopedWorkingDirectory dir;
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/freed_udp_values.pcapng",
+                              "--pace", "step", "--page", "Free D", "--json", "--csv", "values.csv"});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+  // The page's texts at each record: every Count line closes one.
+  std::vector<test::Texts> shown;
+  test::Texts texts;
+  for (const QByteArray& line : cli.readAllStandardOutput().split('\n')) {
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (!object.contains("text")) continue;
+    const int id = object.value("id").toInt();
+    texts[id] = object.value("text").toString().toStdString();
+    if (id == FreedView::kIdCount) shown.push_back(texts);
+  }
+
+  std::ifstream csv("values.csv");
+  std::string header;
+  ASSERT_TRUE(std::getline(csv, header));
+  EXPECT_EQ(header, "time_s,X (m),Y (m),Z (m),Pan (deg),Tilt (deg),Roll (deg),Focus,Zoom,Camera Id");
+  struct Column {
+    int id;
+    const char* format;
+    bool integer;
+  };
+  const Column columns[] = {{FreedView::kIdX, "%7.3f", false},     {FreedView::kIdY, "%7.3f", false},
+                            {FreedView::kIdZ, "%7.3f", false},     {FreedView::kIdPan, "%7.3f", false},
+                            {FreedView::kIdTilt, "%7.3f", false},  {FreedView::kIdRoll, "%7.3f", false},
+                            {FreedView::kIdFocus, "%6d", true},    {FreedView::kIdZoom, "%6d", true},
+                            {FreedView::kIdCameraId, "%d", true}};
+  size_t row = 0;
+  double lastTime = 0;
+  for (std::string line; std::getline(csv, line); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row + 1) + ": " + line);
+    ASSERT_LT(row, shown.size());
+    const std::vector<std::string> cells = SplitCells(line);
+    ASSERT_EQ(cells.size(), 10u);
+    const double time = std::strtod(cells[0].c_str(), nullptr);
+    EXPECT_GE(time, lastTime);  // seconds on the recorded clock, from the first read
+    if (row == 0) {
+      EXPECT_EQ(cells[0], "0.000000");
+    }
+    lastTime = time;
+    for (size_t c = 0; c < std::size(columns); ++c) {
+      const double value = std::strtod(cells[c + 1].c_str(), nullptr);
+      const std::string text = columns[c].integer ? Format(columns[c].format, static_cast<int>(value))
+                                                  : Format(columns[c].format, static_cast<float>(value));
+      EXPECT_EQ(text, shown[row].at(columns[c].id)) << "column " << c + 1;
+    }
+  }
+  EXPECT_GT(row, 2u);
+  EXPECT_EQ(row, shown.size());
+}
+
+TEST(InsightCli, CsvThatCannotBeCreatedEndsTheRunWithOneLine) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--page", "Free D", "--csv", "/nonexistent-dir/values.csv", "--no-input"});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  EXPECT_EQ(cli.exitCode(), 1);
+  EXPECT_EQ(cli.readAllStandardError().toStdString(),
+            "ondrel-cli: --csv: cannot create /nonexistent-dir/values.csv: No such file or directory\n");
 }
 
 }  // namespace
