@@ -15,6 +15,7 @@
 
 #include "cli/json_text.h"
 #include "core/format.h"
+#include "insight/record_json.h"
 #include "insight/stats_text.h"
 
 namespace ondrel::cli {
@@ -337,10 +338,48 @@ bool CliHost::OpenExports() {
     m_csv->shownPage = page;
     m_dialog.AddRecordObserver(m_csv.get());
   }
+  if (!m_options.streamTo.empty() && page != nullptr) {
+    // The destination is the user's: nothing is sent anywhere unless asked for.
+    const Result<LinkTarget> target = ParseLinkTarget(m_options.streamTo);
+    if (!target.ok() || target.value().kind != LinkTarget::Kind::Udp) {
+      ReportError("--stream: " + (target.ok() ? std::string("needs udp:HOST:PORT") : target.message()));
+      Finish(2);
+      return false;
+    }
+    Result<std::unique_ptr<OutboundLink>> link = OutboundLink::Open(target.value());
+    if (!link.ok()) {
+      ReportError("--stream: " + link.message());
+      Finish(1);
+      return false;
+    }
+    m_stream = std::make_unique<StreamExport>();
+    m_stream->link = std::move(link.value());
+    m_stream->shownPage = page;
+    const PageTableEntry* entry = FindPageById(page->Id());
+    m_stream->label = entry != nullptr ? entry->label : std::to_string(page->Id());
+    m_dialog.AddRecordObserver(m_stream.get());
+  }
   return true;
 }
 
+void CliHost::StreamExport::OnRecord(const Page& page, uint64_t us, std::span<const double> values) {
+  if (&page != shownPage) return;
+  WriteRecordJson(datagram, label, page.Fields(), us, values);
+  const ByteCount result = link->Send(datagram.data(), datagram.size());
+  if (result.ok()) {
+    ++sent;
+    return;
+  }
+  // Nothing listening yet (refused) is no reason to stop: the other tool may start later.
+  if (failed++ == 0) firstFailure = result.message() + ": " + std::strerror(result.error());
+}
+
 void CliHost::FlushExports() {
+  if (m_stream && m_stream->failed > 0 && !m_stream->failureSaid) {
+    m_stream->failureSaid = true;
+    ReportError("--stream " + m_options.streamTo + ": " + m_stream->firstFailure +
+                " (records go on being offered; the count is given at the end)");
+  }
   if (!m_csv) return;
   if (const std::optional<std::string> failure = m_csv->writer.Flush()) {
     // The run goes on without the file, and ends with a non-zero code.
@@ -580,6 +619,15 @@ void CliHost::Finish(int code) {
   m_dialog.StopReplay();  // a replay cut short says how far it came
   Flush();
   m_dialog.StopRecording();  // says how many records the file holds
+  if (m_stream) {
+    m_dialog.RemoveRecordObserver(m_stream.get());
+    FlushExports();
+    if (m_stream->failed > 0) {
+      ReportError(Format("--stream %s: %llu records sent, %llu not sent", m_options.streamTo.c_str(),
+                         static_cast<unsigned long long>(m_stream->sent),
+                         static_cast<unsigned long long>(m_stream->failed)));
+    }
+  }
   if (m_csv) {
     m_dialog.RemoveRecordObserver(m_csv.get());
     if (const std::optional<std::string> failure = m_csv->writer.Close()) {

@@ -12,6 +12,7 @@
 
 #include "cli/cli_options.h"
 #include "insight/csv_writer.h"
+#include "link/link_target.h"
 #include "shell/main_dialog.h"
 
 namespace ondrel::cli {
@@ -64,6 +65,18 @@ class CliHost : public QObject {
     CsvWriter writer;
     const Page* shownPage = nullptr;
   };
+  // One datagram per record of the page on show, to the user's udp:HOST:PORT.
+  class StreamExport : public MainDialogModel::RecordObserver {
+   public:
+    void OnRecord(const Page& page, uint64_t us, std::span<const double> values) override;
+    std::unique_ptr<OutboundLink> link;
+    const Page* shownPage = nullptr;
+    std::string label;  // the page's tab label
+    std::string datagram;
+    uint64_t sent = 0, failed = 0;
+    std::string firstFailure;  // said once, at the next display tick
+    bool failureSaid = false;
+  };
 
   Options m_options;
   MainDialogModel m_dialog;
@@ -81,6 +94,7 @@ class CliHost : public QObject {
   std::string m_output;
   QTimer m_statsTimer;
   std::unique_ptr<CsvExport> m_csv;
+  std::unique_ptr<StreamExport> m_stream;
   uint64_t m_statsBytesShown = 0;  // the byte count the last object showed
 };
 

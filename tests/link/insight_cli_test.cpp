@@ -164,5 +164,63 @@ TEST(InsightCli, CsvThatCannotBeCreatedEndsTheRunWithOneLine) {
             "ondrel-cli: --csv: cannot create /nonexistent-dir/values.csv: No such file or directory\n");
 }
 
+// Each record goes out as one datagram a UDP listener on 127.0.0.1 reads back as JSON:
+// the time and every field as the same run's CSV row has them.
+TEST(InsightCli, StreamSendsOneJsonObjectPerRecordToAUdpListener) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::ScopedWorkingDirectory dir;
+  test::LoopbackSocket listener(SOCK_DGRAM);
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/freed_udp_values.pcapng",
+                              "--pace", "step", "--page", "Free D", "--csv", "values.csv", "--stream",
+                              "udp:127.0.0.1:" + QString::number(listener.Port())});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  EXPECT_EQ(cli.readAllStandardError().toStdString(), "");
+
+  std::ifstream csv("values.csv");
+  std::string header;
+  ASSERT_TRUE(std::getline(csv, header));
+  const QStringList names = {"X", "Y", "Z", "Pan", "Tilt", "Roll", "Focus", "Zoom", "Camera Id"};
+  size_t rows = 0;
+  for (std::string line; std::getline(csv, line); ++rows) {
+    SCOPED_TRACE(line);
+    std::string datagram;
+    ASSERT_TRUE(listener.Receive(datagram, 3000)) << "no datagram for row " << rows + 1;
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(datagram), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << datagram;
+    EXPECT_TRUE(object.keys() == (QStringList{"Free D", "timestamp"})) << datagram;
+    const std::vector<std::string> cells = SplitCells(line);
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_DOUBLE_EQ(object.value("timestamp").toDouble(), std::strtod(cells[0].c_str(), nullptr));
+    const QJsonObject fields = object.value("Free D").toObject();
+    EXPECT_EQ(fields.size(), names.size()) << datagram;
+    for (int c = 0; c < names.size(); ++c) {
+      EXPECT_DOUBLE_EQ(fields.value(names[c]).toDouble(), std::strtod(cells[static_cast<size_t>(c) + 1].c_str(), nullptr))
+          << names[c].toStdString();
+    }
+  }
+  EXPECT_GT(rows, 2u);
+  std::string extra;
+  EXPECT_FALSE(listener.Receive(extra, 200)) << "more datagrams than records: " << extra;
+}
+
+// Nobody listening is said once, not per record, and the run goes on to its end.
+TEST(InsightCli, StreamToAPortWhereNothingListensSaysSoOnce) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  const uint16_t closedPort = test::LoopbackSocket(SOCK_DGRAM).Port();  // bound, then closed
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/freed_udp_values.pcapng",
+                              "--pace", "step", "--stream", "udp:127.0.0.1:" + QString::number(closedPort)});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  EXPECT_EQ(cli.exitCode(), 0);
+  const QStringList lines = QString(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines[0].contains("Connection refused")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("records sent") && lines[1].contains("not sent")) << lines[1].toStdString();
+  EXPECT_TRUE(QString(cli.readAllStandardOutput()).contains("ended: 7 records replayed"));
+}
+
 }  // namespace
 }  // namespace ondrel
