@@ -9,7 +9,7 @@ _ondrel_cli() {
   local generators='freed rt-output doggicam artnet-timecode reader-timecode osc hhb tracker tango wheels spaceball vtr list'
   local options='--page --udp --tcp --serial --remote --port --speed --data-bits --stop-bits --parity
     --atem-dc --serial-reconnect --json --seconds --record --replay --pace --to --do --help --version
-    --generate --rate --count --param'
+    --generate --rate --count --param --stats --csv --stream --changes --no-input'
   local IFS=$'\n'
   case $prev in
     --page)
@@ -22,7 +22,7 @@ _ondrel_cli() {
       return ;;
     --generate)
       COMPREPLY=($(IFS=' ' compgen -W "$generators" -- "$cur")); return ;;
-    --serial|--record|--replay)
+    --serial|--record|--replay|--csv)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --parity)
       COMPREPLY=($(IFS=' ' compgen -W 'no odd even mark space' -- "$cur")); return ;;

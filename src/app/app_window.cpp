@@ -17,6 +17,7 @@
 #include "app/capture_controls.h"
 #include "app/display_text.h"
 #include "app/frozen_list.h"
+#include "app/insight_controls.h"
 #include "app/link_light.h"
 #include "app/list_tools.h"
 #include "app/my_tab_ctrl.h"
@@ -59,6 +60,22 @@ bool SavePng(const QPixmap& picture, const QString& path) {
   return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush() && file.commit();
 }
 
+// Hands the records of the page on show to the plot, stamped on the page clock (the
+// plot's time axis) or at a time given for a rendering.
+class PlotFeed : public MainDialogModel::RecordObserver {
+ public:
+  PlotFeed(MainDialogModel& dialog, plot::PlotPanel& panel) : m_dialog(dialog), m_panel(panel) {}
+  void SetTime(std::optional<double> t) { m_time = t; }
+  void OnRecord(const Page& /*page*/, uint64_t /*us*/, std::span<const double> values) override {
+    m_panel.OnRecord(m_time ? *m_time : static_cast<double>(m_dialog.MonotonicUs()) * 1e-6, values);
+  }
+
+ private:
+  MainDialogModel& m_dialog;
+  plot::PlotPanel& m_panel;
+  std::optional<double> m_time;
+};
+
 }  // namespace
 
 AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
@@ -87,7 +104,11 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   // Left of the record and replay buttons: the plot button, then the link light.
   QWidget* status = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus);
   constexpr int kPlotButtonWidth = 56;
-  m_light = new LinkLight(m_dialog, status, 282 + kPlotButtonWidth + 1);
+  constexpr int kCaptureWidth = 282;
+  m_insight = new InsightControls(m_dialog, status, kCaptureWidth + kPlotButtonWidth + 1,
+                                  m_tabs != nullptr ? m_tabs->DisplayArea() : nullptr, this);
+  connect(m_insight, &InsightControls::ModelChanged, this, &AppWindow::ApplyChanges);
+  m_light = new LinkLight(m_dialog, status, kCaptureWidth + kPlotButtonWidth + 2 * InsightControls::kButtonWidth + 3);
   m_plotButton = new QToolButton(status);
   m_plotButton->setObjectName("plotButton");
   m_plotButton->setText(tr("Plot..."));
@@ -99,7 +120,7 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   }
   connect(m_plotButton, &QToolButton::clicked, this, &AppWindow::ShowPlot);
   m_plot = new plot::PlotPanel(this);
-  FeedPlotLive();
+  m_plotFeed = std::make_unique<PlotFeed>(m_dialog, *m_plot);
   AddShortcuts();
 
   m_dialog.SetUi(this);
@@ -120,7 +141,9 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
 AppWindow::~AppWindow() {
   qApp->removeEventFilter(this);
   m_dialog.SetUi(nullptr);
-  m_dialog.SetRecordObserver({});
+  FeedPlot(false);
+  delete m_insight;  // it leaves the dialog's observers before the dialog goes
+  m_insight = nullptr;
   DropPage();
   m_mainBinder.reset();
 }
@@ -139,17 +162,25 @@ void AppWindow::ApplyChanges() {
   if (m_pageBinder) m_pageBinder->ApplyChanges();
   if (m_light != nullptr) m_light->Refresh();
   if (m_listTools) m_listTools->Refresh();
+  if (m_insight != nullptr) m_insight->Refresh();
+  // A plot the user closed stops hearing records at the next tick.
+  FeedPlot(m_plot->isVisible());
   if (m_plot->isVisible()) m_plot->Advance(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6);
 }
 
-void AppWindow::FeedPlotLive() {
-  m_dialog.SetRecordObserver([this](std::span<const double> values) {
-    // Hidden, a record costs this test.
-    if (m_plot->isVisible()) m_plot->OnRecord(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6, values);
-  });
+void AppWindow::FeedPlot(bool on, std::optional<double> t) {
+  static_cast<PlotFeed&>(*m_plotFeed).SetTime(t);
+  if (on == m_plotFed) return;
+  m_plotFed = on;
+  if (on) {
+    m_dialog.AddRecordObserver(m_plotFeed.get());
+  } else {
+    m_dialog.RemoveRecordObserver(m_plotFeed.get());
+  }
 }
 
 void AppWindow::ShowPlot() {
+  FeedPlot(true);
   m_plot->show();
   m_plot->raise();
   m_plot->Advance(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6);
@@ -194,6 +225,7 @@ void AppWindow::RebuildPage() {
   DropPage();
   if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
   Page* page = m_dialog.CurrentPage();
+  if (m_insight != nullptr) m_insight->PageChanged();
   // The plot follows the page on show.
   if (page != nullptr && m_plot != nullptr) {
     const int tab = m_dialog.CurrentTab();
@@ -404,9 +436,9 @@ bool AppWindow::RenderFreedPlot(const QString& path) {
     constexpr int kRecords = 500;
     double t = 0;
     m_plot->Chart()->SetPaused(false);
-    m_dialog.SetRecordObserver([this, &t](std::span<const double> fields) { m_plot->OnRecord(t, fields); });
     for (int n = 0; n < kRecords; ++n) {
       t = n / 50.0;
+      FeedPlot(true, t);
       std::string message = generator->Message(static_cast<uint64_t>(n));
       std::vector<char> bytes(message.begin(), message.end());
       bytes.push_back('\0');  // pages may end the chunk with a zero
@@ -417,7 +449,7 @@ bool AppWindow::RenderFreedPlot(const QString& path) {
     QApplication::processEvents();
     saved = SavePng(m_plot->grab(), path);
     m_plot->hide();
-    FeedPlotLive();
+    FeedPlot(false);
   }
   if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
   OnTabSelected(shownTab);

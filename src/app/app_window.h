@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "shell/main_dialog.h"
 
@@ -21,6 +22,7 @@ namespace plot {
 class PlotPanel;
 }
 class CaptureControls;
+class InsightControls;
 class LinkLight;
 class ListTools;
 class MyTabCtrl;
@@ -44,6 +46,7 @@ class AppWindow : public QDialog, public DialogUi {
   CaptureControls* Capture() const { return m_capture; }
   LinkLight* Light() const { return m_light; }
   plot::PlotPanel* Plot() const { return m_plot; }
+  InsightControls* Insight() const { return m_insight; }
   QToolButton* PlotButton() const { return m_plotButton; }
   // Shows the plot panel for the page on show.
   void ShowPlot();
@@ -96,7 +99,9 @@ class AppWindow : public QDialog, public DialogUi {
   void OnTabSelected(int tab);
   void RebuildPage();
   void DropPage();
-  void FeedPlotLive();
+  // The plot hears the records while it shows; at t seconds when given, else at the
+  // page clock's time.
+  void FeedPlot(bool on, std::optional<double> t = std::nullopt);
   bool IsStopAllInput(QObject* watched, QEvent* event);
   void AddShortcuts();
   void PlaceAboutButton();
@@ -110,6 +115,9 @@ class AppWindow : public QDialog, public DialogUi {
   CaptureControls* m_capture = nullptr;
   LinkLight* m_light = nullptr;
   plot::PlotPanel* m_plot = nullptr;
+  std::unique_ptr<MainDialogModel::RecordObserver> m_plotFeed;
+  bool m_plotFed = false;
+  InsightControls* m_insight = nullptr;
   QToolButton* m_plotButton = nullptr;
   std::unique_ptr<ListTools> m_listTools;
   bool m_listStamps = false;

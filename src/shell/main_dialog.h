@@ -19,6 +19,7 @@
 
 #include "capture/capture_format.h"
 #include "dialog/window.h"
+#include "insight/link_statistics.h"
 #include "link/icmp_pinger.h"
 #include "link/link_session.h"
 #include "link/replay_link.h"
@@ -144,11 +145,6 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   using ChunkObserver = LinkSession::ChunkObserver;
   void SetChunkObserver(ChunkObserver observer) { m_session.SetChunkObserver(std::move(observer)); }
 
-  // Hears every record the page on show decodes, with its field values in the order
-  // of the page's Fields() (valid for the call only): the window's plot reads them.
-  using RecordObserver = std::function<void(std::span<const double> values)>;
-  void SetRecordObserver(RecordObserver observer) { m_recordObserver = std::move(observer); }
-
   // The settings pages read; the host loads or takes them before OnInitDialog.
   void SetAppSettings(const Settings& settings) { m_settings = settings; }
 
@@ -171,9 +167,6 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   Status CreateUdpSender() override { return m_session.Sender().Create(); }
   ByteCount SendFromUdpSender(const Ipv4Endpoint& to, const void* data, size_t length) override;
   void SetRemoteAddress(uint32_t ip, uint16_t port) override;
-  void RecordDecoded(std::span<const double> values) override {
-    if (m_recordObserver) m_recordObserver(values);
-  }
   void ViewFile(const std::string& path) override;
 
   // Recording: every chunk handed to a page, and everything pages write on the link
@@ -209,6 +202,32 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   // The page on show when the replay's first record was read (0 when not known).
   int ReplayRecordedPage() const;
   const std::vector<CaptureRecord>& ReplayWrites() const { return m_session.ReplayWrites(); }
+
+  // ---- What the page on show decodes: statistics, CSV, plots and streams ----
+  // Records are stamped on the record clock: microseconds since the link opened, and
+  // during a replay the recorded time since the replay's first read round, so that a
+  // replay at any pace gives the times the rig sent at. Every record of one chunk
+  // carries the chunk's time.
+  class RecordObserver {
+   public:
+    virtual ~RecordObserver() = default;
+    // One record of page (the page on show): its values in the order of its Fields().
+    virtual void OnRecord(const Page& page, uint64_t us, std::span<const double> values) = 0;
+  };
+  // The observer must outlive its registration; nothing is copied per record.
+  void AddRecordObserver(RecordObserver* observer);
+  void RemoveRecordObserver(RecordObserver* observer);
+  uint64_t RecordClockUs() const;
+  // Link statistics of the page on show, off until asked for (they cost a little per
+  // record). Started afresh when a link opens and when another page is shown; read
+  // at the display tick: nothing here wakes anyone.
+  void SetStatisticsOn(bool on);
+  bool StatisticsOn() const { return m_statisticsOn; }
+  LinkStats Statistics() const { return m_statistics.Read(RecordClockUs(), PageCounters()); }
+  // The counters of the page on show's decoder; for a page without one, the bytes
+  // handed to it and the records it reported, as this host counted them.
+  DecoderCounters PageCounters() const;
+  void RecordDecoded(std::span<const double> values) override;
 
  signals:
   // The display tick (15 ms for network links, 30 ms for serial) after a change, or
@@ -256,6 +275,8 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   void DisplayTick();
   void WakeUpPage();
   uint64_t PageClockUs() const;
+  void RestartStatistics();
+  void UpdateInsightOn() { m_insightOn = m_statisticsOn || !m_recordObservers.empty(); }
   void EndReplayClock();
   // The live link a replay replaces: remembered when the replay opens, opened again
   // when it ends or is stopped.
@@ -285,7 +306,6 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
   uint64_t m_chunksReceived = 0;  // see ChunksReceived
-  RecordObserver m_recordObserver;
   LiveLink m_liveBeforeReplay;
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
@@ -311,6 +331,17 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   uint64_t m_replayFirstRecordUs = 0;
   mutable uint64_t m_pageClockUs = 0;  // the page clock's last reading
   uint64_t m_pageClockOffsetUs = 0;
+  // The record clock (RecordClockUs) and what reads the records.
+  uint64_t m_linkOpenUs = 0;  // page clock when the link opened
+  bool m_recordReplay = false;
+  uint64_t m_replayFirstRoundUs = UINT64_MAX;  // recorded time of the replay's first round
+  uint64_t m_replayRoundUs = 0;                // and of the round being handed over
+  uint64_t m_chunkUs = 0;                      // the record clock at the chunk being handed over
+  DecoderCounters m_hostCounters;              // for pages without a decoder of their own
+  bool m_statisticsOn = false;
+  bool m_insightOn = false;  // statistics or an observer: records are stamped
+  LinkStatistics m_statistics;
+  std::vector<RecordObserver*> m_recordObservers;
 };
 
 }  // namespace ondrel

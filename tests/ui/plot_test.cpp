@@ -1,7 +1,15 @@
 // The live plot: the min and max kept per pixel column, the fixed-cost history behind
 // it, and the panel on the FreeD page fed by datagrams on loopback.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTabBar>
 #include <QTest>
 #include <cmath>
@@ -10,6 +18,8 @@
 #include <vector>
 
 #include "app/app_window.h"
+#include "app/insight_controls.h"
+#include "app/link_light.h"
 #include "app/my_tab_ctrl.h"
 #include "app/plot/column_decimation.h"
 #include "app/plot/plot_panel.h"
@@ -49,6 +59,34 @@ std::string FreedD1(int32_t panRaw) {
   for (size_t i = 0; i < 28; ++i) sum += static_cast<unsigned char>(bytes[i]);
   bytes[28] = char((0x40 - sum) & 0xFF);
   return bytes;
+}
+
+// The window on the FreeD page with a UDP link open on a free port.
+struct FreedWindow {
+  app::AppWindow window;
+  uint16_t port = 0;
+
+  FreedWindow() {
+    window.OnInitDialog();
+    window.show();
+    for (const PageTableEntry& entry : kPageTable) {
+      if (entry.pageId == FreedView::kPageId) window.Tabs()->Bar()->setCurrentIndex(entry.tab);
+    }
+  }
+  bool Open() {
+    port = uitest::FreeUdpPort();
+    window.Dialog().MainWindow().InputText(MainDialogModel::kIdRemotePort, std::to_string(port));
+    window.Dialog().OnMainEvent({MainDialogModel::kIdRemotePort, EventKind::TextChanged});
+    window.Dialog().OpenUdp();
+    return window.Dialog().BoundUdpPort() == port;
+  }
+  QString Status() const { return QString::fromStdString(const_cast<app::AppWindow&>(window).Dialog().MainWindow().Text(MainDialogModel::kIdStatus)); }
+};
+
+QStringList FileLines(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 }  // namespace
@@ -154,6 +192,105 @@ class PlotTest : public QObject {
     panel->Chart()->repaint();
     QVERIFY(panel->Chart()->AxisMin() > 9.0);  // the -20 that came while paused was not kept
     window.Dialog().CloseLinks();
+  }
+
+  void statsLineShowsTheLinkAtTheTick() {
+    FreedWindow w;
+    QVERIFY(w.Open());
+    app::InsightControls* insight = w.window.Insight();
+    QVERIFY(!insight->StatsLine()->isVisible());
+    insight->StatsButton()->click();
+    QVERIFY(insight->StatsLine()->isVisible() && w.window.Dialog().StatisticsOn());
+    // Three records and one whose checksum is wrong: the decoder counts it among the
+    // records, and as bad.
+    for (int i = 0; i < 3; ++i) uitest::SendDatagram(w.port, FreedD1(327680 * i));
+    uitest::SendDatagram(w.port, std::string("\xD1\x01 not a FreeD record at all...", 29));
+    QTRY_VERIFY2_WITH_TIMEOUT(insight->StatsLine()->text().contains("4 records, 1 bad"),
+                              qPrintable(insight->StatsLine()->text()), 5000);
+    insight->StatsButton()->click();
+    QVERIFY(!insight->StatsLine()->isVisible() && !w.window.Dialog().StatisticsOn());
+    w.window.Dialog().CloseLinks();
+  }
+
+  void csvFromTheWindowStartsAndStops() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    FreedWindow w;
+    QVERIFY(w.Open());
+    app::InsightControls* insight = w.window.Insight();
+    QString chosen = directory.filePath("pan.csv");
+    insight->SetFileChooser([&] { return chosen; });
+    insight->CsvButton()->click();
+    QVERIFY(insight->Exporting());
+    QCOMPARE(insight->CsvButton()->text(), QString("Stop CSV"));
+    uitest::SendDatagram(w.port, FreedD1(327680));
+    uitest::SendDatagram(w.port, FreedD1(655360));
+    // Rows reach the file at the display tick, while the export runs.
+    QTRY_COMPARE_WITH_TIMEOUT(FileLines(chosen).size(), qsizetype(3), 5000);
+    insight->CsvButton()->click();
+    QVERIFY(!insight->Exporting());
+    QVERIFY2(w.Status().contains("2 rows written"), qPrintable(w.Status()));
+    const QStringList lines = FileLines(chosen);
+    QVERIFY2(lines[0].startsWith("time_s,") && lines[0].contains("Pan (deg)"), qPrintable(lines[0]));
+    const int pan = lines[0].split(',').indexOf("Pan (deg)");
+    QCOMPARE(lines[1].split(',').value(pan), QString("10"));
+    QCOMPARE(lines[2].split(',').value(pan), QString("20"));
+
+    // Another page ends the export: its columns would not match the header.
+    insight->CsvButton()->click();
+    QVERIFY(insight->Exporting());
+    w.window.Tabs()->Bar()->setCurrentIndex(0);
+    QVERIFY(!insight->Exporting());
+
+    // A file that cannot be made, and a disk that fills: each said in the status line.
+    w.window.Tabs()->Bar()->setCurrentIndex(w.window.Tabs()->Bar()->count() - 1);
+    for (const PageTableEntry& entry : kPageTable) {
+      if (entry.pageId == FreedView::kPageId) w.window.Tabs()->Bar()->setCurrentIndex(entry.tab);
+    }
+    chosen = directory.filePath("no/such/dir/x.csv");
+    insight->CsvButton()->click();
+    QVERIFY(!insight->Exporting());
+    QVERIFY2(w.Status().contains("cannot create"), qPrintable(w.Status()));
+    if (QFile::exists("/dev/full")) {
+      chosen = "/dev/full";
+      insight->CsvButton()->click();
+      uitest::SendDatagram(w.port, FreedD1(327680));
+      QTRY_VERIFY_WITH_TIMEOUT(!insight->Exporting(), 5000);
+      QVERIFY2(w.Status().startsWith("CSV: ") && w.Status().contains("/dev/full"), qPrintable(w.Status()));
+      QCOMPARE(insight->CsvButton()->text(), QString("CSV..."));
+    }
+    w.window.Dialog().CloseLinks();
+  }
+
+  // Idle with a link open, the plot showing, statistics on and a CSV export running:
+  // once the last datagram's light has gone dark nothing wakes the program. The count
+  // is of the event loop's wake-ups over 2 s; a display tick that kept running would
+  // add over a hundred.
+  void idleWithThePlotShowingWakesNobody() {
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    FreedWindow w;
+    QVERIFY(w.Open());
+    w.window.ShowPlot();
+    w.window.Insight()->StatsButton()->click();
+    w.window.Insight()->SetFileChooser([&] { return directory.filePath("idle.csv"); });
+    w.window.Insight()->CsvButton()->click();
+    uitest::SendDatagram(w.port, FreedD1(327680));
+    QTRY_VERIFY_WITH_TIMEOUT(w.window.Light()->Lit(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.window.Light()->Lit(), 5000);
+    // A focused text field blinks its cursor: Qt's wake-up, not the link's.
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QTest::qWait(100);  // what the last tick posted
+
+    int wakeUps = 0;
+    const QMetaObject::Connection counting = connect(QAbstractEventDispatcher::instance(),
+                                                     &QAbstractEventDispatcher::awake, [&] { ++wakeUps; });
+    QEventLoop loop;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(counting);
+    QVERIFY2(wakeUps <= 3, qPrintable(QString::number(wakeUps)));
+    w.window.Dialog().CloseLinks();
   }
 };
 
