@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QToolButton>
+#include <algorithm>
 #include <vector>
 
 #include "insight/stats_text.h"
@@ -97,8 +98,11 @@ void InsightControls::Place() {
     m_statsButton->setGeometry(right - 2 * kButtonWidth - kMargin, kMargin, kButtonWidth, height);
   }
   if (m_displayArea != nullptr) {
+    // In the bottom right corner, as wide as its text: most pages leave that corner
+    // empty, and what it covers there is the least.
     const int height = m_statsLine->fontMetrics().height() + 4;
-    m_statsLine->setGeometry(2, m_displayArea->height() - height - 2, m_displayArea->width() - 4, height);
+    const int width = std::min(m_displayArea->width() - 4, m_statsLine->fontMetrics().horizontalAdvance(m_statsLine->text()) + 8);
+    m_statsLine->setGeometry(m_displayArea->width() - 2 - width, m_displayArea->height() - height - 2, width, height);
     m_statsLine->raise();
   }
 }
@@ -177,6 +181,7 @@ void InsightControls::Refresh() {
     if (line != m_shownLine) {
       m_shownLine = line;
       m_statsLine->setText(line + QStringLiteral("  "));
+      Place();
     }
   }
 }

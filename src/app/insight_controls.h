@@ -2,7 +2,7 @@
 // The link statistics line and the CSV export of the page on show, in the window.
 //
 // "Stats" in the status line switches the statistics on and shows their line at the
-// bottom of the tabs' display area; "CSV..." starts an export of the page's records to
+// bottom right corner of the tabs' display area; "CSV..." starts an export of the page's records to
 // a file and, pressed again, stops it. Both are read and written at the display tick
 // (Refresh), which only data or a change arms: an idle link wakes nobody. The export
 // ends when another page is shown (its columns would no longer match the header) and
@@ -28,7 +28,7 @@ class InsightControls : public QObject, private MainDialogModel::RecordObserver 
   static constexpr int kButtonWidth = 48;
 
   // The buttons become children of statusLine, rightReserved from its right end; the
-  // statistics line a child of displayArea, along its bottom edge.
+  // statistics line a child of displayArea, in its bottom right corner.
   InsightControls(MainDialogModel& dialog, QWidget* statusLine, int rightReserved, QWidget* displayArea,
                   QObject* parent = nullptr);
   ~InsightControls() override;
