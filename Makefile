@@ -12,7 +12,7 @@ DEPS_RUN := cmake g++ make pkg-config \
             xdg-utils fonts-dejavu-core
 DEPS_PACKAGE := help2man dpkg-dev file
 DEPS_TEST := libgtest-dev libgmock-dev libbenchmark-dev \
-             liblo-dev liboscpack-dev clang \
+             liblo-dev liboscpack-dev clang libqcustomplot-dev \
              desktop-file-utils appstream $(DEPS_PACKAGE)
 
 FUZZ_DIR ?= build-fuzz

@@ -4,6 +4,9 @@
 // the ratio between the two is the figure that carries over between machines.
 //
 //   FreeD at 50,000 and 100,000 datagrams/s: loss and receiver CPU per datagram.
+//   FreeD at 50,000 datagrams/s with the live plot showing four fields against the
+//   plot hidden, in turns in the same run: loss and receiver CPU per datagram of each,
+//   and their ratio.
 //   ASCII at 400 and 1,000 ~60-byte lines/s into a list that already holds its
 //   5,000 rows: receiver CPU as a share of one core.
 //
@@ -29,6 +32,8 @@
 
 #include "app/app_window.h"
 #include "app/my_tab_ctrl.h"
+#include "app/plot/plot_panel.h"
+#include "app/plot/strip_chart.h"
 #include "app/window_binder.h"
 #include "dialog/window.h"
 #include "generated_stream.h"
@@ -321,6 +326,55 @@ void BM_WindowFreedUdp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindowFreedUdp)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Hidden and showing in turns, twice each, so that a machine whose load changes
+// during the run weighs on both alike.
+void BM_WindowFreedPlot(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0));
+  const std::vector<std::string> payloads = ondrel::bench::GeneratedMessages("freed", 1000);
+  for (auto _ : state) {
+    WindowUnderLoad under(TabOf(ondrel::FreedView::kPageId));
+    if (!under.Ready()) {
+      state.SkipWithError("the window's UDP link did not open");
+      return;
+    }
+    ondrel::app::plot::PlotPanel* plot = under.Window().Plot();
+    int shownTraces = 0;
+    for (int trace = 0; trace < plot->Chart()->TraceCount(); ++trace) shownTraces += plot->Chart()->TraceVisible(trace);
+    if (shownTraces != 4) {
+      state.SkipWithError("the plot does not show four fields");
+      return;
+    }
+    LoadResult hidden, shown;
+    for (int turn = 0; turn < 4; ++turn) {
+      const bool showing = turn % 2 == 1;
+      if (showing) {
+        under.Window().ShowPlot();
+      } else {
+        plot->hide();
+      }
+      QCoreApplication::processEvents();
+      const LoadResult result = under.Offer(payloads, rate, kLoadSeconds);
+      LoadResult& sum = showing ? shown : hidden;
+      sum.sent += result.sent;
+      sum.received += result.received;
+      sum.receiverCpuSeconds += result.receiverCpuSeconds;
+      sum.wallSeconds += result.wallSeconds;
+      sum.offeredPerSecond += result.offeredPerSecond / 2;
+    }
+    plot->hide();
+    state.counters["offered/s"] = shown.offeredPerSecond;
+    state.counters["hidden_loss%"] = hidden.LossPercent();
+    state.counters["hidden_us/dgram"] = hidden.CpuMicrosPerDatagram();
+    state.counters["plot_loss%"] = shown.LossPercent();
+    state.counters["plot_us/dgram"] = shown.CpuMicrosPerDatagram();
+    state.counters["plot_core%"] = shown.CpuPercentOfCore();
+    if (hidden.CpuMicrosPerDatagram() > 0) {
+      state.counters["ratio"] = shown.CpuMicrosPerDatagram() / hidden.CpuMicrosPerDatagram();
+    }
+  }
+}
+BENCHMARK(BM_WindowFreedPlot)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WindowAsciiUdp(benchmark::State& state) {
   const double rate = static_cast<double>(state.range(0));

@@ -9,7 +9,7 @@ _ondrel_cli() {
   local generators='freed rt-output doggicam artnet-timecode reader-timecode osc hhb tracker tango wheels spaceball vtr list'
   local options='--page --udp --tcp --serial --remote --port --speed --data-bits --stop-bits --parity
     --atem-dc --serial-reconnect --json --seconds --record --replay --pace --to --do --help --version
-    --generate --rate --count --param'
+    --generate --rate --count --param --stats --csv --stream --changes --no-input --lines'
   local IFS=$'\n'
   case $prev in
     --page)
@@ -22,7 +22,7 @@ _ondrel_cli() {
       return ;;
     --generate)
       COMPREPLY=($(IFS=' ' compgen -W "$generators" -- "$cur")); return ;;
-    --serial|--record|--replay)
+    --serial|--record|--replay|--csv)
       COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --parity)
       COMPREPLY=($(IFS=' ' compgen -W 'no odd even mark space' -- "$cur")); return ;;
@@ -34,8 +34,12 @@ _ondrel_cli() {
       COMPREPLY=($(IFS=' ' compgen -W '1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 256000' -- "$cur")); return ;;
     --serial-reconnect)
       COMPREPLY=($(IFS=' ' compgen -W 'on off' -- "$cur")); return ;;
+    --lines)
+      COMPREPLY=($(IFS=' ' compgen -W 'full compact' -- "$cur")); return ;;
+    --changes)
+      COMPREPLY=($(IFS=' ' compgen -W 'all latest' -- "$cur")); return ;;
     --pace)
-      COMPREPLY=($(IFS=' ' compgen -W '1 2 4 max' -- "$cur")); return ;;
+      COMPREPLY=($(IFS=' ' compgen -W '1 2 4 max step' -- "$cur")); return ;;
     --to)
       COMPREPLY=($(IFS=' ' compgen -W 'udp: tcp: tcp-listen: serial:' -- "$cur")); compopt -o nospace; return ;;
     --remote|--port|--atem-dc|--seconds|--rate|--count|--param|--do)

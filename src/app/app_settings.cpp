@@ -9,6 +9,7 @@ constexpr char kAtemDcKey[] = "atem/dcLink";
 constexpr char kSerialReconnectKey[] = "serial/reconnect";
 // The VTR emulator's frame rate as --vtr-rate takes it; no key or an unknown text means 25.
 constexpr char kVtrRateKey[] = "vtr/frameRate";
+constexpr char kListStampsKey[] = "lists/timeStamps";
 
 }  // namespace
 
@@ -32,6 +33,13 @@ void StoreSettings(QSettings& store, const Settings& settings) {
   }
   store.setValue(kSerialReconnectKey, settings.serialReconnect);
   store.setValue(kVtrRateKey, QString(VtrFrameRateText(settings.vtrRate)));
+  store.sync();
+}
+
+bool LoadListStamps(QSettings& store) { return store.value(kListStampsKey, false).toBool(); }
+
+void StoreListStamps(QSettings& store, bool on) {
+  store.setValue(kListStampsKey, on);
   store.sync();
 }
 

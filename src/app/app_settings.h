@@ -11,4 +11,9 @@ namespace ondrel::app {
 Settings LoadSettings(QSettings& store);
 void StoreSettings(QSettings& store, const Settings& settings);
 
+// The window's own: whether the ASCII and Hex lists show each line's arrival stamp
+// (key "lists/timeStamps"; no key means off).
+bool LoadListStamps(QSettings& store);
+void StoreListStamps(QSettings& store, bool on);
+
 }  // namespace ondrel::app

@@ -1,6 +1,7 @@
 #include "app/app_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -8,14 +9,25 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QShortcut>
+#include <QToolButton>
 #include <algorithm>
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
 #include "app/capture_controls.h"
 #include "app/display_text.h"
+#include "app/frozen_list.h"
+#include "app/insight_controls.h"
+#include "app/link_light.h"
+#include "app/list_tools.h"
 #include "app/my_tab_ctrl.h"
+#include "app/plot/plot_panel.h"
+#include "app/plot/strip_chart.h"
 #include "app/window_binder.h"
+#include "pages/basic/ascii_view.h"
+#include "pages/basic/hex_view.h"
+#include "generate/generator.h"
+#include "pages/rig/freed_view.h"
 
 namespace ondrel::app {
 namespace {
@@ -35,6 +47,34 @@ QString FileLabel(const char* label) {
   name.replace(QChar(' '), QChar('-'));
   return name;
 }
+
+// Writes the picture beside path and renames it into place only when whole, so that a
+// full disk leaves no empty or cut-off picture behind. The PNG is made in memory and
+// flushed before the rename: QSaveFile buffers small writes, and a picture that fits
+// its buffer fails only at the flush inside commit(), which commit() does not report.
+bool SavePng(const QPixmap& picture, const QString& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return false;
+  QSaveFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush() && file.commit();
+}
+
+// Hands the records of the page on show to the plot, stamped on the page clock (the
+// plot's time axis) or at a time given for a rendering.
+class PlotFeed : public MainDialogModel::RecordObserver {
+ public:
+  PlotFeed(MainDialogModel& dialog, plot::PlotPanel& panel) : m_dialog(dialog), m_panel(panel) {}
+  void SetTime(std::optional<double> t) { m_time = t; }
+  void OnRecord(const Page& /*page*/, uint64_t /*us*/, std::span<const double> values) override {
+    m_panel.OnRecord(m_time ? *m_time : static_cast<double>(m_dialog.MonotonicUs()) * 1e-6, values);
+  }
+
+ private:
+  MainDialogModel& m_dialog;
+  plot::PlotPanel& m_panel;
+  std::optional<double> m_time;
+};
 
 }  // namespace
 
@@ -61,6 +101,26 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   connect(m_aboutButton, &QPushButton::clicked, this, &AppWindow::ShowAbout);
   m_capture = new CaptureControls(m_dialog, m_mainBinder->WidgetFor(MainDialogModel::kIdStatus), this);
   connect(m_capture, &CaptureControls::ModelChanged, this, &AppWindow::ApplyChanges);
+  // Left of the record and replay buttons: the plot button, then the link light.
+  QWidget* status = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus);
+  constexpr int kPlotButtonWidth = 56;
+  constexpr int kCaptureWidth = 282;
+  m_insight = new InsightControls(m_dialog, status, kCaptureWidth + kPlotButtonWidth + 1,
+                                  m_tabs != nullptr ? m_tabs->DisplayArea() : nullptr, this);
+  connect(m_insight, &InsightControls::ModelChanged, this, &AppWindow::ApplyChanges);
+  m_light = new LinkLight(m_dialog, status, kCaptureWidth + kPlotButtonWidth + 2 * InsightControls::kButtonWidth + 3);
+  m_plotButton = new QToolButton(status);
+  m_plotButton->setObjectName("plotButton");
+  m_plotButton->setText(tr("Plot..."));
+  m_plotButton->setToolTip(tr("Plot the page's numeric fields against time"));
+  m_plotButton->setFont(QApplication::font());
+  m_plotButton->setFocusPolicy(Qt::NoFocus);
+  if (status != nullptr) {
+    m_plotButton->setGeometry(status->width() - 282 - kPlotButtonWidth, 1, kPlotButtonWidth, status->height() - 2);
+  }
+  connect(m_plotButton, &QToolButton::clicked, this, &AppWindow::ShowPlot);
+  m_plot = new plot::PlotPanel(this);
+  m_plotFeed = std::make_unique<PlotFeed>(m_dialog, *m_plot);
   AddShortcuts();
 
   m_dialog.SetUi(this);
@@ -73,7 +133,7 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   });
   connect(&m_dialog, &MainDialogModel::StatusReported, this, [this](const QString& text) {
     // The line may be too long for its field: the whole text is one hover away.
-    if (QWidget* status = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus)) status->setToolTip(text.trimmed());
+    if (QWidget* line = m_mainBinder->WidgetFor(MainDialogModel::kIdStatus)) line->setToolTip(text.trimmed());
   });
   qApp->installEventFilter(this);
 }
@@ -81,7 +141,10 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
 AppWindow::~AppWindow() {
   qApp->removeEventFilter(this);
   m_dialog.SetUi(nullptr);
-  m_pageBinder.reset();
+  FeedPlot(false);
+  delete m_insight;  // it leaves the dialog's observers before the dialog goes
+  m_insight = nullptr;
+  DropPage();
   m_mainBinder.reset();
 }
 
@@ -97,6 +160,41 @@ void AppWindow::OnInitDialog() {
 void AppWindow::ApplyChanges() {
   m_mainBinder->ApplyChanges();
   if (m_pageBinder) m_pageBinder->ApplyChanges();
+  if (m_light != nullptr) m_light->Refresh();
+  if (m_listTools) m_listTools->Refresh();
+  if (m_insight != nullptr) m_insight->Refresh();
+  // A plot the user closed stops hearing records at the next tick.
+  FeedPlot(m_plot->isVisible());
+  if (m_plot->isVisible()) m_plot->Advance(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6);
+}
+
+void AppWindow::FeedPlot(bool on, std::optional<double> t) {
+  static_cast<PlotFeed&>(*m_plotFeed).SetTime(t);
+  if (on == m_plotFed) return;
+  m_plotFed = on;
+  if (on) {
+    m_dialog.AddRecordObserver(m_plotFeed.get());
+  } else {
+    m_dialog.RemoveRecordObserver(m_plotFeed.get());
+  }
+}
+
+void AppWindow::ShowPlot() {
+  FeedPlot(true);
+  m_plot->show();
+  m_plot->raise();
+  m_plot->Advance(static_cast<double>(m_dialog.MonotonicUs()) * 1e-6);
+}
+
+void AppWindow::SetListStamps(bool on) {
+  m_listStamps = on;
+  if (m_listTools) m_listTools->SetStamps(on);
+}
+
+void AppWindow::DropPage() {
+  // The tools hold the list's binder: they go first.
+  m_listTools.reset();
+  m_pageBinder.reset();
 }
 
 void AppWindow::OnMainInput(const ControlEvent& event) {
@@ -113,7 +211,7 @@ void AppWindow::OnPageInput(const ControlEvent& event) {
 void AppWindow::OnTabSelected(int tab) {
   // The old page's widgets go first: its window is destroyed before the new page's
   // initialisation runs, and that may already report (and show a box).
-  m_pageBinder.reset();
+  DropPage();
   m_dialog.ShowSelectedPage(tab);
   // A model that reports no page change still gets its page shown.
   if (!m_pageBinder || m_dialog.CurrentPage() == nullptr ||
@@ -124,14 +222,33 @@ void AppWindow::OnTabSelected(int tab) {
 }
 
 void AppWindow::RebuildPage() {
-  m_pageBinder.reset();
+  DropPage();
   if (m_tabs != nullptr) m_tabs->ShowTab(m_dialog.CurrentTab());
   Page* page = m_dialog.CurrentPage();
+  if (m_insight != nullptr) m_insight->PageChanged();
+  // The plot follows the page on show.
+  if (page != nullptr && m_plot != nullptr) {
+    const int tab = m_dialog.CurrentTab();
+    m_plot->SetFields(page->Fields(), tab >= 0 && tab < static_cast<int>(kPageTable.size())
+                                          ? QString::fromLatin1(kPageTable[static_cast<size_t>(tab)].label)
+                                          : QString());
+  }
   if (page == nullptr || page->window() == nullptr || m_tabs == nullptr) return;
   m_pageBinder = std::make_unique<WindowBinder>(*page->window(), m_tabs->DisplayArea(), kPageOrigin,
                                                 [this](const ControlEvent& event) { OnPageInput(event); });
   m_pageBinder->Resize(ExtraSize());
   m_pageBinder->Container()->show();
+  // The two pages that show raw lines get the stamp and freeze switches.
+  const int listId = page->Id() == AsciiView::kPageId ? AsciiView::kIdList
+                     : page->Id() == HexView::kPageId ? HexView::kIdList
+                                                      : kNoId;
+  if (auto* list = dynamic_cast<FreezableList*>(m_pageBinder->ControlFor(listId))) {
+    m_listTools = std::make_unique<ListTools>(*list, m_listStamps);
+    connect(m_listTools.get(), &ListTools::StampsChanged, this, [this](bool on) {
+      m_listStamps = on;
+      emit ListStampsChanged(on);
+    });
+  }
 }
 
 void AppWindow::ShowMessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
@@ -283,10 +400,7 @@ int AppWindow::RenderScreenshots(const QString& directory, QString* error) {
     QApplication::processEvents();
     const QString path =
         QDir(directory).filePath(QString::asprintf("%02d-", entry.tab + 1) + FileLabel(entry.label) + ".png");
-    // Written beside the target and renamed into place only when whole: a full disk
-    // leaves no empty or cut-off picture behind.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !grab().save(&file, "PNG") || !file.commit()) {
+    if (!SavePng(grab(), path)) {
       if (error != nullptr && error->isEmpty()) *error = tr("cannot write %1").arg(path);
       continue;
     }
@@ -294,7 +408,52 @@ int AppWindow::RenderScreenshots(const QString& directory, QString* error) {
   }
   if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
   OnTabSelected(shownTab);
+  const QString plotPath = QDir(directory).filePath(QString::asprintf("%02d-freed-plot.png", static_cast<int>(kPageCount) + 1));
+  if (RenderFreedPlot(plotPath)) {
+    ++written;
+  } else if (error != nullptr && error->isEmpty()) {
+    *error = tr("cannot write %1").arg(plotPath);
+  }
   return written;
+}
+
+bool AppWindow::RenderFreedPlot(const QString& path) {
+  const int shownTab = m_dialog.CurrentTab();
+  int freedTab = -1;
+  for (const PageTableEntry& entry : kPageTable) {
+    if (entry.pageId == FreedView::kPageId) freedTab = entry.tab;
+  }
+  if (freedTab < 0) return false;
+  if (m_tabs != nullptr) m_tabs->ShowTab(freedTab);
+  OnTabSelected(freedTab);
+  // Ten seconds of the generator's camera moves at 50 records a second, each handed
+  // to the page as a datagram would be, stamped as if it had come at its time.
+  std::string problem;
+  const auto values = ResolveGeneratorValues("freed", {}, 50, problem);
+  const std::unique_ptr<Generator> generator = values ? MakeGenerator("freed", *values) : nullptr;
+  bool saved = false;
+  if (generator != nullptr && m_dialog.CurrentPage() != nullptr) {
+    constexpr int kRecords = 500;
+    double t = 0;
+    m_plot->Chart()->SetPaused(false);
+    for (int n = 0; n < kRecords; ++n) {
+      t = n / 50.0;
+      FeedPlot(true, t);
+      std::string message = generator->Message(static_cast<uint64_t>(n));
+      std::vector<char> bytes(message.begin(), message.end());
+      bytes.push_back('\0');  // pages may end the chunk with a zero
+      m_dialog.CurrentPage()->OnData(m_dialog, bytes.data(), static_cast<int>(message.size()));
+    }
+    m_plot->show();
+    m_plot->Chart()->Advance(t);
+    QApplication::processEvents();
+    saved = SavePng(m_plot->grab(), path);
+    m_plot->hide();
+    FeedPlot(false);
+  }
+  if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
+  OnTabSelected(shownTab);
+  return saved;
 }
 
 }  // namespace ondrel::app

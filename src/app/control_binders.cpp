@@ -20,7 +20,9 @@
 
 #include "app/bound_control.h"
 #include "app/display_text.h"
+#include "app/frozen_list.h"
 #include "app/line_list.h"
+#include "app/line_stamp.h"
 #include "app/my_tab_ctrl.h"
 
 namespace ondrel::app {
@@ -296,10 +298,10 @@ class ComboBinder : public BoundControl {
   QComboBox* m_combo;
 };
 
-class ListBinder : public BoundControl {
+class ListBinder : public BoundControl, public FreezableList {
  public:
   ListBinder(Window& window, size_t index, QWidget* parent, EventSink sink)
-      : BoundControl(window, index, std::move(sink)), m_list(new LineListView(parent)) {
+      : BoundControl(window, index, std::move(sink)), m_list(new LineListView(parent)), m_index(index) {
     const Control& control = window.At(index);
     m_list->setFont(FixedFont(m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -311,13 +313,12 @@ class ListBinder : public BoundControl {
     }
     m_list->setPalette(palette);
     Adopt(m_list, control);
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(control.lines.size()));
-    for (const std::string& line : control.lines) lines << DisplayLine(line);
-    m_list->Append(lines, static_cast<int>(kMaxListLines), !control.enabled);
+    // The window binder drops the changes recorded so far: every line is shown now.
+    ShowAllLines(control, true);
     ShowSelection(control);
     QObject::connect(m_list, &LineListView::currentRowChanged, m_list, [this](int row) {
-      if (m_applying) return;
+      // A frozen list's selection is the user's alone; the page keeps its own.
+      if (m_applying || m_frozen) return;
       Model().InputSelection(Id(), row);
       Report(EventKind::SelectionChanged);
     });
@@ -332,21 +333,88 @@ class ListBinder : public BoundControl {
       m_pending.clear();
       m_applying = false;
     }
+    if (m_frozen) {
+      // The page's enabling and selection wait for the thaw.
+      m_list->setEnabled(true);
+      return;
+    }
     ShowSelection(control);
   }
+
+  void SetStamps(bool on) override {
+    if (on == m_stamps) return;
+    m_stamps = on;
+    if (!m_frozen) ShowAllLines(Model().At(Index()));
+  }
+
+  void SetFrozen(bool frozen) override {
+    if (frozen == m_frozen) return;
+    m_frozen = frozen;
+    m_held = 0;
+    const Control& control = Model().At(Index());
+    if (frozen) {
+      m_list->setEnabled(true);
+      return;
+    }
+    // The lines held meanwhile, as the model keeps them (the newest kMaxListLines).
+    ShowAllLines(control);
+    m_list->setEnabled(control.enabled);
+    ShowSelection(control);
+  }
+
+  bool Frozen() const override { return m_frozen; }
+  long long HeldLines() const override { return m_held; }
+  LineListView* View() const override { return m_list; }
 
  protected:
   void ApplyOwn(const Control& /*control*/, const Change& change) override {
     if (change.kind == ChangeKind::LinesCleared) {
+      // A clear the user asked for empties a frozen list too.
       m_applying = true;
       m_pending.clear();
       m_list->Clear();
+      m_previousUs = 0;
+      m_held = 0;
       m_applying = false;
     }
-    if (change.kind == ChangeKind::LineAdded) m_pending << DisplayLine(change.text);
+    if (change.kind == ChangeKind::LineAdded) {
+      if (m_frozen) {
+        ++m_held;
+      } else {
+        m_pending << Shown(change.text, change.timeUs);
+      }
+      m_previousUs = change.timeUs;
+    }
   }
 
  private:
+  size_t Index() const { return m_index; }
+
+  QString Shown(const std::string& line, int64_t timeUs) const {
+    return m_stamps ? LineStamp(timeUs, m_previousUs) + DisplayLine(line) : DisplayLine(line);
+  }
+
+  // The list built again from every line the model holds but those whose changes are
+  // still to come (they are added when they come).
+  void ShowAllLines(const Control& control, bool withPending = false) {
+    m_applying = true;
+    m_pending.clear();
+    m_list->Clear();
+    m_previousUs = 0;
+    const size_t shown =
+        withPending ? control.lines.size()
+                    : control.lines.size() - std::min(control.lines.size(), control.pendingLines.size());
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(shown));
+    for (size_t i = 0; i < shown; ++i) {
+      const int64_t timeUs = i < control.lineTimesUs.size() ? control.lineTimesUs[i] : 0;
+      lines << Shown(control.lines[i], timeUs);
+      m_previousUs = timeUs;
+    }
+    m_list->Append(lines, static_cast<int>(kMaxListLines), !control.enabled);
+    m_applying = false;
+  }
+
   void ShowSelection(const Control& control) {
     m_applying = true;
     m_list->setCurrentRow(control.selected >= 0 && control.selected < m_list->count() ? control.selected : -1);
@@ -362,6 +430,11 @@ class ListBinder : public BoundControl {
   LineListView* m_list;
   QStringList m_pending;  // lines of this batch, added together after it
   bool m_applying = false;
+  bool m_stamps = false;
+  bool m_frozen = false;
+  long long m_held = 0;
+  int64_t m_previousUs = 0;  // the arrival of the line before the next one
+  size_t m_index = 0;
 };
 
 class ProgressBinder : public BoundControl {

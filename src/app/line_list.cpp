@@ -83,6 +83,7 @@ void LineListView::Append(const QStringList& lines, int limit, bool followNewest
   m_rows.erase(m_rows.begin(), m_rows.begin() + drop);
   const int oldCurrent = m_current;
   if (m_current >= 0) m_current = m_current >= drop ? m_current - drop : -1;
+  if (m_anchor >= 0) m_anchor = m_current >= 0 ? std::max(0, m_anchor - drop) : -1;
   for (qsizetype i = firstNew; i < lines.size(); ++i) {
     m_rows.push_back(Row{lines[i], m_nextSerial++});
     m_contentWidth = std::max(m_contentWidth, static_cast<int>(lines[i].size()) * m_charWidth + 2 * m_textMargin);
@@ -137,6 +138,7 @@ void LineListView::Clear() {
   m_rows.clear();
   m_laid.clear();
   m_current = -1;
+  m_anchor = -1;
   m_contentWidth = 0;
   m_paintedRight = 0;
   UpdateScrollBars(0);
@@ -145,10 +147,49 @@ void LineListView::Clear() {
 
 void LineListView::setCurrentRow(int row) {
   if (row < 0 || row >= count()) row = -1;
+  if (m_anchor >= 0) {
+    m_anchor = -1;
+    viewport()->update();
+  }
   if (row == m_current) return;
   UpdateRow(m_current);
   m_current = row;
   UpdateRow(m_current);
+}
+
+int LineListView::SelectionFirst() const {
+  if (m_current < 0) return 0;
+  return m_anchor >= 0 ? std::min(m_anchor, m_current) : m_current;
+}
+
+int LineListView::SelectionLast() const {
+  if (m_current < 0) return -1;
+  return m_anchor >= 0 ? std::max(m_anchor, m_current) : m_current;
+}
+
+void LineListView::SelectRange(int anchor, int current) {
+  if (current < 0 || current >= count()) {
+    setCurrentRow(-1);
+    return;
+  }
+  m_current = current;
+  m_anchor = std::clamp(anchor, 0, count() - 1);
+  viewport()->update();
+}
+
+QString LineListView::SelectedText() const {
+  QStringList lines;
+  for (int row = SelectionFirst(); row <= SelectionLast(); ++row) lines << LineText(row);
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString LineListView::AllText() const {
+  QString text;
+  for (const Row& row : m_rows) {
+    text += row.text;
+    text += QLatin1Char('\n');
+  }
+  return text;
 }
 
 void LineListView::UpdateRow(int row) {
@@ -229,7 +270,7 @@ void LineListView::paintEvent(QPaintEvent* event) {
     if (!exposed[i]) continue;
     const int row = top + static_cast<int>(i);
     const QRect rowRect(0, (row - top) * m_rowHeight, viewport()->width(), m_rowHeight);
-    const bool selected = row == m_current;
+    const bool selected = IsSelected(row);
     if (selected) painter.fillRect(rowRect, palette().brush(group, QPalette::Highlight));
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const Laid& laid = LaidOut(m_rows[static_cast<size_t>(row)]);
@@ -256,10 +297,16 @@ void LineListView::resizeEvent(QResizeEvent* event) {
   viewport()->update();
 }
 
-void LineListView::ChooseByUser(int row) {
+void LineListView::ChooseByUser(int row, bool extend) {
   if (row < 0 || row >= count()) return;
   ScrollToRow(row);
-  if (row == m_current) return;
+  if (extend) {
+    SelectRange(m_anchor >= 0 ? m_anchor : std::max(0, m_current), row);
+    emit currentRowChanged(row);
+    return;
+  }
+  const bool hadRange = m_anchor >= 0;
+  if (row == m_current && !hadRange) return;
   setCurrentRow(row);
   emit currentRowChanged(row);
 }
@@ -270,14 +317,22 @@ void LineListView::mousePressEvent(QMouseEvent* event) {
     return;
   }
   const int y = static_cast<int>(event->position().y());
-  if (y >= 0) ChooseByUser(TopRow() + y / m_rowHeight);
+  if (y >= 0) ChooseByUser(TopRow() + y / m_rowHeight, (event->modifiers() & Qt::ShiftModifier) != 0);
   event->accept();
 }
 
 void LineListView::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy)) {
-    // As a standard list does: the current line's text.
-    if (m_current >= 0) QGuiApplication::clipboard()->setText(LineText(m_current));
+    // As a standard list does: the selected lines' text.
+    if (m_current >= 0) QGuiApplication::clipboard()->setText(SelectedText());
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::SelectAll)) {
+    if (count() > 0) {
+      SelectRange(0, count() - 1);
+      emit currentRowChanged(m_current);
+    }
     event->accept();
     return;
   }
@@ -292,7 +347,7 @@ void LineListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_End: row = last; break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
   }
-  if (last >= 0) ChooseByUser(std::clamp(row, 0, last));
+  if (last >= 0) ChooseByUser(std::clamp(row, 0, last), (event->modifiers() & Qt::ShiftModifier) != 0);
   event->accept();
 }
 

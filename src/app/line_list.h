@@ -6,8 +6,9 @@
 // one append that drops as many from the top; when the lines in view only moved up,
 // the view moves its pixels and draws just the new rows, each laid out once.
 //
-// One line can be the current one (single selection): the user picks it with a click
-// or the arrow keys, and Ctrl+C copies it, as in a standard list.
+// One line can be the current one: the user picks it with a click or the arrow keys,
+// and Ctrl+C copies it, as in a standard list. Shift with a click or a key, or Ctrl+A,
+// selects the lines from an anchor to the current one, and Ctrl+C copies them all.
 #include <QAbstractScrollArea>
 #include <QGlyphRun>
 #include <QHash>
@@ -38,6 +39,15 @@ class LineListView : public QAbstractScrollArea {
   // The current (and selected) line, -1 for none. Setting it reports nothing.
   int currentRow() const { return m_current; }
   void setCurrentRow(int row);
+  // The selected lines: from the anchor to the current line, or the current line alone.
+  // Empty range (first > last) when nothing is selected.
+  int SelectionFirst() const;
+  int SelectionLast() const;
+  void SelectRange(int anchor, int current);
+  // The selected lines' texts, one a line.
+  QString SelectedText() const;
+  // Every line, one a line, each ended by a line feed.
+  QString AllText() const;
   void scrollToBottom();
   // Scrolls as little as needed to show row whole.
   void ScrollToRow(int row);
@@ -77,13 +87,15 @@ class LineListView : public QAbstractScrollArea {
   void TrimLaidOut();
   void UpdateScrollBars(int topRow);
   void UpdateRow(int row);
-  void ChooseByUser(int row);
+  void ChooseByUser(int row, bool extend = false);
+  bool IsSelected(int row) const { return row >= SelectionFirst() && row <= SelectionLast(); }
   int VisibleRows() const;
   const Laid& LaidOut(const Row& row) const;
 
   std::deque<Row> m_rows;
   quint64 m_nextSerial = 0;
   int m_current = -1;
+  int m_anchor = -1;  // the other end of a range selection; -1 for the current line alone
   int m_rowHeight = 1;
   int m_charWidth = 1;
   int m_textMargin = 1;

@@ -207,6 +207,8 @@ int CTermApp::Main(int argc, char** argv) {
 
   AppWindow window;
   window.Dialog().SetAppSettings(LoadSettings(store));
+  window.SetListStamps(LoadListStamps(store));
+  QObject::connect(&window, &AppWindow::ListStampsChanged, &window, [&store](bool on) { StoreListStamps(store, on); });
   for (const QString& device : line.serialDevices) window.Dialog().AddSerialDevice(device.toStdString());
   window.OnInitDialog();
 

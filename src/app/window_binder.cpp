@@ -84,6 +84,14 @@ QWidget* WindowBinder::WidgetFor(int id) const {
   return nullptr;
 }
 
+BoundControl* WindowBinder::ControlFor(int id) const {
+  if (id == kNoId) return nullptr;
+  for (size_t index = 0; index < m_controls.size() && index < m_window.ControlCount(); ++index) {
+    if (m_window.At(index).id == id && m_controls[index]) return m_controls[index].get();
+  }
+  return nullptr;
+}
+
 QWidget* WindowBinder::WidgetAt(size_t index) const {
   return index < m_controls.size() && m_controls[index] ? m_controls[index]->Widget() : nullptr;
 }

@@ -34,6 +34,8 @@ class WindowBinder {
   QWidget* WidgetFor(int id) const;
   // The widget of the control at that position in the window.
   QWidget* WidgetAt(size_t index) const;
+  // The binder of the first control with that id, or nullptr.
+  BoundControl* ControlFor(int id) const;
 
  private:
   void Bind(size_t index);

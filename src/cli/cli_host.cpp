@@ -15,6 +15,8 @@
 
 #include "cli/json_text.h"
 #include "core/format.h"
+#include "insight/record_json.h"
+#include "insight/stats_text.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
 
@@ -59,6 +61,9 @@ bool ShowsOwnText(ControlKind kind) {
 CliHost::CliHost(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   m_clock.start();
   connect(&m_dialog, &MainDialogModel::RefreshDue, this, &CliHost::PrintChanges);
+  m_statsTimer.setSingleShot(true);
+  m_statsTimer.setInterval(1000);
+  connect(&m_statsTimer, &QTimer::timeout, this, &CliHost::PrintStats);
   connect(&m_dialog, &MainDialogModel::PageChanged, this, [this] {
     m_pageWindowVisible = true;
     KeepEveryChangeUnlessLatestOnly();
@@ -104,6 +109,7 @@ void CliHost::Start() {
   for (const std::string& device : m_options.namedDevices) m_dialog.AddSerialDevice(device);
   if (!m_options.serialDevice.empty()) m_dialog.AddSerialDevice(m_options.serialDevice);
   m_dialog.SetAppSettings(m_options.settings);
+  m_dialog.SetStatisticsOn(m_options.stats);
   m_dialog.OnInitDialog();
   KeepEveryChangeUnlessLatestOnly();
   PrintChanges();
@@ -198,7 +204,9 @@ void CliHost::Start() {
       return;
     }
   }
+  if (!OpenExports()) return;
   PrintChanges();
+  ArmStats();  // the first second's object says whether anything arrives at all
 
   for (const Command& command : m_options.commands) {
     if (m_finished) return;
@@ -339,7 +347,86 @@ std::string CliHost::CaptionOf(const Window& window, size_t index) {
   return ShowsOwnText(control.kind) ? control.text : std::string();
 }
 
+bool CliHost::OpenExports() {
+  Page* page = m_dialog.CurrentPage();
+  if (!m_options.csvFile.empty() && page != nullptr) {
+    m_csv = std::make_unique<CsvExport>();
+    if (const Status opened = m_csv->writer.Open(m_options.csvFile, page->Fields()); !opened.ok()) {
+      ReportError("--csv: " + opened.message());
+      m_csv.reset();
+      Finish(1);
+      return false;
+    }
+    m_csv->shownPage = page;
+    m_dialog.AddRecordObserver(m_csv.get());
+  }
+  if (!m_options.streamTo.empty() && page != nullptr) {
+    // The destination is the user's: nothing is sent anywhere unless asked for.
+    const Result<LinkTarget> target = ParseLinkTarget(m_options.streamTo);
+    if (!target.ok() || target.value().kind != LinkTarget::Kind::Udp) {
+      ReportError("--stream: " + (target.ok() ? std::string("needs udp:HOST:PORT") : target.message()));
+      Finish(2);
+      return false;
+    }
+    Result<std::unique_ptr<OutboundLink>> link = OutboundLink::Open(target.value());
+    if (!link.ok()) {
+      ReportError("--stream: " + link.message());
+      Finish(1);
+      return false;
+    }
+    m_stream = std::make_unique<StreamExport>();
+    m_stream->link = std::move(link.value());
+    m_stream->shownPage = page;
+    const PageTableEntry* entry = FindPageById(page->Id());
+    m_stream->label = entry != nullptr ? entry->label : std::to_string(page->Id());
+    m_dialog.AddRecordObserver(m_stream.get());
+  }
+  return true;
+}
+
+void CliHost::StreamExport::OnRecord(const Page& page, uint64_t us, std::span<const double> values) {
+  if (&page != shownPage) return;
+  WriteRecordJson(datagram, label, page.Fields(), us, values);
+  const ByteCount result = link->Send(datagram.data(), datagram.size());
+  if (result.ok()) {
+    ++sent;
+    return;
+  }
+  // Nothing listening yet (refused) is no reason to stop: the other tool may start later.
+  if (failed++ == 0) firstFailure = result.message() + ": " + std::strerror(result.error());
+}
+
+void CliHost::FlushExports() {
+  if (m_stream && m_stream->failed > 0 && !m_stream->failureSaid) {
+    m_stream->failureSaid = true;
+    ReportError("--stream " + m_options.streamTo + ": " + m_stream->firstFailure +
+                " (records go on being offered; the count is given at the end)");
+  }
+  if (!m_csv) return;
+  if (const std::optional<std::string> failure = m_csv->writer.Flush()) {
+    // The run goes on without the file, and ends with a non-zero code.
+    m_failed = true;
+    ReportError(*failure);
+  }
+}
+
+void CliHost::ArmStats() {
+  if (m_options.stats && !m_finished && !m_statsTimer.isActive()) m_statsTimer.start();
+}
+
+void CliHost::PrintStats() {
+  const LinkStats stats = m_dialog.Statistics();
+  PrintLine(StatsJson(stats), "stats: " + StatsLine(stats));
+  Flush();
+  // Nothing came in the last second: this object said so, and the next display tick
+  // arms the next one.
+  if (stats.bytes != m_statsBytesShown) m_statsTimer.start();
+  m_statsBytesShown = stats.bytes;
+}
+
 void CliHost::PrintChanges() {
+  ArmStats();
+  FlushExports();
   PrintPageChanges();
   PrintReplayWrites();
   Flush();  // once per display tick, and after each command
@@ -582,9 +669,30 @@ void CliHost::Finish(int code) {
   if (m_finished) return;
   Flush();
   m_finished = true;
+  if (m_options.stats) {
+    m_statsTimer.stop();
+    const LinkStats stats = m_dialog.Statistics();
+    PrintLine(SummaryJson(stats), "stats summary: " + SummaryLine(stats));
+  }
   m_dialog.StopReplay();  // a replay cut short says how far it came
   Flush();
   m_dialog.StopRecording();  // says how many records the file holds
+  if (m_stream) {
+    m_dialog.RemoveRecordObserver(m_stream.get());
+    FlushExports();
+    if (m_stream->failed > 0) {
+      ReportError(Format("--stream %s: %llu records sent, %llu not sent", m_options.streamTo.c_str(),
+                         static_cast<unsigned long long>(m_stream->sent),
+                         static_cast<unsigned long long>(m_stream->failed)));
+    }
+  }
+  if (m_csv) {
+    m_dialog.RemoveRecordObserver(m_csv.get());
+    if (const std::optional<std::string> failure = m_csv->writer.Close()) {
+      m_failed = true;
+      ReportError(*failure);
+    }
+  }
   if (m_stdin) m_stdin->setEnabled(false);
   // A failure met on the way (a recording or the output ended by a write) is the code.
   QCoreApplication::exit(m_failed && code == 0 ? 1 : code);

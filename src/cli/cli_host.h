@@ -5,11 +5,14 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "insight/csv_writer.h"
+#include "link/link_target.h"
 #include "shell/main_dialog.h"
 
 namespace ondrel::cli {
@@ -48,6 +51,36 @@ class CliHost : public QObject {
   void WatchEndSignals();
   void RunInputLine(const std::string& line);
   void Finish(int code);
+  // --stats: one object a second while anything arrives (one more when it stops),
+  // armed by the display tick, so an idle link wakes nobody.
+  void ArmStats();
+  void PrintStats();
+  // --csv and --stream: opened once the page and link are chosen; false (said why) when not.
+  bool OpenExports();
+  void FlushExports();
+
+  // The rows of the page on show (the page the export began on; another page's records
+  // have other fields and are left out).
+  class CsvExport : public MainDialogModel::RecordObserver {
+   public:
+    void OnRecord(const Page& page, uint64_t us, std::span<const double> values) override {
+      if (&page == shownPage) writer.Row(us, values);
+    }
+    CsvWriter writer;
+    const Page* shownPage = nullptr;
+  };
+  // One datagram per record of the page on show, to the user's udp:HOST:PORT.
+  class StreamExport : public MainDialogModel::RecordObserver {
+   public:
+    void OnRecord(const Page& page, uint64_t us, std::span<const double> values) override;
+    std::unique_ptr<OutboundLink> link;
+    const Page* shownPage = nullptr;
+    std::string label;  // the page's tab label
+    std::string datagram;
+    uint64_t sent = 0, failed = 0;
+    std::string firstFailure;  // said once, at the next display tick
+    bool failureSaid = false;
+  };
 
   Options m_options;
   MainDialogModel m_dialog;
@@ -63,6 +96,10 @@ class CliHost : public QObject {
   bool m_failed = false;        // a write failed: the run ends with a non-zero code
   bool m_outputFailed = false;  // standard output cannot be written
   std::string m_output;
+  QTimer m_statsTimer;
+  std::unique_ptr<CsvExport> m_csv;
+  std::unique_ptr<StreamExport> m_stream;
+  uint64_t m_statsBytesShown = 0;  // the byte count the last object showed
 };
 
 }  // namespace ondrel::cli

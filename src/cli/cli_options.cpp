@@ -75,7 +75,7 @@ const char* const kUsage =
     "                  [--atem-dc IPV4[:PORT]] [--serial-reconnect on|off] [--vtr-rate 24|25|29.97df|30]\n"
     "                  [--json [--lines full|compact]] [--seconds S]\n"
     "                  [--record FILE] [--replay FILE [--pace 1|N|max|step] [--to TARGET]] [--changes all|latest]\n"
-    "                  [--no-input] [--do COMMAND]...\n"
+    "                  [--no-input] [--stats] [--csv FILE] [--stream udp:HOST:PORT] [--do COMMAND]...\n"
     "  every option that takes a value also takes it as --option=value\n"
     "  --changes all prints every change of the page's controls in order (the default); latest\n"
     "  prints only each control's latest state at each display tick\n"
@@ -89,6 +89,11 @@ const char* const kUsage =
     "  pace times N, as fast as possible with max, or round by round on the recorded clock with\n"
     "  step) and ends when the replay has ended;\n"
     "  with --to udp:HOST:PORT|tcp:HOST:PORT|serial:DEVICE it re-sends the capture out of that link\n"
+    "  --stats prints the link statistics once a second while records arrive (records, bytes, bad,\n"
+    "  dropped, records/s, time between records over the last second) and a summary at the end\n"
+    "  --csv FILE writes one row per decoded record: time_s, then the page's fields\n"
+    "  --stream udp:HOST:PORT sends one JSON object per decoded record (\"timestamp\" in seconds, the\n"
+    "  fields by name under the page's label), the form PlotJuggler's UDP server reads\n"
     "commands (also one per line on standard input): click ID, set ID TEXT, check ID 0|1,\n"
     "  select ID INDEX, slide ID POS, tab LABEL, send-udp, ping, quit\n"
     "  an ID names the page's control first; main:ID names the main dialog's (click main:2 is its Cancel)\n"
@@ -174,8 +179,9 @@ std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std:
       "--data-bits", "--stop-bits", "--parity",  "--atem-dc",  "--serial-reconnect",
       "--vtr-rate",  "--seconds",   "--record",  "--replay",   "--to",
       "--pace",      "--do",        "--changes", "--generate", "--rate",
-      "--count",     "--param",  "--lines"};
-  static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input"};
+      "--count",     "--param",     "--lines",   "--csv",     "--stream"};
+  static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input",
+                                                "--stats"};
   auto among = [](const auto& names, std::string_view name) {
     for (std::string_view candidate : names) {
       if (candidate == name) return true;
@@ -401,6 +407,24 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       options.compactLines = *form == "compact";
     } else if (name == "--no-input") {
       options.noInput = true;
+    } else if (name == "--stats") {
+      options.stats = true;
+    } else if (name == "--csv") {
+      const std::string* file = value();
+      if (file == nullptr) return std::nullopt;
+      if (file->empty()) {
+        error = "--csv needs a file";
+        return std::nullopt;
+      }
+      options.csvFile = *file;
+    } else if (name == "--stream") {
+      const std::string* target = value();
+      if (target == nullptr) return std::nullopt;
+      if (target->rfind("udp:", 0) != 0) {
+        error = "--stream needs udp:HOST:PORT";
+        return std::nullopt;
+      }
+      options.streamTo = *target;
     } else if (name == "--do") {
       const std::string* text = value();
       if (text == nullptr) return std::nullopt;
@@ -422,6 +446,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (options.pace && options.link != Options::Link::Replay) {
     error = "--pace goes with --replay FILE";
+    return std::nullopt;
+  }
+  if (!options.csvFile.empty() && (options.csvFile == options.replayFile || options.record == options.csvFile)) {
+    error = "--csv names a capture file of this run";
     return std::nullopt;
   }
   if (options.record && options.link == Options::Link::Replay && options.record == options.replayFile) {

@@ -51,6 +51,12 @@ struct Options {
   // --no-input: standard input is not read (for a run in the background); the run
   // ends at --seconds, a signal, or the end of a replay.
   bool noInput = false;
+  // --stats: the link statistics once a second and a summary at the end.
+  bool stats = false;
+  // --csv FILE: one row per decoded record of the page on show.
+  std::string csvFile;
+  // --stream udp:HOST:PORT: one JSON object per decoded record, to another tool.
+  std::string streamTo;
 };
 
 // Writes each "--option=value" as "--option" "value", for every option of either mode

@@ -44,11 +44,13 @@ struct Control {
   bool enabled = true;
   bool visible = true;
   std::deque<std::string> lines;  // list entries, oldest first, at most kMaxListLines
+  std::deque<int64_t> lineTimesUs;  // each line's arrival, microseconds since the epoch
 
   // Change tracking, drained by Window::TakeChanges.
   uint32_t changed = 0;
   bool linesCleared = false;
   std::vector<std::string> pendingLines;  // lines added since the last TakeChanges
+  std::vector<int64_t> pendingTimesUs;    // their arrival times
 };
 
 }  // namespace ondrel

@@ -1,6 +1,7 @@
 #include "dialog/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 #include "core/format.h"
@@ -241,16 +242,25 @@ Rect Window::GetRect(int id) const {
 int Window::AddLine(int id, std::string_view line) {
   Control* control = Require(id, kListKinds);
   if (control == nullptr) return -1;
+  // The arrival time, for a host that shows it beside the line: read here, as the
+  // line comes, since a host sees lines only once per display tick.
+  const int64_t nowUs =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   control->lines.emplace_back(line);
+  control->lineTimesUs.push_back(nowUs);
   if (control->lines.size() > kMaxListLines) {
     control->lines.pop_front();
+    control->lineTimesUs.pop_front();
     if (control->selected >= 0) --control->selected;
   }
   control->pendingLines.emplace_back(line);
+  control->pendingTimesUs.push_back(nowUs);
   if (control->pendingLines.size() == kListBacklogLines && m_notice) m_notice(Notice::ListBacklog);
   if (control->pendingLines.size() > kMaxListLines) {
     // The host missed more lines than a list keeps: it rebuilds from the newest ones.
     control->pendingLines.erase(control->pendingLines.begin());
+    control->pendingTimesUs.erase(control->pendingTimesUs.begin());
     control->linesCleared = true;
   }
   Mark(*control, kChangedLines);
@@ -261,7 +271,9 @@ void Window::ClearLines(int id) {
   Control* control = Require(id, kListKinds);
   if (control == nullptr) return;
   control->lines.clear();
+  control->lineTimesUs.clear();
   control->pendingLines.clear();
+  control->pendingTimesUs.clear();
   control->linesCleared = true;
   control->selected = -1;
   Mark(*control, kChangedLines);
@@ -276,6 +288,12 @@ std::string Window::Line(int id, int index) const {
   const Control* control = Require(id, kListKinds);
   if (control == nullptr || index < 0 || index >= static_cast<int>(control->lines.size())) return {};
   return control->lines[static_cast<size_t>(index)];
+}
+
+int64_t Window::LineTimeUs(int id, int index) const {
+  const Control* control = Require(id, kListKinds);
+  if (control == nullptr || index < 0 || index >= static_cast<int>(control->lineTimesUs.size())) return 0;
+  return control->lineTimesUs[static_cast<size_t>(index)];
 }
 
 void Window::InputText(int id, std::string_view text) {
@@ -344,8 +362,12 @@ void Window::AppendChanges(Control& control, uint32_t bits, std::vector<Change>&
   if (bits & kChangedPos) add(ChangeKind::Pos, {}, control.pos);
   if (bits & kChangedLines) {
     if (control.linesCleared) add(ChangeKind::LinesCleared, {}, 0);
-    for (std::string& line : control.pendingLines) add(ChangeKind::LineAdded, std::move(line), 0);
+    for (size_t i = 0; i < control.pendingLines.size(); ++i) {
+      add(ChangeKind::LineAdded, std::move(control.pendingLines[i]), 0);
+      out.back().timeUs = i < control.pendingTimesUs.size() ? control.pendingTimesUs[i] : 0;
+    }
     control.pendingLines.clear();
+    control.pendingTimesUs.clear();
     control.linesCleared = false;
   }
   if (bits & kChangedSelection) add(ChangeKind::Selection, {}, control.selected);

@@ -38,6 +38,7 @@ struct Change {
   ChangeKind kind = ChangeKind::Text;
   std::string text;  // Text, LineAdded, Items (joined by '\n' is not used: read the control)
   int value = 0;     // Check, Pos, Selection, Enabled, Visible
+  int64_t timeUs = 0;  // LineAdded: when the line was added, microseconds since the epoch
 };
 
 class Window {
@@ -88,6 +89,8 @@ class Window {
   void ClearLines(int id);
   int LineCount(int id) const;
   std::string Line(int id, int index) const;
+  // When the line was added (the wall clock, microseconds since the epoch), 0 for none.
+  int64_t LineTimeUs(int id, int index) const;
 
   // Host-side input: the user typed, checked, chose or moved something.
   void InputText(int id, std::string_view text);

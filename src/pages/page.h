@@ -4,7 +4,11 @@
 // the next switch, so controls come back with their template texts. What must
 // survive a switch lives in the page object.
 #include <memory>
+#include <span>
 #include <string>
+
+#include "core/decoder.h"
+#include "core/field_table.h"
 
 #include "dialog/dialog_template.h"
 #include "dialog/window.h"
@@ -51,6 +55,14 @@ class Page {
   // The stop-all call of the main window's keyboard filter; only the OSC output page acts.
   virtual bool SupportsStopAll() const { return false; }
   virtual void StopAll(PageHost& /*host*/) {}
+
+  // The numeric fields of the page's records, in the order RecordDecoded hands their
+  // values over; empty for a page that decodes no numbers.
+  virtual std::span<const FieldInfo> Fields() const { return {}; }
+  // What the page's decoder has counted since the page was made; nullptr for a page
+  // without a decoder (the host counts the bytes it handed over itself). A page with
+  // a datagram parser keeps its own counters.
+  virtual const DecoderCounters* Counters() const { return nullptr; }
 
   // Window lifetime, driven by the tab host.
   Window& CreateWindow(PageHost& host);

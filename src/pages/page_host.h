@@ -4,6 +4,7 @@
 // implement it.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/net_types.h"
@@ -67,6 +68,14 @@ class PageHost {
   // Shows ip:port in the main dialog's address and port controls (the typed remote address in SharedNetState
   // unchanged).
   virtual void SetRemoteAddress(uint32_t ip, uint16_t port) = 0;
+
+  // One decoded record of the page on show: its field values in the order of the
+  // page's Fields(), valid for the call only. The host stamps the time itself
+  // (MonotonicUs) and feeds statistics, CSV, plots and streams from here. A page calls
+  // it for every record it decodes, whether or not its window is on show; hosts that
+  // do not care keep the no-op. Pages without fields call it with no values, so that
+  // their records are still counted and timed.
+  virtual void RecordDecoded(std::span<const double> /*values*/) {}
 
   // Opens a file in the desktop's viewer for its type, else a plain text editor;
   // reports nothing (a failure is traced only).

@@ -103,6 +103,8 @@ uint64_t MainDialogModel::PageClockUs() const {
 }
 
 void MainDialogModel::OnReplayRound(uint64_t recordedUs) {
+  if (m_replayFirstRoundUs == UINT64_MAX) m_replayFirstRoundUs = recordedUs;
+  m_replayRoundUs = std::max(m_replayRoundUs, recordedUs);
   if (!m_replayClock) return;
   const uint64_t since = recordedUs > m_replayFirstRecordUs ? recordedUs - m_replayFirstRecordUs : 0;
   m_pageClockUs = std::max(m_pageClockUs, m_replayClockStartUs + since);
@@ -150,6 +152,7 @@ void MainDialogModel::ShowSelectedPage(int tab) {
     Window& window = m_currentPage->CreateWindow(*this);
     window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
   }
+  RestartStatistics();  // another page's records, and its counters
   emit PageChanged();
 }
 
@@ -370,12 +373,16 @@ bool MainDialogModel::OpenReplay(const std::string& path, ReplayPace pace) {
                             paceText.c_str(), replay.Damage().c_str(), replacing.c_str());
   }
   emit ReplayChanged();
+  m_replayFirstRoundUs = UINT64_MAX;
+  m_replayRoundUs = 0;
   if (pace.stepped) {
     m_replayClockStartUs = PageClockUs();
     m_replayFirstRecordUs = replay.Contents().records.front().timeUs;
     m_replayClock = true;
   }
   StartLinkTimer(replay.Kind() == CaptureLink::Serial ? kSerialTickMs : kNetworkTickMs);
+  m_recordReplay = true;
+  RestartStatistics();
   m_session.StartReading();
   return true;
 }
@@ -390,11 +397,8 @@ std::string MainDialogModel::LiveLinkText(const LiveLink& live) {
   return {};
 }
 
-void MainDialogModel::RememberLiveLink() {
-  // A replay replacing a replay keeps the live link the first one replaced.
-  if (m_session.Replaying()) return;
-  LiveLink& live = m_liveBeforeReplay;
-  live = {};
+MainDialogModel::LiveLink MainDialogModel::CurrentLiveLink() const {
+  LiveLink live;
   const Link* link = m_session.IsOpen() ? m_session.Current() : nullptr;
   if (link != nullptr && link->Kind() == CaptureLink::Udp) {
     live.kind = LiveLink::Kind::Udp;
@@ -408,6 +412,21 @@ void MainDialogModel::RememberLiveLink() {
     live.serialName = m_serialName;
     live.serialSettings = serial->Settings();
   }
+  return live;
+}
+
+void MainDialogModel::RememberLiveLink() {
+  // A replay replacing a replay keeps the live link the first one replaced.
+  if (m_session.Replaying()) return;
+  m_liveBeforeReplay = CurrentLiveLink();
+}
+
+std::string MainDialogModel::OpenLinkText() const {
+  if (!m_session.IsOpen()) return {};
+  if (m_session.Replaying()) return "replay";
+  const std::string text = LiveLinkText(CurrentLiveLink());
+  // A TCP link is open but not read until its connect succeeds.
+  return text.empty() ? std::string("TCP link (connecting)") : text;
 }
 
 void MainDialogModel::ReopenLiveLink() {
@@ -533,6 +552,9 @@ void MainDialogModel::SetRemoteAddress(uint32_t ip, uint16_t port) {
 
 void MainDialogModel::StartLinkTimer(int periodMs) {
   ++m_linkGeneration;  // every open comes here
+  m_linkOpenUs = PageClockUs();
+  m_recordReplay = false;
+  RestartStatistics();
   m_tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
   // the first change of each tick starts it.
@@ -550,6 +572,11 @@ void MainDialogModel::StopDisplayTick() {
 }
 
 void MainDialogModel::OnChunk(char* data, size_t length) {
+  m_hostCounters.bytesIn += length;
+  if (m_insightOn) {
+    m_chunkUs = RecordClockUs();
+    if (m_statisticsOn) m_statistics.OnChunk(m_chunkUs, length);
+  }
   // The page on show was looked up when its tab was selected; a PageId without a
   // page leaves none, and the chunk is consumed.
   if (m_currentPage != nullptr) {
@@ -557,12 +584,62 @@ void MainDialogModel::OnChunk(char* data, size_t length) {
     m_currentPage->OnData(*this, data, static_cast<int>(length));
     --m_pageDepth;
   }
+  ++m_chunksReceived;
+  // A page whose values held still records no change; the tick still comes, so that
+  // a host can show that data arrives. Idle, nothing arms it.
+  if (m_tickMs != 0 && !m_refresh.isActive()) m_refresh.start(m_tickMs);
   if (m_drainSoon) {
     // A list holds more lines than a tick should: show them now, between chunks.
     m_drainSoon = false;
     m_refresh.stop();
     DisplayTick();
   }
+}
+
+// ---- What the page on show decodes ----
+
+uint64_t MainDialogModel::RecordClockUs() const {
+  if (m_recordReplay) return m_replayFirstRoundUs == UINT64_MAX ? 0 : m_replayRoundUs - m_replayFirstRoundUs;
+  const uint64_t now = PageClockUs();
+  return now > m_linkOpenUs ? now - m_linkOpenUs : 0;
+}
+
+void MainDialogModel::RecordDecoded(std::span<const double> values) {
+  ++m_hostCounters.recordsDecoded;
+  if (!m_insightOn || m_currentPage == nullptr) return;
+  if (m_statisticsOn) m_statistics.OnRecord(m_chunkUs);
+  for (RecordObserver* observer : m_recordObservers) observer->OnRecord(*m_currentPage, m_chunkUs, values);
+}
+
+void MainDialogModel::AddRecordObserver(RecordObserver* observer) {
+  if (observer == nullptr) return;
+  if (std::find(m_recordObservers.begin(), m_recordObservers.end(), observer) == m_recordObservers.end()) {
+    m_recordObservers.push_back(observer);
+  }
+  UpdateInsightOn();
+}
+
+void MainDialogModel::RemoveRecordObserver(RecordObserver* observer) {
+  m_recordObservers.erase(std::remove(m_recordObservers.begin(), m_recordObservers.end(), observer),
+                          m_recordObservers.end());
+  UpdateInsightOn();
+}
+
+void MainDialogModel::SetStatisticsOn(bool on) {
+  m_statisticsOn = on;
+  UpdateInsightOn();
+  RestartStatistics();
+}
+
+void MainDialogModel::RestartStatistics() {
+  if (m_statisticsOn) m_statistics.Start(RecordClockUs(), PageCounters());
+}
+
+DecoderCounters MainDialogModel::PageCounters() const {
+  if (m_currentPage != nullptr) {
+    if (const DecoderCounters* counters = m_currentPage->Counters()) return *counters;
+  }
+  return m_hostCounters;
 }
 
 void MainDialogModel::OnLinkGone() {

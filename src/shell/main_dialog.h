@@ -13,11 +13,13 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "capture/capture_format.h"
 #include "dialog/window.h"
+#include "insight/link_statistics.h"
 #include "link/icmp_pinger.h"
 #include "link/link_session.h"
 #include "link/replay_link.h"
@@ -103,6 +105,11 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   void CloseLinks();
 
   bool LinkOpen() const { return m_session.IsOpen(); }
+  // What the open link is, as messages name it ("UDP port 55535"); empty for none.
+  std::string OpenLinkText() const;
+  // Chunks handed to the pages since the program started: a host that shows whether
+  // data arrives compares it from one display tick to the next.
+  uint64_t ChunksReceived() const { return m_chunksReceived; }
   // A link is open and read (a TCP socket whose connect failed is open, not read).
   bool LinkReceiving() const { return m_session.Reading(); }
   uint32_t RemoteIp() const { return m_remoteIp; }      // m_remoteIp
@@ -196,6 +203,32 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   int ReplayRecordedPage() const;
   const std::vector<CaptureRecord>& ReplayWrites() const { return m_session.ReplayWrites(); }
 
+  // ---- What the page on show decodes: statistics, CSV, plots and streams ----
+  // Records are stamped on the record clock: microseconds since the link opened, and
+  // during a replay the recorded time since the replay's first read round, so that a
+  // replay at any pace gives the times the rig sent at. Every record of one chunk
+  // carries the chunk's time.
+  class RecordObserver {
+   public:
+    virtual ~RecordObserver() = default;
+    // One record of page (the page on show): its values in the order of its Fields().
+    virtual void OnRecord(const Page& page, uint64_t us, std::span<const double> values) = 0;
+  };
+  // The observer must outlive its registration; nothing is copied per record.
+  void AddRecordObserver(RecordObserver* observer);
+  void RemoveRecordObserver(RecordObserver* observer);
+  uint64_t RecordClockUs() const;
+  // Link statistics of the page on show, off until asked for (they cost a little per
+  // record). Started afresh when a link opens and when another page is shown; read
+  // at the display tick: nothing here wakes anyone.
+  void SetStatisticsOn(bool on);
+  bool StatisticsOn() const { return m_statisticsOn; }
+  LinkStats Statistics() const { return m_statistics.Read(RecordClockUs(), PageCounters()); }
+  // The counters of the page on show's decoder; for a page without one, the bytes
+  // handed to it and the records it reported, as this host counted them.
+  DecoderCounters PageCounters() const;
+  void RecordDecoded(std::span<const double> values) override;
+
  signals:
   // The display tick (15 ms for network links, 30 ms for serial) after a change, or
   // at once when a list has a backlog: show the changes.
@@ -242,6 +275,8 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   void DisplayTick();
   void WakeUpPage();
   uint64_t PageClockUs() const;
+  void RestartStatistics();
+  void UpdateInsightOn() { m_insightOn = m_statisticsOn || !m_recordObservers.empty(); }
   void EndReplayClock();
   // The live link a replay replaces: remembered when the replay opens, opened again
   // when it ends or is stopped.
@@ -253,6 +288,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
     SerialSettings serialSettings;
   };
   static std::string LiveLinkText(const LiveLink& live);
+  LiveLink CurrentLiveLink() const;
   void RememberLiveLink();
   void ReopenLiveLink();
   void EndReplay();
@@ -269,6 +305,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
+  uint64_t m_chunksReceived = 0;  // see ChunksReceived
   LiveLink m_liveBeforeReplay;
   uint32_t m_remoteIp = kLoopbackIp;
   uint16_t m_remotePort = kDefaultRemotePort;
@@ -294,6 +331,17 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   uint64_t m_replayFirstRecordUs = 0;
   mutable uint64_t m_pageClockUs = 0;  // the page clock's last reading
   uint64_t m_pageClockOffsetUs = 0;
+  // The record clock (RecordClockUs) and what reads the records.
+  uint64_t m_linkOpenUs = 0;  // page clock when the link opened
+  bool m_recordReplay = false;
+  uint64_t m_replayFirstRoundUs = UINT64_MAX;  // recorded time of the replay's first round
+  uint64_t m_replayRoundUs = 0;                // and of the round being handed over
+  uint64_t m_chunkUs = 0;                      // the record clock at the chunk being handed over
+  DecoderCounters m_hostCounters;              // for pages without a decoder of their own
+  bool m_statisticsOn = false;
+  bool m_insightOn = false;  // statistics or an observer: records are stamped
+  LinkStatistics m_statistics;
+  std::vector<RecordObserver*> m_recordObservers;
 };
 
 }  // namespace ondrel

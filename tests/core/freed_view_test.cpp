@@ -288,5 +288,30 @@ TEST_F(FreedPage, ViewFileAsksTheHostForTheLog) {
   EXPECT_TRUE(host.sink.statuses.empty());
 }
 
+// The field table and counters that statistics, CSV and streams read: every message
+// hands its values over in field order, window or not; what is no message is counted.
+TEST_F(FreedPage, HandsEveryMessageToTheHostInFieldOrderAndCountsWhatItSaw) {
+  std::vector<std::string> names;
+  for (const FieldInfo& field : page.Fields()) names.push_back(std::string(field.name) + "/" + std::string(field.unit));
+  EXPECT_EQ(names, (std::vector<std::string>{"X/m", "Y/m", "Z/m", "Pan/deg", "Tilt/deg", "Roll/deg", "Focus/",
+                                             "Zoom/", "Camera Id/"}));
+
+  // Pan +1 deg, X 1 m, zoom 4095, camera 7; byte 28 is 0x40 minus the sum of bytes 0 to 27.
+  const std::string good = Bytes({{0, 0xD1}, {1, 7}, {3, 0x80}, {12, 0xFA}, {21, 0x0F}, {22, 0xFF}, {28, 0xE0}});
+  std::string wrongChecksum = good;
+  wrongChecksum[28] = 0x00;
+  Feed(good);
+  Feed(std::string(5, 'x'));  // not a message
+  Feed(wrongChecksum);        // shown, and counted bad
+  page.DestroyWindow();
+  Feed(good);  // no window: still a record
+
+  const std::vector<double> expected = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 4095.0, 7.0};
+  ASSERT_EQ(host.records.size(), 3u);
+  for (const std::vector<double>& record : host.records) EXPECT_EQ(record, expected);
+  ASSERT_NE(page.Counters(), nullptr);
+  EXPECT_EQ(*page.Counters(), (DecoderCounters{29 * 3 + 5, 3, 2, 5}));
+}
+
 }  // namespace
 }  // namespace ondrel

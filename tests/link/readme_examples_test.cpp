@@ -193,6 +193,16 @@ std::vector<Scenario> Scenarios() {
        {"Recording to freed.pcapng stopped: 3 records", "Replay freed.pcapng ended: 3 records replayed",
         "Re-send freed.pcapng ended: 3 records sent"}},
       {"generate list", {{"build/ondrel-cli --generate list"}}, {"freed"}},
+      // The window's examples feed it from the generator; the cli listening on the window's
+      // port stands in for it.
+      {"window time stamps",
+       {{"build/ondrel-cli --udp --json", true, openUdp},
+        {"build/ondrel-cli --generate freed --to udp:127.0.0.1:55535 --rate 20 --seconds 5"}},
+       {}},
+      {"window plot, statistics and CSV",
+       {{"build/ondrel-cli --udp --json", true, openUdp},
+        {"build/ondrel-cli --generate freed --to udp:127.0.0.1:55535 --rate 50 --seconds 10"}},
+       {}},
       {"watch a generated camera head",
        {{"build/ondrel-cli --page \"Free D\" --udp --port 40000", true, openUdp},
         {"build/ondrel-cli --generate freed --to udp:127.0.0.1:40000 --rate 50 --seconds 10 --param camera=3"}},

@@ -80,7 +80,10 @@ names=$("$cli" --generate list | sed -n 's/^  \([a-z][a-z-]*\)  .*/\1/p')
 for name in $names; do
   grep -qxF -- "$name" <<<"$generators" || fail "completion of --generate lacks $name"
 done
-complete_words ondrel-cli --ser | grep -qxF -- '--serial' || fail "completion of options"
+# Captured first: grep -q leaves the pipe as soon as it matches, and under pipefail the
+# writer's SIGPIPE would read as a failure.
+options=$(complete_words ondrel-cli --ser)
+grep -qxF -- '--serial' <<<"$options" || fail "completion of options"
 
 # A one-second UDP session of the installed program: a datagram sent to it shows.
 for attempt in 1 2 3; do

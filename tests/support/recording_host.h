@@ -72,6 +72,7 @@ class RecordingHost : public PageHost {
     return length;
   }
   void ViewFile(const std::string& path) override { viewedFiles.push_back(path); }
+  void RecordDecoded(std::span<const double> values) override { records.emplace_back(values.begin(), values.end()); }
   void SetRemoteAddress(uint32_t ip, uint16_t port) override {
     remoteShown = ip;
     portShown = port;
@@ -102,6 +103,7 @@ class RecordingHost : public PageHost {
   Reporter reporter;
   SharedNetState net;
   std::vector<std::string> viewedFiles;
+  std::vector<std::vector<double>> records;  // every RecordDecoded's values
   int helloCount = 0;
   int goodbyeCount = 0;
   uint32_t remoteShown = 0;

@@ -587,7 +587,10 @@ void TermDlgTest::screenshotsOfEveryTab() {
     QVERIFY2(!image.isNull(), qPrintable(name));
     QCOMPARE(image.size(), QSize(MainDialogModel::Template().width, MainDialogModel::Template().height));
   }
-  QCOMPARE(QDir(target).entryList(QDir::Files).size(), static_cast<qsizetype>(kPageCount));
+  // After the tabs, the FreeD page's live plot.
+  const QString plotName = QString::asprintf("%02d-freed-plot.png", static_cast<int>(kPageCount) + 1);
+  QVERIFY2(!QImage(QDir(target).filePath(plotName)).isNull(), qPrintable(plotName));
+  QCOMPARE(QDir(target).entryList(QDir::Files).size(), static_cast<qsizetype>(kPageCount) + 1);
 #endif
 }
 

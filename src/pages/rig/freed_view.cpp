@@ -13,6 +13,20 @@ namespace {
 // range, so a value above the range shows as a full bar.
 int BarPosition(float product) { return SaturatingInt(std::fabs(product)); }
 
+// Every field as the page converts it: degrees and metres in single precision, the
+// lens values as the raw numbers the head sends.
+constexpr FieldTable<FreedMessage, 9> kFields{{{
+    {"X", "m", [](const FreedMessage& m) { return double(m.x); }},
+    {"Y", "m", [](const FreedMessage& m) { return double(m.y); }},
+    {"Z", "m", [](const FreedMessage& m) { return double(m.z); }},
+    {"Pan", "deg", [](const FreedMessage& m) { return double(m.pan); }},
+    {"Tilt", "deg", [](const FreedMessage& m) { return double(m.tilt); }},
+    {"Roll", "deg", [](const FreedMessage& m) { return double(m.roll); }},
+    {"Focus", "", [](const FreedMessage& m) { return double(m.focus); }},
+    {"Zoom", "", [](const FreedMessage& m) { return double(m.zoom); }},
+    {"Camera Id", "", [](const FreedMessage& m) { return double(m.cameraId); }},
+}}};
+
 constexpr int kRowHeight = 30;
 constexpr tpl::ValueRowLayout kValueRow{120, 150, 12};
 
@@ -72,6 +86,8 @@ DialogTemplate BuildTemplate() {
 
 }  // namespace
 
+std::span<const FieldInfo> FreedView::Fields() const { return kFields.Infos(); }
+
 const DialogTemplate& FreedView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();
   return kTemplate;
@@ -89,8 +105,17 @@ void FreedView::OnData(PageHost& host, char* data, int length) {
   ++m_count;
   if (length < 0) return;
   const std::optional<FreedMessage> parsed = ParseFreed(AsBytes(data, static_cast<size_t>(length)));
-  if (!parsed) return;
+  m_counters.bytesIn += static_cast<uint64_t>(length);
+  if (!parsed) {
+    ++m_counters.recordsBad;
+    m_counters.bytesDropped += static_cast<uint64_t>(length);
+    return;
+  }
   const FreedMessage& message = *parsed;
+  ++m_counters.recordsDecoded;
+  if (message.checksumByte != message.computedChecksum) ++m_counters.recordsBad;
+  const auto values = kFields.Read(message);
+  host.RecordDecoded(values);
   if (Window* win = window()) {
     // The fields show the latest message at the next display tick; trace and log
     // lines are written for every message.

@@ -56,6 +56,12 @@ class FreedView : public Page {
 
   const PageLogFile& LogFile() const { return m_log; }
 
+  // Position, angles, lens and the camera id of every message.
+  std::span<const FieldInfo> Fields() const override;
+  // A chunk that is not one message is a bad record, its bytes dropped; a message whose
+  // checksum byte is not the one computed is decoded and shown, and counted bad.
+  const DecoderCounters* Counters() const override { return &m_counters; }
+
  protected:
   void OnDisplayTick(PageHost& host) override;
 
@@ -71,6 +77,7 @@ class FreedView : public Page {
   void ShowMessage(Window& win, const Shown& shown);
   void TraceVelocities(PageHost& host, Window& win, const FreedMessage& message);
 
+  DecoderCounters m_counters;
   uint8_t m_count = 0;  // every chunk, any length; wraps from 255 to 0
   // The last decoded message, for the velocities; zero until one arrives.
   float m_prevPan = 0, m_prevTilt = 0, m_prevRoll = 0;

@@ -1,0 +1,226 @@
+// ondrel-cli's stream insight end to end over loopback: --stats counts what arrived,
+// --csv writes one row per record, --stream sends one JSON object per record.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <memory>
+#include <string>
+
+#include <QProcess>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "cli_process.h"
+#include "core/format.h"
+#include "link_test_support.h"
+#include "pages/rig/freed_view.h"
+#include "temp_dir.h"
+
+namespace ondrel {
+namespace {
+
+// A FreeD message written from the layout: pan +1 deg, X 1 m, zoom 4095, camera 7.
+std::string FreedMessage() {
+  std::string bytes(29, '\0');
+  for (auto [offset, value] : {std::pair{0, 0xD1}, {1, 7}, {3, 0x80}, {12, 0xFA}, {21, 0x0F}, {22, 0xFF}, {28, 0xE0}}) {
+    bytes[static_cast<size_t>(offset)] = static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// The CLI on "Free D" over UDP on a free port, with extra options.
+std::unique_ptr<test::CliProcess> StartFreedCli(const QStringList& extra, uint16_t& port) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const uint16_t candidate = test::LoopbackSocket(SOCK_DGRAM).Port();
+    auto cli = std::make_unique<test::CliProcess>();
+    if (!cli->Start(QStringList{"--page", "Free D", "--udp", "--port", QString::number(candidate)} + extra)) {
+      return nullptr;
+    }
+    bool opened = false;
+    const bool answered = cli->ReadUntil([&](const QJsonObject& line) {
+      const QString status = line.value("status").toString();
+      opened = status.startsWith("Open UDP Port");
+      return opened || status.contains("failed");
+    });
+    if (answered && opened) {
+      port = candidate;
+      return cli;
+    }
+  }
+  return nullptr;
+}
+
+TEST(InsightCli, StatsCountWhatArrivedAndSumUpAtTheEnd) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  uint16_t port = 0;
+  const auto cli = StartFreedCli({"--stats", "--changes", "latest"}, port);
+  ASSERT_NE(cli, nullptr);
+  test::LoopbackSocket peer(SOCK_DGRAM);
+  for (int i = 0; i < 40; ++i) peer.SendTo(port, i % 8 == 7 ? std::string("garbage") : FreedMessage());
+
+  // One object a second while records arrive, in the form the issue gives.
+  QJsonObject stats;
+  ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
+    stats = line.value("stats").toObject();
+    return stats.value("records").toInt() == 35;
+  })) << "no stats object counting the 35 messages";
+  EXPECT_TRUE(stats.keys() == (QStringList{"bad", "bytes", "dropped", "interval_ms", "rate", "records"}));
+  EXPECT_EQ(stats.value("bad").toInt(), 5);
+  EXPECT_EQ(stats.value("dropped").toInt(), 5 * 7);
+  EXPECT_EQ(stats.value("bytes").toInt(), 35 * 29 + 5 * 7);
+  EXPECT_TRUE(stats.value("interval_ms").toObject().keys() == (QStringList{"max", "mean", "min", "p99"}));
+
+  cli->Do("quit");
+  QJsonObject summary;
+  ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
+    summary = line.value("summary").toObject();
+    return !summary.isEmpty();
+  })) << "no summary at the end";
+  EXPECT_EQ(summary.value("records").toInt(), 35);
+  EXPECT_EQ(summary.value("bad").toInt(), 5);
+  EXPECT_GT(summary.value("seconds").toDouble(), 0.0);
+}
+
+std::vector<std::string> SplitCells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::stringstream in(line);
+  for (std::string cell; std::getline(in, cell, ',');) cells.push_back(cell);
+  return cells;
+}
+
+// A golden FreeD capture replayed round by round: each CSV row holds what the page
+// shows for that record, read back through the page's own formats.
+TEST(InsightCli, CsvOfAReplayMatchesThePageRowByRow) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::ScopedWorkingDirectory dir;
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/freed_udp_values.pcapng",
+                              "--pace", "step", "--page", "Free D", "--json", "--csv", "values.csv"});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+
+  // The page's texts at each record: every Count line closes one.
+  std::vector<test::Texts> shown;
+  test::Texts texts;
+  for (const QByteArray& line : cli.readAllStandardOutput().split('\n')) {
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (!object.contains("text")) continue;
+    const int id = object.value("id").toInt();
+    texts[id] = object.value("text").toString().toStdString();
+    if (id == FreedView::kIdCount) shown.push_back(texts);
+  }
+
+  std::ifstream csv("values.csv");
+  std::string header;
+  ASSERT_TRUE(std::getline(csv, header));
+  EXPECT_EQ(header, "time_s,X (m),Y (m),Z (m),Pan (deg),Tilt (deg),Roll (deg),Focus,Zoom,Camera Id");
+  struct Column {
+    int id;
+    const char* format;
+    bool integer;
+  };
+  const Column columns[] = {{FreedView::kIdX, "%7.3f", false},     {FreedView::kIdY, "%7.3f", false},
+                            {FreedView::kIdZ, "%7.3f", false},     {FreedView::kIdPan, "%7.3f", false},
+                            {FreedView::kIdTilt, "%7.3f", false},  {FreedView::kIdRoll, "%7.3f", false},
+                            {FreedView::kIdFocus, "%6d", true},    {FreedView::kIdZoom, "%6d", true},
+                            {FreedView::kIdCameraId, "%d", true}};
+  size_t row = 0;
+  double lastTime = 0;
+  for (std::string line; std::getline(csv, line); ++row) {
+    SCOPED_TRACE("row " + std::to_string(row + 1) + ": " + line);
+    ASSERT_LT(row, shown.size());
+    const std::vector<std::string> cells = SplitCells(line);
+    ASSERT_EQ(cells.size(), 10u);
+    const double time = std::strtod(cells[0].c_str(), nullptr);
+    EXPECT_GE(time, lastTime);  // seconds on the recorded clock, from the first read
+    if (row == 0) {
+      EXPECT_EQ(cells[0], "0.000000");
+    }
+    lastTime = time;
+    for (size_t c = 0; c < std::size(columns); ++c) {
+      const double value = std::strtod(cells[c + 1].c_str(), nullptr);
+      const std::string text = columns[c].integer ? Format(columns[c].format, static_cast<int>(value))
+                                                  : Format(columns[c].format, static_cast<float>(value));
+      EXPECT_EQ(text, shown[row].at(columns[c].id)) << "column " << c + 1;
+    }
+  }
+  EXPECT_GT(row, 2u);
+  EXPECT_EQ(row, shown.size());
+}
+
+TEST(InsightCli, CsvThatCannotBeCreatedEndsTheRunWithOneLine) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--page", "Free D", "--csv", "/nonexistent-dir/values.csv", "--no-input"});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  EXPECT_EQ(cli.exitCode(), 1);
+  EXPECT_EQ(cli.readAllStandardError().toStdString(),
+            "ondrel-cli: --csv: cannot create /nonexistent-dir/values.csv: No such file or directory\n");
+}
+
+// Each record goes out as one datagram a UDP listener on 127.0.0.1 reads back as JSON:
+// the time and every field as the same run's CSV row has them.
+TEST(InsightCli, StreamSendsOneJsonObjectPerRecordToAUdpListener) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::ScopedWorkingDirectory dir;
+  test::LoopbackSocket listener(SOCK_DGRAM);
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/freed_udp_values.pcapng",
+                              "--pace", "step", "--page", "Free D", "--csv", "values.csv", "--stream",
+                              "udp:127.0.0.1:" + QString::number(listener.Port())});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  EXPECT_EQ(cli.readAllStandardError().toStdString(), "");
+
+  std::ifstream csv("values.csv");
+  std::string header;
+  ASSERT_TRUE(std::getline(csv, header));
+  const QStringList names = {"X", "Y", "Z", "Pan", "Tilt", "Roll", "Focus", "Zoom", "Camera Id"};
+  size_t rows = 0;
+  for (std::string line; std::getline(csv, line); ++rows) {
+    SCOPED_TRACE(line);
+    std::string datagram;
+    ASSERT_TRUE(listener.Receive(datagram, 3000)) << "no datagram for row " << rows + 1;
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(datagram), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << datagram;
+    EXPECT_TRUE(object.keys() == (QStringList{"Free D", "timestamp"})) << datagram;
+    const std::vector<std::string> cells = SplitCells(line);
+    ASSERT_EQ(cells.size(), 10u);
+    EXPECT_DOUBLE_EQ(object.value("timestamp").toDouble(), std::strtod(cells[0].c_str(), nullptr));
+    const QJsonObject fields = object.value("Free D").toObject();
+    EXPECT_EQ(fields.size(), names.size()) << datagram;
+    for (int c = 0; c < names.size(); ++c) {
+      EXPECT_DOUBLE_EQ(fields.value(names[c]).toDouble(), std::strtod(cells[static_cast<size_t>(c) + 1].c_str(), nullptr))
+          << names[c].toStdString();
+    }
+  }
+  EXPECT_GT(rows, 2u);
+  std::string extra;
+  EXPECT_FALSE(listener.Receive(extra, 200)) << "more datagrams than records: " << extra;
+}
+
+// Nobody listening is said once, not per record, and the run goes on to its end.
+TEST(InsightCli, StreamToAPortWhereNothingListensSaysSoOnce) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  const uint16_t closedPort = test::LoopbackSocket(SOCK_DGRAM).Port();  // bound, then closed
+  QProcess cli;
+  cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/freed_udp_values.pcapng",
+                              "--pace", "step", "--stream", "udp:127.0.0.1:" + QString::number(closedPort)});
+  ASSERT_TRUE(cli.waitForFinished(30000));
+  EXPECT_EQ(cli.exitCode(), 0);
+  const QStringList lines = QString(cli.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+  EXPECT_TRUE(lines[0].contains("Connection refused")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("records sent") && lines[1].contains("not sent")) << lines[1].toStdString();
+  EXPECT_TRUE(QString(cli.readAllStandardOutput()).contains("ended: 7 records replayed"));
+}
+
+}  // namespace
+}  // namespace ondrel
