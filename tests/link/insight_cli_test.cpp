@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QProcess>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -220,6 +221,53 @@ TEST(InsightCli, StreamToAPortWhereNothingListensSaysSoOnce) {
   EXPECT_TRUE(lines[0].contains("Connection refused")) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].contains("records sent") && lines[1].contains("not sent")) << lines[1].toStdString();
   EXPECT_TRUE(QString(cli.readAllStandardOutput()).contains("ended: 7 records replayed"));
+}
+
+// Every page that decodes numbers exports them: a golden capture of each replayed with
+// --csv gives its header and one full row per record the statistics counted.
+TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  struct Row {
+    const char* capture;
+    const char* page;
+    const char* header;
+  };
+  const Row rows[] = {
+      {"freed_udp_values", "Free D", "time_s,X (m),Y (m),Z (m),Pan (deg),Tilt (deg),Roll (deg),Focus,Zoom,Camera Id"},
+      {"doggi_udp_values", "Doggi", "time_s,Pan,Tilt,Roll,Sled,Focus,Zoom,Iris"},
+      {"rt_serial_frames", "RT Output",
+       "time_s,Axis 1,Axis 2,Axis 3,Axis 4,Axis 5,Axis 6,Axis 7,Axis 8,Axis 9,Axis 10,Axis 11,Axis 12,Axis 13,"
+       "Axis 14,Axis 15,Frame Count"},
+      {"wheels_serial_records", "Wheels",
+       "time_s,Ax 1 Position,Ax 2 Position,Ax 3 Position,Ax 4 Position,Ax 5 Position,Ax 6 Position,Ax 7 Position,"
+       "Ax 1 Velocity,Ax 2 Velocity,Ax 3 Velocity,Ax 4 Velocity,Ax 5 Velocity,Ax 6 Velocity,Ax 7 Velocity,Elapsed"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.capture);
+    test::ScopedWorkingDirectory dir;
+    QProcess cli;
+    cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/" + row.capture +
+                                                ".pcapng",
+                                "--pace", "step", "--page", row.page, "--json", "--stats", "--csv", "out.csv"});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    int counted = -1;
+    for (const QByteArray& line : cli.readAllStandardOutput().split('\n')) {
+      const QJsonObject summary = QJsonDocument::fromJson(line).object().value("summary").toObject();
+      if (!summary.isEmpty()) counted = summary.value("records").toInt();
+    }
+    std::ifstream csv("out.csv");
+    std::string header;
+    ASSERT_TRUE(std::getline(csv, header));
+    EXPECT_EQ(header, row.header);
+    const size_t columns = SplitCells(header).size();
+    int rowsWritten = 0;
+    for (std::string line; std::getline(csv, line); ++rowsWritten) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), ',') + 1, static_cast<long>(columns)) << line;
+    }
+    EXPECT_GT(rowsWritten, 0);
+    EXPECT_EQ(rowsWritten, counted);
+  }
 }
 
 }  // namespace
