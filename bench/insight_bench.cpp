@@ -165,9 +165,7 @@ double LossPercent(const Figures& f) {
   return f.offered > 0 ? 100.0 * static_cast<double>(f.offered - f.received) / static_cast<double>(f.offered) : 0;
 }
 
-double CpuPerDatagram(const Figures& f) {
-  return f.received > 0 ? f.cpuMicros / static_cast<double>(f.received) : 0;
-}
+double CpuPerDatagram(const Figures& f) { return f.received > 0 ? f.cpuMicros / static_cast<double>(f.received) : 0; }
 
 void BM_InsightStatsFreedUdp(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));

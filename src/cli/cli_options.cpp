@@ -177,8 +177,8 @@ std::optional<std::vector<std::string>> SplitOptionValues(const std::vector<std:
       "--vtr-rate",  "--seconds",   "--record",  "--replay",   "--to",
       "--pace",      "--do",        "--changes", "--generate", "--rate",
       "--count",     "--param",     "--csv",     "--stream"};
-  static constexpr std::string_view kFlags[] = {"--help", "--version", "--json", "--udp", "--tcp", "--no-input",
-                                                "--stats"};
+  static constexpr std::string_view kFlags[] = {"--help", "--version",  "--json", "--udp",
+                                                "--tcp",  "--no-input", "--stats"};
   auto among = [](const auto& names, std::string_view name) {
     for (std::string_view candidate : names) {
       if (candidate == name) return true;

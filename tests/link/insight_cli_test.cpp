@@ -5,16 +5,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
-#include <memory>
-#include <string>
-
 #include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "cli_process.h"
@@ -126,11 +125,10 @@ TEST(InsightCli, CsvOfAReplayMatchesThePageRowByRow) {
     const char* format;
     bool integer;
   };
-  const Column columns[] = {{FreedView::kIdX, "%7.3f", false},     {FreedView::kIdY, "%7.3f", false},
-                            {FreedView::kIdZ, "%7.3f", false},     {FreedView::kIdPan, "%7.3f", false},
-                            {FreedView::kIdTilt, "%7.3f", false},  {FreedView::kIdRoll, "%7.3f", false},
-                            {FreedView::kIdFocus, "%6d", true},    {FreedView::kIdZoom, "%6d", true},
-                            {FreedView::kIdCameraId, "%d", true}};
+  const Column columns[] = {
+      {FreedView::kIdX, "%7.3f", false},   {FreedView::kIdY, "%7.3f", false},    {FreedView::kIdZ, "%7.3f", false},
+      {FreedView::kIdPan, "%7.3f", false}, {FreedView::kIdTilt, "%7.3f", false}, {FreedView::kIdRoll, "%7.3f", false},
+      {FreedView::kIdFocus, "%6d", true},  {FreedView::kIdZoom, "%6d", true},    {FreedView::kIdCameraId, "%d", true}};
   size_t row = 0;
   double lastTime = 0;
   for (std::string line; std::getline(csv, line); ++row) {
@@ -198,7 +196,8 @@ TEST(InsightCli, StreamSendsOneJsonObjectPerRecordToAUdpListener) {
     const QJsonObject fields = object.value("Free D").toObject();
     EXPECT_EQ(fields.size(), names.size()) << datagram;
     for (int c = 0; c < names.size(); ++c) {
-      EXPECT_DOUBLE_EQ(fields.value(names[c]).toDouble(), std::strtod(cells[static_cast<size_t>(c) + 1].c_str(), nullptr))
+      EXPECT_DOUBLE_EQ(fields.value(names[c]).toDouble(),
+                       std::strtod(cells[static_cast<size_t>(c) + 1].c_str(), nullptr))
           << names[c].toStdString();
     }
   }
@@ -246,9 +245,9 @@ TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
     SCOPED_TRACE(row.capture);
     test::ScopedWorkingDirectory dir;
     QProcess cli;
-    cli.start(ONDREL_CLI_PATH, {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/" + row.capture +
-                                                ".pcapng",
-                                "--pace", "step", "--page", row.page, "--json", "--stats", "--csv", "out.csv"});
+    cli.start(ONDREL_CLI_PATH,
+              {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/" + row.capture + ".pcapng", "--pace",
+               "step", "--page", row.page, "--json", "--stats", "--csv", "out.csv"});
     ASSERT_TRUE(cli.waitForFinished(30000));
     ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
     int counted = -1;

@@ -237,8 +237,8 @@ std::vector<Scenario> Scenarios() {
       {"stream insight: csv and stream",
        {{"build/ondrel-cli --page \"Free D\" --udp --port 40000 --csv freed.csv --record freed.pcapng", true, openUdp},
         {generate300},
-        {"build/ondrel-cli --replay freed.pcapng --pace max --csv replayed.csv", false, "", csvRows("replayed.csv", 300),
-         true},
+        {"build/ondrel-cli --replay freed.pcapng --pace max --csv replayed.csv", false, "",
+         csvRows("replayed.csv", 300), true},
         {"build/ondrel-cli --replay freed.pcapng --pace 1 --stream udp:127.0.0.1:9870", false, "",
          [](Peers& peers) {
            std::string datagram;
