@@ -34,12 +34,13 @@ std::string FreedMessage() {
   return bytes;
 }
 
-// The CLI on "Free D" over UDP on a free port, with extra options.
-std::unique_ptr<test::CliProcess> StartFreedCli(const QStringList& extra, uint16_t& port) {
+// The CLI on a page (by default "Free D") over UDP on a free port, with extra options.
+std::unique_ptr<test::CliProcess> StartFreedCli(const QStringList& extra, uint16_t& port,
+                                                const QString& page = "Free D") {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const uint16_t candidate = test::LoopbackSocket(SOCK_DGRAM).Port();
     auto cli = std::make_unique<test::CliProcess>();
-    if (!cli->Start(QStringList{"--page", "Free D", "--udp", "--port", QString::number(candidate)} + extra)) {
+    if (!cli->Start(QStringList{"--page", page, "--udp", "--port", QString::number(candidate)} + extra)) {
       return nullptr;
     }
     bool opened = false;
@@ -85,6 +86,36 @@ TEST(InsightCli, StatsCountWhatArrivedAndSumUpAtTheEnd) {
   EXPECT_EQ(summary.value("records").toInt(), 35);
   EXPECT_EQ(summary.value("bad").toInt(), 5);
   EXPECT_GT(summary.value("seconds").toDouble(), 0.0);
+}
+
+// A page without fields (Hex) has no decoder to count records: each datagram it is
+// handed is one record, so the rate and the intervals show there as well.
+TEST(InsightCli, StatsOnAPageWithoutFieldsCountEachChunkAsARecord) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  uint16_t port = 0;
+  const auto cli = StartFreedCli({"--stats", "--changes", "latest"}, port, "Hexadecimal");
+  ASSERT_NE(cli, nullptr);
+  test::LoopbackSocket peer(SOCK_DGRAM);
+  const std::string datagrams[] = {"ab", "\x01\x02\x03", "a longer datagram of text"};
+  for (const std::string& datagram : datagrams) peer.SendTo(port, datagram);
+
+  QJsonObject stats;
+  ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
+    stats = line.value("stats").toObject();
+    return stats.value("records").toInt() == 3;
+  })) << "no stats object counting the 3 datagrams as records";
+  EXPECT_EQ(stats.value("bytes").toInt(), 2 + 3 + 25);
+  EXPECT_EQ(stats.value("bad").toInt(), 0);
+  // Rate and intervals cover the last second only, which a loaded machine may have
+  // left behind by the time the line is printed: the counts are what is certain.
+
+  cli->Do("quit");
+  QJsonObject summary;
+  ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
+    summary = line.value("summary").toObject();
+    return !summary.isEmpty();
+  })) << "no summary at the end";
+  EXPECT_EQ(summary.value("records").toInt(), 3);
 }
 
 std::vector<std::string> SplitCells(const std::string& line) {
