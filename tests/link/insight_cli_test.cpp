@@ -271,6 +271,10 @@ TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
       {"wheels_serial_records", "Wheels",
        "time_s,Ax 1 Position,Ax 2 Position,Ax 3 Position,Ax 4 Position,Ax 5 Position,Ax 6 Position,Ax 7 Position,"
        "Ax 1 Velocity,Ax 2 Velocity,Ax 3 Velocity,Ax 4 Velocity,Ax 5 Velocity,Ax 6 Velocity,Ax 7 Velocity,Elapsed"},
+      {"tc_udp_artnet", "TC", "time_s,Hours,Minutes,Seconds,Frames"},
+      {"tc_udp_reader", "TC", "time_s,Hours,Minutes,Seconds,Frames"},
+      {"space_serial_packets", "Space",
+       "time_s,Length (bytes),Byte 1,Byte 2,Byte 3,Byte 4,Byte 5,Byte 6,Byte 7,Byte 8"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.capture);
