@@ -273,6 +273,18 @@ TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
        "Ax 1 Velocity,Ax 2 Velocity,Ax 3 Velocity,Ax 4 Velocity,Ax 5 Velocity,Ax 6 Velocity,Ax 7 Velocity,Elapsed"},
       {"tc_udp_artnet", "TC", "time_s,Hours,Minutes,Seconds,Frames"},
       {"tc_udp_reader", "TC", "time_s,Hours,Minutes,Seconds,Frames"},
+      {"tracker_udp_records", "Tracker",
+       "time_s,XV (m),YV (m),ZV (m),X Target (m),Y Target (m),Z Target (m),X Up (m),Y Up (m),Z Up (m),Pan (deg),"
+       "Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z,Button 1,Button 2,Button 3,Button 4"},
+      {"tracker_serial_lines", "Tracker",
+       "time_s,XV (m),YV (m),ZV (m),X Target (m),Y Target (m),Z Target (m),X Up (m),Y Up (m),Z Up (m),Pan (deg),"
+       "Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z,Button 1,Button 2,Button 3,Button 4"},
+      {"tango_udp_poses", "Tango",
+       "time_s,Time stamp (s),Frequency (Hz),uS Timer (s),XV,YV,ZV,X Target,Y Target,Z Target,X Up,Y Up,Z Up,"
+       "Pan (deg),Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z"},
+      {"tango_serial_lines", "Tango",
+       "time_s,Time stamp (s),Frequency (Hz),uS Timer (s),XV,YV,ZV,X Target,Y Target,Z Target,X Up,Y Up,Z Up,"
+       "Pan (deg),Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z"},
       {"space_serial_packets", "Space",
        "time_s,Length (bytes),Byte 1,Byte 2,Byte 3,Byte 4,Byte 5,Byte 6,Byte 7,Byte 8"},
   };
