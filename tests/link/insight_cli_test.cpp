@@ -285,6 +285,9 @@ TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
       {"tango_serial_lines", "Tango",
        "time_s,Time stamp (s),Frequency (Hz),uS Timer (s),XV,YV,ZV,X Target,Y Target,Z Target,X Up,Y Up,Z Up,"
        "Pan (deg),Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z"},
+      {"hhb_serial_status", "HHB",
+       "time_s,Pot 1,Pot 2,Encoder,Joystick 1 vertical,Joystick 1 horizontal,Joystick 2 vertical,"
+       "Joystick 2 horizontal,Switch 1,Switch 2,Keys"},
       {"space_serial_packets", "Space",
        "time_s,Length (bytes),Byte 1,Byte 2,Byte 3,Byte 4,Byte 5,Byte 6,Byte 7,Byte 8"},
   };
