@@ -288,6 +288,8 @@ TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
       {"hhb_serial_status", "HHB",
        "time_s,Pot 1,Pot 2,Encoder,Joystick 1 vertical,Joystick 1 horizontal,Joystick 2 vertical,"
        "Joystick 2 horizontal,Switch 1,Switch 2,Keys"},
+      {"vtr_serial_session", "VTR", "time_s,Hours,Minutes,Seconds,Frames,Total Frames,Speed (x play)"},
+      {"vtr_serial_transport", "VTR", "time_s,Hours,Minutes,Seconds,Frames,Total Frames,Speed (x play)"},
       {"space_serial_packets", "Space",
        "time_s,Length (bytes),Byte 1,Byte 2,Byte 3,Byte 4,Byte 5,Byte 6,Byte 7,Byte 8"},
   };
