@@ -118,6 +118,47 @@ TEST(InsightCli, StatsOnAPageWithoutFieldsCountEachChunkAsARecord) {
   EXPECT_EQ(summary.value("records").toInt(), 3);
 }
 
+std::vector<std::string> SplitCells(const std::string& line);
+
+// Time code from both sources, written from their layouts, read back from the CSV
+// as hours, minutes, seconds and frames; a datagram that is no time code adds no row.
+TEST(InsightCli, TimeCodeFieldsHoldTheValuesSent) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::ScopedWorkingDirectory dir;
+  uint16_t port = 0;
+  const auto cli = StartFreedCli({"--csv", "tc.csv", "--stats"}, port, "TC");
+  ASSERT_NE(cli, nullptr);
+  // Art-Net OpTimeCode, version 14: frames 5, seconds 4, minutes 3, hours 2, EBU.
+  const std::string artNet("Art-Net\0\x00\x97\x00\x0E\x00\x00\x05\x04\x03\x02\x01", 19);
+  // A reader record: marker, five ignored bytes, then BCD frames 12, seconds 34,
+  // minutes 56, hours 23.
+  const std::string reader("\xFF\0\0\0\0\0\x12\x34\x56\x23", 10);
+  // Ten bytes without a marker: no time code.
+  const std::string noMarker(10, '\x01');
+  test::LoopbackSocket peer(SOCK_DGRAM);
+  for (const std::string& datagram : {artNet, noMarker, reader}) peer.SendTo(port, datagram);
+  // Two time codes decoded, the datagram without a marker bad: then all three are in.
+  ASSERT_TRUE(cli->ReadUntil([](const QJsonObject& line) {
+    const QJsonObject stats = line.value("stats").toObject();
+    return stats.value("records").toInt() == 2 && stats.value("bad").toInt() == 1;
+  })) << "no stats object counting two time codes and one bad datagram";
+  cli->Do("quit");
+  ASSERT_TRUE(cli->Process().waitForFinished(10000));  // the CSV is closed at the end
+
+  std::ifstream csv("tc.csv");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "time_s,Hours,Minutes,Seconds,Frames");
+  const std::vector<std::string> expected[] = {{"2", "3", "4", "5"}, {"23", "56", "34", "12"}};
+  for (size_t row = 0; row < 2; ++row) {
+    std::vector<std::string> cells = SplitCells(lines[row + 1]);
+    ASSERT_EQ(cells.size(), 5u) << lines[row + 1];
+    cells.erase(cells.begin());  // the time
+    EXPECT_EQ(cells, expected[row]) << lines[row + 1];
+  }
+}
+
 std::vector<std::string> SplitCells(const std::string& line) {
   std::vector<std::string> cells;
   std::stringstream in(line);
