@@ -81,7 +81,7 @@ class LinkStatistics {
   static uint64_t BinHigh(size_t bin);  // inclusive
 
  private:
-  static constexpr unsigned kSubBits = 6;  // 64 exact values, then 32 bins per octave
+  static constexpr unsigned kSubBits = 6;   // 64 exact values, then 32 bins per octave
   static constexpr unsigned kMaxBits = 40;  // intervals up to about 12 days; longer ones share the last bin
   static constexpr size_t kBins = (kMaxBits - kSubBits + 2) * (size_t{1} << (kSubBits - 1));
 

@@ -9,7 +9,6 @@
 
 #include "core/decoder.h"
 #include "core/field_table.h"
-
 #include "dialog/dialog_template.h"
 #include "dialog/window.h"
 #include "pages/page_host.h"

@@ -583,6 +583,13 @@ void MainDialogModel::OnChunk(char* data, size_t length) {
     ++m_pageDepth;
     m_currentPage->OnData(*this, data, static_cast<int>(length));
     --m_pageDepth;
+    // A page with no fields of its own (ASCII, Hex, ...) has no record but the chunk
+    // it was handed: count that, so records/s and intervals mean something there too.
+    // Such a record carries no values, so CSV and the stream hear nothing of it.
+    if (m_currentPage->Fields().empty() && m_currentPage->Counters() == nullptr) {
+      ++m_hostCounters.recordsDecoded;
+      if (m_insightOn && m_statisticsOn) m_statistics.OnRecord(m_chunkUs);
+    }
   }
   ++m_chunksReceived;
   // A page whose values held still records no change; the tick still comes, so that

@@ -293,8 +293,8 @@ TEST_F(FreedPage, ViewFileAsksTheHostForTheLog) {
 TEST_F(FreedPage, HandsEveryMessageToTheHostInFieldOrderAndCountsWhatItSaw) {
   std::vector<std::string> names;
   for (const FieldInfo& field : page.Fields()) names.push_back(std::string(field.name) + "/" + std::string(field.unit));
-  EXPECT_EQ(names, (std::vector<std::string>{"X/m", "Y/m", "Z/m", "Pan/deg", "Tilt/deg", "Roll/deg", "Focus/",
-                                             "Zoom/", "Camera Id/"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"X/m", "Y/m", "Z/m", "Pan/deg", "Tilt/deg", "Roll/deg", "Focus/", "Zoom/",
+                                             "Camera Id/"}));
 
   // Pan +1 deg, X 1 m, zoom 4095, camera 7; byte 28 is 0x40 minus the sum of bytes 0 to 27.
   const std::string good = Bytes({{0, 0xD1}, {1, 7}, {3, 0x80}, {12, 0xFA}, {21, 0x0F}, {22, 0xFF}, {28, 0xE0}});

@@ -5,15 +5,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
-#include <memory>
-#include <string>
-
 #include <QProcess>
+#include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "cli_process.h"
@@ -34,12 +34,13 @@ std::string FreedMessage() {
   return bytes;
 }
 
-// The CLI on "Free D" over UDP on a free port, with extra options.
-std::unique_ptr<test::CliProcess> StartFreedCli(const QStringList& extra, uint16_t& port) {
+// The CLI on a page (by default "Free D") over UDP on a free port, with extra options.
+std::unique_ptr<test::CliProcess> StartFreedCli(const QStringList& extra, uint16_t& port,
+                                                const QString& page = "Free D") {
   for (int attempt = 0; attempt < 5; ++attempt) {
     const uint16_t candidate = test::LoopbackSocket(SOCK_DGRAM).Port();
     auto cli = std::make_unique<test::CliProcess>();
-    if (!cli->Start(QStringList{"--page", "Free D", "--udp", "--port", QString::number(candidate)} + extra)) {
+    if (!cli->Start(QStringList{"--page", page, "--udp", "--port", QString::number(candidate)} + extra)) {
       return nullptr;
     }
     bool opened = false;
@@ -87,6 +88,77 @@ TEST(InsightCli, StatsCountWhatArrivedAndSumUpAtTheEnd) {
   EXPECT_GT(summary.value("seconds").toDouble(), 0.0);
 }
 
+// A page without fields (Hex) has no decoder to count records: each datagram it is
+// handed is one record, so the rate and the intervals show there as well.
+TEST(InsightCli, StatsOnAPageWithoutFieldsCountEachChunkAsARecord) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  uint16_t port = 0;
+  const auto cli = StartFreedCli({"--stats", "--changes", "latest"}, port, "Hexadecimal");
+  ASSERT_NE(cli, nullptr);
+  test::LoopbackSocket peer(SOCK_DGRAM);
+  const std::string datagrams[] = {"ab", "\x01\x02\x03", "a longer datagram of text"};
+  for (const std::string& datagram : datagrams) peer.SendTo(port, datagram);
+
+  QJsonObject stats;
+  ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
+    stats = line.value("stats").toObject();
+    return stats.value("records").toInt() == 3;
+  })) << "no stats object counting the 3 datagrams as records";
+  EXPECT_EQ(stats.value("bytes").toInt(), 2 + 3 + 25);
+  EXPECT_EQ(stats.value("bad").toInt(), 0);
+  // Rate and intervals cover the last second only, which a loaded machine may have
+  // left behind by the time the line is printed: the counts are what is certain.
+
+  cli->Do("quit");
+  QJsonObject summary;
+  ASSERT_TRUE(cli->ReadUntil([&](const QJsonObject& line) {
+    summary = line.value("summary").toObject();
+    return !summary.isEmpty();
+  })) << "no summary at the end";
+  EXPECT_EQ(summary.value("records").toInt(), 3);
+}
+
+std::vector<std::string> SplitCells(const std::string& line);
+
+// Time code from both sources, written from their layouts, read back from the CSV
+// as hours, minutes, seconds and frames; a datagram that is no time code adds no row.
+TEST(InsightCli, TimeCodeFieldsHoldTheValuesSent) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  test::ScopedWorkingDirectory dir;
+  uint16_t port = 0;
+  const auto cli = StartFreedCli({"--csv", "tc.csv", "--stats"}, port, "TC");
+  ASSERT_NE(cli, nullptr);
+  // Art-Net OpTimeCode, version 14: frames 5, seconds 4, minutes 3, hours 2, EBU.
+  const std::string artNet("Art-Net\0\x00\x97\x00\x0E\x00\x00\x05\x04\x03\x02\x01", 19);
+  // A reader record: marker, five ignored bytes, then BCD frames 12, seconds 34,
+  // minutes 56, hours 23.
+  const std::string reader("\xFF\0\0\0\0\0\x12\x34\x56\x23", 10);
+  // Ten bytes without a marker: no time code.
+  const std::string noMarker(10, '\x01');
+  test::LoopbackSocket peer(SOCK_DGRAM);
+  for (const std::string& datagram : {artNet, noMarker, reader}) peer.SendTo(port, datagram);
+  // Two time codes decoded, the datagram without a marker bad: then all three are in.
+  ASSERT_TRUE(cli->ReadUntil([](const QJsonObject& line) {
+    const QJsonObject stats = line.value("stats").toObject();
+    return stats.value("records").toInt() == 2 && stats.value("bad").toInt() == 1;
+  })) << "no stats object counting two time codes and one bad datagram";
+  cli->Do("quit");
+  ASSERT_TRUE(cli->Process().waitForFinished(10000));  // the CSV is closed at the end
+
+  std::ifstream csv("tc.csv");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "time_s,Hours,Minutes,Seconds,Frames");
+  const std::vector<std::string> expected[] = {{"2", "3", "4", "5"}, {"23", "56", "34", "12"}};
+  for (size_t row = 0; row < 2; ++row) {
+    std::vector<std::string> cells = SplitCells(lines[row + 1]);
+    ASSERT_EQ(cells.size(), 5u) << lines[row + 1];
+    cells.erase(cells.begin());  // the time
+    EXPECT_EQ(cells, expected[row]) << lines[row + 1];
+  }
+}
+
 std::vector<std::string> SplitCells(const std::string& line) {
   std::vector<std::string> cells;
   std::stringstream in(line);
@@ -125,11 +197,10 @@ TEST(InsightCli, CsvOfAReplayMatchesThePageRowByRow) {
     const char* format;
     bool integer;
   };
-  const Column columns[] = {{FreedView::kIdX, "%7.3f", false},     {FreedView::kIdY, "%7.3f", false},
-                            {FreedView::kIdZ, "%7.3f", false},     {FreedView::kIdPan, "%7.3f", false},
-                            {FreedView::kIdTilt, "%7.3f", false},  {FreedView::kIdRoll, "%7.3f", false},
-                            {FreedView::kIdFocus, "%6d", true},    {FreedView::kIdZoom, "%6d", true},
-                            {FreedView::kIdCameraId, "%d", true}};
+  const Column columns[] = {
+      {FreedView::kIdX, "%7.3f", false},   {FreedView::kIdY, "%7.3f", false},    {FreedView::kIdZ, "%7.3f", false},
+      {FreedView::kIdPan, "%7.3f", false}, {FreedView::kIdTilt, "%7.3f", false}, {FreedView::kIdRoll, "%7.3f", false},
+      {FreedView::kIdFocus, "%6d", true},  {FreedView::kIdZoom, "%6d", true},    {FreedView::kIdCameraId, "%d", true}};
   size_t row = 0;
   double lastTime = 0;
   for (std::string line; std::getline(csv, line); ++row) {
@@ -197,7 +268,8 @@ TEST(InsightCli, StreamSendsOneJsonObjectPerRecordToAUdpListener) {
     const QJsonObject fields = object.value("Free D").toObject();
     EXPECT_EQ(fields.size(), names.size()) << datagram;
     for (int c = 0; c < names.size(); ++c) {
-      EXPECT_DOUBLE_EQ(fields.value(names[c]).toDouble(), std::strtod(cells[static_cast<size_t>(c) + 1].c_str(), nullptr))
+      EXPECT_DOUBLE_EQ(fields.value(names[c]).toDouble(),
+                       std::strtod(cells[static_cast<size_t>(c) + 1].c_str(), nullptr))
           << names[c].toStdString();
     }
   }
@@ -220,6 +292,74 @@ TEST(InsightCli, StreamToAPortWhereNothingListensSaysSoOnce) {
   EXPECT_TRUE(lines[0].contains("Connection refused")) << lines[0].toStdString();
   EXPECT_TRUE(lines[1].contains("records sent") && lines[1].contains("not sent")) << lines[1].toStdString();
   EXPECT_TRUE(QString(cli.readAllStandardOutput()).contains("ended: 7 records replayed"));
+}
+
+// Every page that decodes numbers exports them: a golden capture of each replayed with
+// --csv gives its header and one full row per record the statistics counted.
+TEST(InsightCli, EveryPageWithFieldsExportsItsRecords) {
+  if (std::string(ONDREL_CLI_PATH).empty()) GTEST_SKIP() << "ondrel-cli is not built";
+  struct Row {
+    const char* capture;
+    const char* page;
+    const char* header;
+  };
+  const Row rows[] = {
+      {"freed_udp_values", "Free D", "time_s,X (m),Y (m),Z (m),Pan (deg),Tilt (deg),Roll (deg),Focus,Zoom,Camera Id"},
+      {"doggi_udp_values", "Doggi", "time_s,Pan,Tilt,Roll,Sled,Focus,Zoom,Iris"},
+      {"rt_serial_frames", "RT Output",
+       "time_s,Axis 1,Axis 2,Axis 3,Axis 4,Axis 5,Axis 6,Axis 7,Axis 8,Axis 9,Axis 10,Axis 11,Axis 12,Axis 13,"
+       "Axis 14,Axis 15,Frame Count"},
+      {"wheels_serial_records", "Wheels",
+       "time_s,Ax 1 Position,Ax 2 Position,Ax 3 Position,Ax 4 Position,Ax 5 Position,Ax 6 Position,Ax 7 Position,"
+       "Ax 1 Velocity,Ax 2 Velocity,Ax 3 Velocity,Ax 4 Velocity,Ax 5 Velocity,Ax 6 Velocity,Ax 7 Velocity,Elapsed"},
+      {"tc_udp_artnet", "TC", "time_s,Hours,Minutes,Seconds,Frames"},
+      {"tc_udp_reader", "TC", "time_s,Hours,Minutes,Seconds,Frames"},
+      {"tracker_udp_records", "Tracker",
+       "time_s,XV (m),YV (m),ZV (m),X Target (m),Y Target (m),Z Target (m),X Up (m),Y Up (m),Z Up (m),Pan (deg),"
+       "Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z,Button 1,Button 2,Button 3,Button 4"},
+      {"tracker_serial_lines", "Tracker",
+       "time_s,XV (m),YV (m),ZV (m),X Target (m),Y Target (m),Z Target (m),X Up (m),Y Up (m),Z Up (m),Pan (deg),"
+       "Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z,Button 1,Button 2,Button 3,Button 4"},
+      {"tango_udp_poses", "Tango",
+       "time_s,Time stamp (s),Frequency (Hz),uS Timer (s),XV,YV,ZV,X Target,Y Target,Z Target,X Up,Y Up,Z Up,"
+       "Pan (deg),Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z"},
+      {"tango_serial_lines", "Tango",
+       "time_s,Time stamp (s),Frequency (Hz),uS Timer (s),XV,YV,ZV,X Target,Y Target,Z Target,X Up,Y Up,Z Up,"
+       "Pan (deg),Tilt (deg),Roll (deg),Q.w,Q.x,Q.y,Q.z"},
+      {"hhb_serial_status", "HHB",
+       "time_s,Pot 1,Pot 2,Encoder,Joystick 1 vertical,Joystick 1 horizontal,Joystick 2 vertical,"
+       "Joystick 2 horizontal,Switch 1,Switch 2,Keys"},
+      {"vtr_serial_session", "VTR", "time_s,Hours,Minutes,Seconds,Frames,Total Frames,Speed (x play)"},
+      {"vtr_serial_transport", "VTR", "time_s,Hours,Minutes,Seconds,Frames,Total Frames,Speed (x play)"},
+      {"space_serial_packets", "Space",
+       "time_s,Length (bytes),Byte 1,Byte 2,Byte 3,Byte 4,Byte 5,Byte 6,Byte 7,Byte 8"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.capture);
+    test::ScopedWorkingDirectory dir;
+    QProcess cli;
+    cli.start(ONDREL_CLI_PATH,
+              {"--replay", QString(ONDREL_SOURCE_DIR) + "/tests/golden/captures/" + row.capture + ".pcapng", "--pace",
+               "step", "--page", row.page, "--json", "--stats", "--csv", "out.csv"});
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    int counted = -1;
+    for (const QByteArray& line : cli.readAllStandardOutput().split('\n')) {
+      const QJsonObject summary = QJsonDocument::fromJson(line).object().value("summary").toObject();
+      if (!summary.isEmpty()) counted = summary.value("records").toInt();
+    }
+    std::ifstream csv("out.csv");
+    std::string header;
+    ASSERT_TRUE(std::getline(csv, header));
+    EXPECT_EQ(header, row.header);
+    const size_t columns = SplitCells(header).size();
+    int rowsWritten = 0;
+    for (std::string line; std::getline(csv, line); ++rowsWritten) {
+      EXPECT_EQ(std::count(line.begin(), line.end(), ',') + 1, static_cast<long>(columns)) << line;
+    }
+    EXPECT_GT(rowsWritten, 0);
+    EXPECT_EQ(rowsWritten, counted);
+  }
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ struct Peers {
       if (!ports.count(port)) ports[port] = std::to_string(LoopbackSocket(SOCK_DGRAM).Port());
     }
     ports["40001"] = std::to_string(receiver.Port());
+    ports["9870"] = std::to_string(receiver.Port());  // the stream's listener
     ports["8898"] = std::to_string(bridge.Port());
     for (const auto& [from, to] : ports) line = std::regex_replace(line, std::regex("\\b" + from + "\\b"), to);
     return line;
@@ -223,6 +224,38 @@ std::vector<Scenario> Scenarios() {
        {"sent 200 messages", "Recording to freed.pcapng stopped: 200 records",
         "Replay freed.pcapng ended: 200 records replayed"}},
   };
+  // Stream insight: the statistics of a generated stream; its CSV, live and replayed;
+  // the replay streamed to a UDP listener.
+  const std::string generate300 = "build/ondrel-cli --generate freed --to udp:127.0.0.1:40000 --rate 100 --count 300";
+  auto csvRows = [](const char* file, size_t rows) {
+    return [file, rows](Peers&) {
+      std::ifstream in(file);
+      std::string header, line;
+      ASSERT_TRUE(std::getline(in, header)) << file;
+      EXPECT_EQ(header, "time_s,X (m),Y (m),Z (m),Pan (deg),Tilt (deg),Roll (deg),Focus,Zoom,Camera Id");
+      size_t count = 0;
+      while (std::getline(in, line)) ++count;
+      EXPECT_EQ(count, rows) << file;
+    };
+  };
+  scenarios.push_back(
+      {"stream insight: stats",
+       {{"build/ondrel-cli --page \"Free D\" --udp --port 40000 --stats --changes latest", true, openUdp},
+        {generate300}},
+       {"stats: ", "stats summary: 300 records"}});
+  scenarios.push_back(
+      {"stream insight: csv and stream",
+       {{"build/ondrel-cli --page \"Free D\" --udp --port 40000 --csv freed.csv --record freed.pcapng", true, openUdp},
+        {generate300},
+        {"build/ondrel-cli --replay freed.pcapng --pace max --csv replayed.csv", false, "",
+         csvRows("replayed.csv", 300), true},
+        {"build/ondrel-cli --replay freed.pcapng --pace 1 --stream udp:127.0.0.1:9870", false, "",
+         [](Peers& peers) {
+           std::string datagram;
+           ASSERT_TRUE(peers.receiver.Receive(datagram, 3000));
+           EXPECT_EQ(datagram.rfind("{\"timestamp\":0.000000,\"Free D\":{\"X\":", 0), 0u) << datagram;
+         }}},
+       {"Recording to freed.pcapng stopped: 300 records", "Replay freed.pcapng ended: 300 records replayed"}});
   // The table's examples: each opens its link and shows the page until its input ends.
   for (const std::string& line : ReadmeExamples()) {
     if (line.rfind("ondrel-cli ", 0) != 0) continue;

@@ -1,10 +1,19 @@
 #include "pages/broadcast/timecode_view.h"
 
+#include "core/field_table.h"
 #include "core/format.h"
 #include "dialog/template_builders.h"
 
 namespace ondrel {
 namespace {
+
+// The time code as its four counts, from either source.
+constexpr FieldTable<Timecode, 4> kFields{{{
+    {"Hours", "", [](const Timecode& t) { return double(t.hours); }},
+    {"Minutes", "", [](const Timecode& t) { return double(t.minutes); }},
+    {"Seconds", "", [](const Timecode& t) { return double(t.seconds); }},
+    {"Frames", "", [](const Timecode& t) { return double(t.frames); }},
+}}};
 
 DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
@@ -23,6 +32,19 @@ DialogTemplate BuildTemplate() {
 }
 
 }  // namespace
+
+std::span<const FieldInfo> TimecodeView::Fields() const { return kFields.Infos(); }
+
+void TimecodeView::Decoded(PageHost& host, const Timecode& time) {
+  ++m_counters.recordsDecoded;
+  const auto values = kFields.Read(time);
+  host.RecordDecoded(values);
+}
+
+void TimecodeView::NotDecoded(size_t size, bool bad) {
+  m_counters.bytesDropped += size;
+  if (bad) ++m_counters.recordsBad;
+}
 
 const DialogTemplate& TimecodeView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();
@@ -56,18 +78,25 @@ void TimecodeView::ShowReader(const Timecode& time) {
 void TimecodeView::OnArtNet(PageHost& host, ByteSpan datagram) {
   const ArtTimecode packet = ParseArtTimecode(datagram);
   switch (packet.status) {
-    case ArtTimecodeStatus::kTooShort: return;
-    case ArtTimecodeStatus::kBadId: host.Report().TracePrintf("Error: Invalid Art-Net ID\n"); return;
+    case ArtTimecodeStatus::kTooShort: NotDecoded(datagram.size(), false); return;
+    case ArtTimecodeStatus::kBadId:
+      NotDecoded(datagram.size(), true);
+      host.Report().TracePrintf("Error: Invalid Art-Net ID\n");
+      return;
     case ArtTimecodeStatus::kBadOpcode:
+      // Another kind of Art-Net packet: not a time code, and nothing wrong with it.
+      NotDecoded(datagram.size(), false);
       host.Report().TracePrintf("Error: Invalid opcode (expected 0x9700, got 0x%04X)\n", packet.opcode);
       return;
     case ArtTimecodeStatus::kOldVersion:
+      NotDecoded(datagram.size(), true);
       SetSource(0);
       host.Report().TracePrintf("Error: Unsupported protocol version %d\n", packet.version);
       return;
     case ArtTimecodeStatus::kOk: break;
   }
   SetSource(0);
+  Decoded(host, packet.time);
   if (Window* win = window()) {
     win->SetText(kIdType, ArtTimecodeTypeText(packet.type));
     const Timecode& t = packet.time;
@@ -79,6 +108,7 @@ void TimecodeView::OnData(PageHost& host, char* data, int length) {
   if (data == nullptr || length <= 0) return;
   const ByteSpan bytes = AsBytes(data, static_cast<size_t>(length));
   const size_t size = bytes.size();
+  m_counters.bytesIn += size;
   if (host.SerialIsOpen()) {
     // A serial line is a stream: records run on and are cut anywhere by the reads.
     if (size >= kArtTimecodeSize && ParseArtTimecode(bytes).status != ArtTimecodeStatus::kBadId) {
@@ -87,7 +117,12 @@ void TimecodeView::OnData(PageHost& host, char* data, int length) {
     }
     // Every record is read; the last one of the chunk is shown.
     std::optional<Timecode> last;
-    m_serialReader.Feed(bytes, [&last](const Timecode& time) { last = time; });
+    const uint64_t droppedBefore = m_serialReader.Counters().bytesDropped;
+    m_serialReader.Feed(bytes, [&](const Timecode& time) {
+      last = time;
+      Decoded(host, time);
+    });
+    m_counters.bytesDropped += m_serialReader.Counters().bytesDropped - droppedBefore;
     if (last) {
       SetSource(1);
       ShowReader(*last);
@@ -99,14 +134,23 @@ void TimecodeView::OnData(PageHost& host, char* data, int length) {
     OnArtNet(host, bytes);
     return;
   }
-  if (size < kReaderRecordSize) return;
+  if (size < kReaderRecordSize) {
+    NotDecoded(size, false);
+    return;
+  }
   if (StartsWithArtNetId(bytes)) {
     // ArtPoll, ArtSync and the like from the same node: no reader sent them.
+    NotDecoded(size, false);
     host.Report().TracePrintf("Art-Net packet of %u bytes is no time code\n", static_cast<unsigned>(size));
     return;
   }
   SetSource(1);
-  if (const auto time = ParseReaderRecord(bytes)) ShowReader(*time);
+  if (const auto time = ParseReaderRecord(bytes)) {
+    Decoded(host, *time);
+    ShowReader(*time);
+  } else {
+    NotDecoded(size, true);  // a reader's length without its marker
+  }
 }
 
 }  // namespace ondrel

@@ -22,15 +22,23 @@ class TimecodeView : public Page {
 
   // 0 for Art-Net, 1 for the reader.
   int Source() const { return m_tcSource; }
+  // Hours, minutes, seconds and frames of each time code, from either source.
+  std::span<const FieldInfo> Fields() const override;
+  // Datagrams and serial reads together: a time code decoded is a record, an Art-Net
+  // time code of an old version or a reader datagram without its marker is bad.
+  const DecoderCounters* Counters() const override { return &m_counters; }
 
  private:
   void OnArtNet(PageHost& host, ByteSpan datagram);
   void ShowReader(const Timecode& time);
   void SetSource(int source);
+  void Decoded(PageHost& host, const Timecode& time);
+  void NotDecoded(size_t size, bool bad);
 
   int m_tcSource = 0;
   // A reader on a serial line: records that straddle reads are put back together.
   ReaderRecordStream m_serialReader;
+  DecoderCounters m_counters;
 };
 
 }  // namespace ondrel

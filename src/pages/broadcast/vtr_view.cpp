@@ -1,5 +1,6 @@
 #include "pages/broadcast/vtr_view.h"
 
+#include "core/field_table.h"
 #include "core/format.h"
 #include "dialog/template_builders.h"
 
@@ -22,6 +23,23 @@ std::string LogLine(const VtrLogEntry& entry, uint64_t originMs) {
   return Format("%llu ms %s %s [%s]", static_cast<unsigned long long>(ms), arrow, entry.name.c_str(),
                 HexBytes(entry.frame).c_str());
 }
+
+// The deck as each command leaves it: the tape's time code, its frame count and the
+// transport's speed (a multiple of play speed, negative backwards).
+struct VtrValues {
+  VtrTimecode time;
+  int64_t counter = 0;
+  double speed = 0;
+};
+
+constexpr FieldTable<VtrValues, 6> kFields{{{
+    {"Hours", "", [](const VtrValues& v) { return double(v.time.hours); }},
+    {"Minutes", "", [](const VtrValues& v) { return double(v.time.minutes); }},
+    {"Seconds", "", [](const VtrValues& v) { return double(v.time.seconds); }},
+    {"Frames", "", [](const VtrValues& v) { return double(v.time.frames); }},
+    {"Total Frames", "", [](const VtrValues& v) { return double(v.counter); }},
+    {"Speed", "x play", [](const VtrValues& v) { return v.speed; }},
+}}};
 
 // Replies go to the serial port whatever link brought the command; with the port
 // closed they are lost. A short write is finished, so a controller never sees half a frame.
@@ -50,7 +68,15 @@ class PageSink : public VtrSink {
       case VtrField::kTime: m_win->SetText(VTRView::kIdTime, text); break;
     }
   }
-  void Log(const VtrLogEntry& entry) override { m_page.AddLogLine(LogLine(entry, m_page.OriginMs())); }
+  void Log(const VtrLogEntry& entry) override {
+    m_page.AddLogLine(LogLine(entry, m_page.OriginMs()));
+    // A command received is the page's record; its reply has gone, so the deck stands
+    // as the command left it.
+    if (entry.kind != VtrLogKind::kReceived) return;
+    const VtrMachine& deck = m_page.Machine();
+    const auto values = kFields.Read(VtrValues{deck.TimecodeAt(entry.ms), deck.Counter(entry.ms), deck.Speed()});
+    m_host.RecordDecoded(values);
+  }
 
  private:
   PageHost& m_host;
@@ -93,6 +119,8 @@ int RateIndex(VtrFrameRate rate) {
 }
 
 }  // namespace
+
+std::span<const FieldInfo> VTRView::Fields() const { return kFields.Infos(); }
 
 const DialogTemplate& VTRView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();

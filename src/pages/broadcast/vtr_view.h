@@ -36,6 +36,9 @@ class VTRView : public Page {
   void OnEvent(PageHost& host, const ControlEvent& event) override;
 
   const VtrMachine& Machine() const { return m_machine; }
+  // The tape's time code, frame count and speed after each command received.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_machine.FrameCounters(); }
   const std::deque<std::string>& Log() const { return m_log; }
   // Appends one line to the log, in the page object and on show.
   void AddLogLine(std::string line);

@@ -8,6 +8,16 @@
 namespace ondrel {
 namespace {
 
+constexpr FieldTable<DoggiPacket, 7> kFields{{{
+    {"Pan", "", [](const DoggiPacket& p) { return double(DoggiPacket::Position(p.pan)); }},
+    {"Tilt", "", [](const DoggiPacket& p) { return double(DoggiPacket::Position(p.tilt)); }},
+    {"Roll", "", [](const DoggiPacket& p) { return double(DoggiPacket::Position(p.roll)); }},
+    {"Sled", "", [](const DoggiPacket& p) { return double(DoggiPacket::Position(p.sled)); }},
+    {"Focus", "", [](const DoggiPacket& p) { return double(DoggiPacket::Shown(p.focus)); }},
+    {"Zoom", "", [](const DoggiPacket& p) { return double(DoggiPacket::Shown(p.zoom)); }},
+    {"Iris", "", [](const DoggiPacket& p) { return double(DoggiPacket::Shown(p.iris)); }},
+}}};
+
 constexpr int kRowHeight = 28;
 
 // The count column is narrower: its captions repeat the value names beside it.
@@ -71,6 +81,8 @@ DialogTemplate BuildTemplate() {
 
 }  // namespace
 
+std::span<const FieldInfo> DoggiView::Fields() const { return kFields.Infos(); }
+
 const DialogTemplate& DoggiView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();
   return kTemplate;
@@ -110,6 +122,8 @@ void DoggiView::OnShortPacket(PageHost& host, size_t payloadBytes) {
 }
 
 void DoggiView::OnPacket(PageHost& host, Window* win, const DoggiPacket& packet) {
+  const auto values = kFields.Read(packet);
+  host.RecordDecoded(values);
   m_last = packet;
   m_haveGood = true;
   m_lastSize = packet.size;

@@ -59,6 +59,9 @@ class DoggiView : public Page {
   void OnEvent(PageHost& host, const ControlEvent& event) override;
 
   const DoggicamDecoder& Decoder() const { return m_decoder; }
+  // Pan, tilt, roll, sled and the lens of every decoded packet, as the page shows them.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_decoder.Counters(); }
   const PageLogFile& LogFile() const { return m_log; }
 
  protected:

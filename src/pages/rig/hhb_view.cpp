@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <string>
 
+#include "core/field_table.h"
 #include "dialog/template_builders.h"
 
 namespace ondrel {
@@ -98,6 +99,44 @@ DialogTemplate BuildTemplate() {
 
 bool BitClear(uint8_t byte, int bit) { return (byte & (1u << bit)) == 0; }
 
+// Status bytes are numbered 1 to 16 as the box numbers them.
+uint8_t KeySwitch(const HhbInputs& in, int n) { return in.keySwitch[static_cast<size_t>(n - 1)]; }
+double Analog(const HhbInputs& in, int n) { return in.analog[static_cast<size_t>(n - 9)]; }
+
+// A switch's position as its radios show it: 1 to 5 (left, bottom, centre, right,
+// top), 0 when none is active.
+double SwitchPosition(uint8_t byte) {
+  for (int bit = 0; bit < 5; ++bit) {
+    if (BitClear(byte, bit)) return bit + 1;
+  }
+  return 0;
+}
+
+// The keys held, key k in bit k - 1: one number that a plot or a CSV can follow.
+double KeysHeld(const HhbInputs& in) {
+  uint32_t mask = 0;
+  for (size_t k = 0; k < CHHBView::kKeys.size(); ++k) {
+    const CHHBView::KeyBit& key = CHHBView::kKeys[k];
+    if (BitClear(KeySwitch(in, key.byte), key.bit)) mask |= 1u << k;
+  }
+  return mask;
+}
+
+// Each status packet as the page shows it: pots, encoder, joysticks (as their bars
+// stand), the two switches' positions and the keys held.
+constexpr FieldTable<HhbInputs, 10> kFields{{{
+    {"Pot 1", "", [](const HhbInputs& in) { return Analog(in, 9); }},
+    {"Pot 2", "", [](const HhbInputs& in) { return Analog(in, 10); }},
+    {"Encoder", "", [](const HhbInputs& in) { return double(in.encoder); }},
+    {"Joystick 1 vertical", "", [](const HhbInputs& in) { return Analog(in, 12); }},
+    {"Joystick 1 horizontal", "", [](const HhbInputs& in) { return kBarMax - Analog(in, 11); }},
+    {"Joystick 2 vertical", "", [](const HhbInputs& in) { return kBarMax - Analog(in, 14); }},
+    {"Joystick 2 horizontal", "", [](const HhbInputs& in) { return kBarMax - Analog(in, 13); }},
+    {"Switch 1", "", [](const HhbInputs& in) { return SwitchPosition(KeySwitch(in, CHHBView::kSwitch1Byte)); }},
+    {"Switch 2", "", [](const HhbInputs& in) { return SwitchPosition(KeySwitch(in, CHHBView::kSwitch2Byte)); }},
+    {"Keys", "", KeysHeld},
+}}};
+
 }  // namespace
 
 const DialogTemplate& CHHBView::Template() const {
@@ -128,9 +167,16 @@ void CHHBView::OnInitDialog(PageHost& host) {
   SendLeds(host);
 }
 
+std::span<const FieldInfo> CHHBView::Fields() const { return kFields.Infos(); }
+
 void CHHBView::OnData(PageHost& host, char* data, int length) {
   // The inputs shown are the last good packet's, which the link keeps.
-  if (length > 0) m_link.Feed(AsBytes(data, static_cast<size_t>(length)), [](const HhbInputs&) {});
+  if (length > 0) {
+    m_link.Feed(AsBytes(data, static_cast<size_t>(length)), [&host](const HhbInputs& inputs) {
+      const auto values = kFields.Read(inputs);
+      host.RecordDecoded(values);
+    });
+  }
   Window* win = window();
   if (win == nullptr) return;
   // Lines go with the box's packets: a line edited since the last one goes now, once.

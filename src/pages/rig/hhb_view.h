@@ -69,6 +69,9 @@ class CHHBView : public Page {
   void OnHide(PageHost& host) override;
 
   const HhbLink& Link() const { return m_link; }
+  // Pots, encoder, joysticks, switch positions and keys held of each status packet.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_link.Counters(); }
   // The LED values the controls ask for: a cleared box is an LED off.
   static HhbLeds LedsFromControls(const Window& win);
 

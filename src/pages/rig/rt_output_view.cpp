@@ -1,5 +1,6 @@
 #include "pages/rig/rt_output_view.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,31 @@
 
 namespace ondrel {
 namespace {
+
+// Words 0 to N-2 are the axis values; word N-1 is an integer, not a value.
+double Axis(const RtFrame& frame, int index) {
+  if (index >= frame.axes - 1) return std::numeric_limits<double>::quiet_NaN();
+  return double(frame.values[static_cast<size_t>(index)]);
+}
+
+constexpr FieldTable<RtFrame, 16> kFields{{{
+    {"Axis 1", "", [](const RtFrame& f) { return Axis(f, 0); }},
+    {"Axis 2", "", [](const RtFrame& f) { return Axis(f, 1); }},
+    {"Axis 3", "", [](const RtFrame& f) { return Axis(f, 2); }},
+    {"Axis 4", "", [](const RtFrame& f) { return Axis(f, 3); }},
+    {"Axis 5", "", [](const RtFrame& f) { return Axis(f, 4); }},
+    {"Axis 6", "", [](const RtFrame& f) { return Axis(f, 5); }},
+    {"Axis 7", "", [](const RtFrame& f) { return Axis(f, 6); }},
+    {"Axis 8", "", [](const RtFrame& f) { return Axis(f, 7); }},
+    {"Axis 9", "", [](const RtFrame& f) { return Axis(f, 8); }},
+    {"Axis 10", "", [](const RtFrame& f) { return Axis(f, 9); }},
+    {"Axis 11", "", [](const RtFrame& f) { return Axis(f, 10); }},
+    {"Axis 12", "", [](const RtFrame& f) { return Axis(f, 11); }},
+    {"Axis 13", "", [](const RtFrame& f) { return Axis(f, 12); }},
+    {"Axis 14", "", [](const RtFrame& f) { return Axis(f, 13); }},
+    {"Axis 15", "", [](const RtFrame& f) { return Axis(f, 14); }},
+    {"Frame Count", "", [](const RtFrame& f) { return double(f.frameCount); }},
+}}};
 
 constexpr int kMargin = 12;
 constexpr int kRowHeight = 62;  // three lines of the fixed-pitch font
@@ -93,7 +119,11 @@ void RTOutputView::OnDisplayTick(PageHost& /*host*/) {
   win->SetText(kIdVelocityRow, m_velocityRow);
 }
 
+std::span<const FieldInfo> RTOutputView::Fields() const { return kFields.Infos(); }
+
 void RTOutputView::OnFrame(PageHost& host, Window* win, const RtFrame& frame) {
+  const auto values = kFields.Read(frame);
+  host.RecordDecoded(values);
   m_checksumFailure = !frame.checksumOk;
   if (frame.checksumOk) ++m_goodFrames;
 

@@ -40,6 +40,10 @@ class RTOutputView : public Page {
 
   int Axes() const { return m_decoder.Axes(); }
   const RtOutputDecoder& Decoder() const { return m_decoder; }
+  // The axis values of every frame (axes the frame does not have are empty), and its
+  // frame count.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_decoder.Counters(); }
 
  protected:
   void OnDisplayTick(PageHost& host) override;

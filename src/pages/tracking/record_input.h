@@ -27,13 +27,19 @@ class RecordInput {
   // Hands every record the chunk completes to onRecord(std::string_view).
   template <typename OnRecord>
   void Feed(PageHost& host, ByteSpan bytes, OnRecord&& onRecord) {
+    m_counters.bytesIn += bytes.size();
     if (!host.SerialIsOpen() && !host.TcpIsOpen()) {
       Reset();
       onRecord(AsText(bytes));  // a datagram is a record as it stands
       return;
     }
     const uint64_t endsBefore = m_lines.LineEnds();
+    const DecoderCounters linesBefore = m_lines.Counters();
     m_lines.Feed(bytes, onRecord);
+    // Overlong lines are the lines' to tell; records are counted by the page, which
+    // alone knows which lines were records.
+    m_counters.bytesDropped += m_lines.Counters().bytesDropped - linesBefore.bytesDropped;
+    m_counters.recordsBad += m_lines.Counters().recordsBad - linesBefore.recordsBad;
     const uint64_t now = host.MonotonicUs();
     if (m_lines.LineEnds() != endsBefore || !m_lines.HoldsPartialLine()) {
       m_waitingSince.reset();
@@ -53,6 +59,10 @@ class RecordInput {
     m_waitingSince.reset();
   }
   const RecordLines<Capacity>& Lines() const { return m_lines; }
+  // A line the page read as a record.
+  void CountRecord() { ++m_counters.recordsDecoded; }
+  // Bytes from every link, records the page read, lines too long to be one.
+  const DecoderCounters& Counters() const { return m_counters; }
 
  private:
   void CheckLineEnd(PageHost& host) {
@@ -67,6 +77,7 @@ class RecordInput {
   RecordLines<Capacity> m_lines;
   std::optional<uint64_t> m_waitingSince;  // bytes since the last line end arrived from then
   uint64_t m_toldLink = 0;                 // the link the missing line end was named for
+  DecoderCounters m_counters;
 };
 
 }  // namespace ondrel

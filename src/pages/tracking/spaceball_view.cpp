@@ -1,11 +1,35 @@
 #include "pages/tracking/spaceball_view.h"
 
+#include <limits>
+
+#include "core/field_table.h"
 #include "core/format.h"
 #include "dialog/template_builders.h"
 #include "protocols/spaceball/spaceball_encoder.h"
 
 namespace ondrel {
 namespace {
+
+// A packet's byte as the Packet box shows it (signed); empty beyond the packet.
+template <size_t I>
+double PacketByte(const SpaceballPacket& p) {
+  if (I >= p.length) return std::numeric_limits<double>::quiet_NaN();
+  return static_cast<int8_t>(p.bytes[I]);
+}
+
+// The page shows raw packets, not axes: each packet's length and its first eight
+// bytes, as many as the Packet box holds.
+constexpr FieldTable<SpaceballPacket, 9> kFields{{{
+    {"Length", "bytes", [](const SpaceballPacket& p) { return double(p.length); }},
+    {"Byte 1", "", PacketByte<0>},
+    {"Byte 2", "", PacketByte<1>},
+    {"Byte 3", "", PacketByte<2>},
+    {"Byte 4", "", PacketByte<3>},
+    {"Byte 5", "", PacketByte<4>},
+    {"Byte 6", "", PacketByte<5>},
+    {"Byte 7", "", PacketByte<6>},
+    {"Byte 8", "", PacketByte<7>},
+}}};
 
 DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
@@ -21,6 +45,8 @@ DialogTemplate BuildTemplate() {
 }
 
 }  // namespace
+
+std::span<const FieldInfo> SpaceballView::Fields() const { return kFields.Infos(); }
 
 const DialogTemplate& SpaceballView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();
@@ -39,7 +65,10 @@ std::string SpaceballView::PacketText(const SpaceballChunk& chunk) {
 
 void SpaceballView::OnData(PageHost& host, char* data, int length) {
   if (length <= 0) return;
-  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)), [](const SpaceballPacket&) {});
+  m_decoder.Feed(AsBytes(data, static_cast<size_t>(length)), [&host](const SpaceballPacket& packet) {
+    const auto values = kFields.Read(packet);
+    host.RecordDecoded(values);
+  });
   const std::string packet = PacketText(m_decoder.LastChunk());
   host.Report().TracePrintf("%s", packet.c_str());
   if (Window* win = window()) {

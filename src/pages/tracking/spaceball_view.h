@@ -30,6 +30,9 @@ class SpaceballView : public Page {
   static std::string PacketText(const SpaceballChunk& chunk);
 
   const SpaceballDecoder& Decoder() const { return m_decoder; }
+  // Each packet's length and first eight bytes, signed as the Packet box shows them.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_decoder.Counters(); }
 
  private:
   void SendInit(PageHost& host);

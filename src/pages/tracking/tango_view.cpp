@@ -1,11 +1,36 @@
 #include "pages/tracking/tango_view.h"
 
+#include "core/field_table.h"
 #include "core/format.h"
 #include "dialog/template_builders.h"
 #include "pages/tracking/record_input.h"
 
 namespace ondrel {
 namespace {
+
+// The page's captions: the record's time and rate, position, target and up point in
+// the program's axes, the angles in degrees and the orientation.
+constexpr FieldTable<TangoPose, 19> kFields{{{
+    {"Time stamp", "s", [](const TangoPose& v) { return double(v.seconds); }},
+    {"Frequency", "Hz", [](const TangoPose& v) { return double(v.frequency); }},
+    {"uS Timer", "s", [](const TangoPose& v) { return double(v.timerSeconds); }},
+    {"XV", "", [](const TangoPose& v) { return double(v.position.x); }},
+    {"YV", "", [](const TangoPose& v) { return double(v.position.y); }},
+    {"ZV", "", [](const TangoPose& v) { return double(v.position.z); }},
+    {"X Target", "", [](const TangoPose& v) { return double(v.target.x); }},
+    {"Y Target", "", [](const TangoPose& v) { return double(v.target.y); }},
+    {"Z Target", "", [](const TangoPose& v) { return double(v.target.z); }},
+    {"X Up", "", [](const TangoPose& v) { return double(v.up.x); }},
+    {"Y Up", "", [](const TangoPose& v) { return double(v.up.y); }},
+    {"Z Up", "", [](const TangoPose& v) { return double(v.up.z); }},
+    {"Pan", "deg", [](const TangoPose& v) { return double(v.angles.pan * kRadToDeg); }},
+    {"Tilt", "deg", [](const TangoPose& v) { return double(v.angles.tilt * kRadToDeg); }},
+    {"Roll", "deg", [](const TangoPose& v) { return double(v.angles.roll * kRadToDeg); }},
+    {"Q.w", "", [](const TangoPose& v) { return double(v.orientation.w); }},
+    {"Q.x", "", [](const TangoPose& v) { return double(v.orientation.x); }},
+    {"Q.y", "", [](const TangoPose& v) { return double(v.orientation.y); }},
+    {"Q.z", "", [](const TangoPose& v) { return double(v.orientation.z); }},
+}}};
 
 constexpr int kRowHeight = 28;
 constexpr int kCaptionWidth = 110;
@@ -46,6 +71,8 @@ std::string Fixed(float value) { return Format("%7.3f", value); }
 
 }  // namespace
 
+std::span<const FieldInfo> TangoView::Fields() const { return kFields.Infos(); }
+
 const DialogTemplate& TangoView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();
   return kTemplate;
@@ -70,6 +97,9 @@ void TangoView::OnRecord(PageHost& host, std::string_view text) {
   Window* win = window();
   const bool relative = win != nullptr && win->IsChecked(kIdRelative);
   m_pose = m_state.Apply(record, relative, m_angles, &host.Report());
+  m_input.CountRecord();
+  const auto values = kFields.Read(m_pose);
+  host.RecordDecoded(values);
   ShowAtNextTick();  // the fields show the latest pose at the display tick
 }
 

@@ -45,6 +45,10 @@ class TangoView : public Page {
 
   const TangoState& State() const { return m_state; }
   const RecordLines<1024>& Lines() const { return m_input.Lines(); }
+  // Time stamp, rate, timer, position, target, up point, angles and orientation of
+  // each pose record.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_input.Counters(); }
 
  protected:
   void OnDisplayTick(PageHost& host) override;

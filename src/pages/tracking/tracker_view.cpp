@@ -1,11 +1,43 @@
 #include "pages/tracking/tracker_view.h"
 
+#include "core/field_table.h"
 #include "core/format.h"
 #include "dialog/template_builders.h"
 #include "pages/tracking/record_input.h"
 
 namespace ondrel {
 namespace {
+
+// What one record shows: the pose as the state now holds it, the record's angles.
+struct TrackerValues {
+  const TrackerState* state;
+  PanTiltRoll angles;
+};
+
+// The page's captions: position, target and up point in metres, the angles in
+// degrees, the orientation and the four operator buttons' values.
+constexpr FieldTable<TrackerValues, 20> kFields{{{
+    {"XV", "m", [](const TrackerValues& v) { return double(v.state->position.x); }},
+    {"YV", "m", [](const TrackerValues& v) { return double(v.state->position.y); }},
+    {"ZV", "m", [](const TrackerValues& v) { return double(v.state->position.z); }},
+    {"X Target", "m", [](const TrackerValues& v) { return double(v.state->target.x); }},
+    {"Y Target", "m", [](const TrackerValues& v) { return double(v.state->target.y); }},
+    {"Z Target", "m", [](const TrackerValues& v) { return double(v.state->target.z); }},
+    {"X Up", "m", [](const TrackerValues& v) { return double(v.state->upPoint.x); }},
+    {"Y Up", "m", [](const TrackerValues& v) { return double(v.state->upPoint.y); }},
+    {"Z Up", "m", [](const TrackerValues& v) { return double(v.state->upPoint.z); }},
+    {"Pan", "deg", [](const TrackerValues& v) { return double(v.angles.pan * kRadToDeg); }},
+    {"Tilt", "deg", [](const TrackerValues& v) { return double(v.angles.tilt * kRadToDeg); }},
+    {"Roll", "deg", [](const TrackerValues& v) { return double(v.angles.roll * kRadToDeg); }},
+    {"Q.w", "", [](const TrackerValues& v) { return double(v.state->orientation.w); }},
+    {"Q.x", "", [](const TrackerValues& v) { return double(v.state->orientation.x); }},
+    {"Q.y", "", [](const TrackerValues& v) { return double(v.state->orientation.y); }},
+    {"Q.z", "", [](const TrackerValues& v) { return double(v.state->orientation.z); }},
+    {"Button 1", "", [](const TrackerValues& v) { return double(v.state->extra[0]); }},
+    {"Button 2", "", [](const TrackerValues& v) { return double(v.state->extra[1]); }},
+    {"Button 3", "", [](const TrackerValues& v) { return double(v.state->extra[2]); }},
+    {"Button 4", "", [](const TrackerValues& v) { return double(v.state->extra[3]); }},
+}}};
 
 constexpr int kRowHeight = 28;
 constexpr tpl::ValueRowLayout kValueRow{110, 150, 8};
@@ -64,6 +96,8 @@ std::string Fixed(float value) { return Format("%7.3f", value); }
 
 }  // namespace
 
+std::span<const FieldInfo> TrackerView::Fields() const { return kFields.Infos(); }
+
 const DialogTemplate& TrackerView::Template() const {
   static const DialogTemplate kTemplate = BuildTemplate();
   return kTemplate;
@@ -90,6 +124,9 @@ void TrackerView::OnRecord(PageHost& host, std::string_view text) {
   if (!record.versionText) return;  // a stray line feed or a bare tag is no record
   const TrackerUpdate update = m_state.Apply(record, m_angles, &host.Report());
   if (update.ignored) return;
+  m_input.CountRecord();
+  const auto values = kFields.Read(TrackerValues{&m_state, update.angles});
+  host.RecordDecoded(values);
   if (Window* win = window()) Show(*win, record, update);
 }
 

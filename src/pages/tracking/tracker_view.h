@@ -57,6 +57,9 @@ class TrackerView : public Page {
 
   const TrackerState& State() const { return m_state; }
   const RecordLines<1024>& Lines() const { return m_input.Lines(); }
+  // Position, target, up point, angles, orientation and buttons of each record.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_input.Counters(); }
 
  private:
   void OnRecord(PageHost& host, std::string_view text);

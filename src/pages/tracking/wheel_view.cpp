@@ -11,6 +11,31 @@
 namespace ondrel {
 namespace {
 
+// What one record shows: positions as read, velocities and the elapsed count as the
+// page works them out.
+struct WheelValues {
+  std::array<float, WheelView::kAxes> position{}, velocity{};
+  int elapsed = 0;
+};
+
+constexpr FieldTable<WheelValues, 2 * WheelView::kAxes + 1> kFields{{{
+    {"Ax 1 Position", "", [](const WheelValues& w) { return double(w.position[0]); }},
+    {"Ax 2 Position", "", [](const WheelValues& w) { return double(w.position[1]); }},
+    {"Ax 3 Position", "", [](const WheelValues& w) { return double(w.position[2]); }},
+    {"Ax 4 Position", "", [](const WheelValues& w) { return double(w.position[3]); }},
+    {"Ax 5 Position", "", [](const WheelValues& w) { return double(w.position[4]); }},
+    {"Ax 6 Position", "", [](const WheelValues& w) { return double(w.position[5]); }},
+    {"Ax 7 Position", "", [](const WheelValues& w) { return double(w.position[6]); }},
+    {"Ax 1 Velocity", "", [](const WheelValues& w) { return double(w.velocity[0]); }},
+    {"Ax 2 Velocity", "", [](const WheelValues& w) { return double(w.velocity[1]); }},
+    {"Ax 3 Velocity", "", [](const WheelValues& w) { return double(w.velocity[2]); }},
+    {"Ax 4 Velocity", "", [](const WheelValues& w) { return double(w.velocity[3]); }},
+    {"Ax 5 Velocity", "", [](const WheelValues& w) { return double(w.velocity[4]); }},
+    {"Ax 6 Velocity", "", [](const WheelValues& w) { return double(w.velocity[5]); }},
+    {"Ax 7 Velocity", "", [](const WheelValues& w) { return double(w.velocity[6]); }},
+    {"Elapsed", "", [](const WheelValues& w) { return double(w.elapsed); }},
+}}};
+
 DialogTemplate BuildTemplate() {
   std::vector<ControlTemplate> c;
   c.push_back(tpl::Group("Wheels", {12, 10, 1016, 420}));
@@ -49,7 +74,7 @@ void WheelView::OnInitDialog(PageHost& /*host*/) {
   }
 }
 
-void WheelView::OnData(PageHost& /*host*/, char* data, int length) {
+void WheelView::OnData(PageHost& host, char* data, int length) {
   // The bars of the window on show, never of an earlier one.
   if (Window* win = window()) {
     for (int id : kIdBars) win->SetRange(id, 0, kBarRange);
@@ -62,10 +87,12 @@ void WheelView::OnData(PageHost& /*host*/, char* data, int length) {
     newest = record;
     any = true;
   });
-  if (any) Show(newest);
+  if (any) Show(host, newest);
 }
 
-void WheelView::Show(const WheelRecord& record) {
+std::span<const FieldInfo> WheelView::Fields() const { return kFields.Infos(); }
+
+void WheelView::Show(PageHost& host, const WheelRecord& record) {
   // A 16-bit count, as the wheel box counts; in C++20 the narrowing wraps.
   int elapsed = static_cast<int16_t>(static_cast<int64_t>(record.sequence) - m_previousSequence);
   if (elapsed < 0) elapsed += kSequenceModulus;
@@ -78,6 +105,8 @@ void WheelView::Show(const WheelRecord& record) {
     m_velocity[axis] = elapsed == 0 ? 0.0f : (m_position[axis] - value) * 60.0f / static_cast<float>(elapsed);
     m_position[axis] = value;
   }
+  const auto values = kFields.Read(WheelValues{m_position, m_velocity, m_elapsed});
+  host.RecordDecoded(values);
   ShowAtNextTick();  // the fields show the latest record at the display tick
 }
 

@@ -30,12 +30,15 @@ class WheelView : public Page {
   void OnData(PageHost& host, char* data, int length) override;
 
   const WheelDecoder& Decoder() const { return m_decoder; }
+  // Each wheel's position and velocity as the page shows them, and the elapsed count.
+  std::span<const FieldInfo> Fields() const override;
+  const DecoderCounters* Counters() const override { return &m_decoder.Counters(); }
 
  protected:
   void OnDisplayTick(PageHost& host) override;
 
  private:
-  void Show(const WheelRecord& record);
+  void Show(PageHost& host, const WheelRecord& record);
 
   // All of it outlives the window and is reset by nothing.
   WheelDecoder m_decoder;
