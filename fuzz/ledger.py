@@ -8,6 +8,7 @@ so the figures carry over with the work they describe.
   ledger.py finding TARGET TEXT records a finding (the regression test that keeps it fixed)
   ledger.py table README        rewrites the table between the README's fuzz table markers
 """
+import fcntl
 import os
 import re
 import sys
@@ -97,6 +98,13 @@ def table(readme):
 
 
 def main(argv):
+    # Runs of two targets may end at once: one writer at a time.
+    with open(LEDGER + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        return command(argv)
+
+
+def command(argv):
     if len(argv) >= 3 and argv[1] == "add":
         add(argv[2], argv[3])
     elif len(argv) == 3 and argv[1] == "remaining":

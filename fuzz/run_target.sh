@@ -23,6 +23,10 @@ case $mode in
 esac
 log=$work/run-$(date +%Y%m%d-%H%M%S).log
 status=0
+# Allocation stacks in reports and a long quarantine cost a stack walk per malloc and
+# madvise calls: about half the time of a target that allocates per record. A finding
+# is still caught; rerun its input alone for the full report.
+ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=0:quarantine_size_mb=16} \
 nice -n 19 "$bin" $limit -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/finding-" "$kept" "$seeds" >"$log" 2>&1 || status=$?
 python3 "$src/ledger.py" add "$name" "$log"
