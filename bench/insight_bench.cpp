@@ -23,11 +23,16 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "generated_stream.h"
 #include "pages/page_table.h"
 #include "shell/main_dialog.h"
 
 namespace {
+
+using ondrel::bench::CpuPerDatagram;
+using ondrel::bench::InChild;
+using ondrel::bench::LossPercent;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kOfferMs = 1500;
@@ -140,39 +145,12 @@ Figures FreedPath(int rate, bool statistics) {
   return figures;
 }
 
-Figures InChild(int rate, bool statistics) {
-  int fds[2];
-  Figures figures;
-  if (pipe(fds) != 0) return figures;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const Figures result = FreedPath(rate, statistics);
-    const ssize_t written = write(fds[1], &result, sizeof result);
-    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (child > 0) {
-    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = {};
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
-  close(fds[0]);
-  return figures;
-}
-
-double LossPercent(const Figures& f) {
-  return f.offered > 0 ? 100.0 * static_cast<double>(f.offered - f.received) / static_cast<double>(f.offered) : 0;
-}
-
-double CpuPerDatagram(const Figures& f) { return f.received > 0 ? f.cpuMicros / static_cast<double>(f.received) : 0; }
-
 void BM_InsightStatsFreedUdp(benchmark::State& state) {
   const int rate = static_cast<int>(state.range(0));
   Figures off, on;
   for (auto _ : state) {
-    off = InChild(rate, false);
-    on = InChild(rate, true);
+    off = InChild<Figures>([rate] { return FreedPath(rate, false); });
+    on = InChild<Figures>([rate] { return FreedPath(rate, true); });
   }
   if (off.received == 0 || on.received == 0) {
     state.SkipWithError("nothing arrived");

@@ -47,17 +47,22 @@
 #include <utility>
 #include <vector>
 
+#include "child_process.h"
 #include "generated_stream.h"
 #include "pages/page_table.h"
 #include "shell/main_dialog.h"
 
 namespace {
 
+using ondrel::bench::CpuPerDatagram;
+using ondrel::bench::InChild;
+using ondrel::bench::LossPercent;
+
 using Clock = std::chrono::steady_clock;
 constexpr int kOfferMs = 1500;    // how long each receiver is offered datagrams
 constexpr int kQuietEndMs = 100;  // nothing for this long after the sender stopped: done
 constexpr int kLongestTailMs = 3000;
-constexpr int kBatch = 32;  // datagrams per sendmmsg of the bursty sender
+constexpr int kBatch = 32;            // datagrams per sendmmsg of the bursty sender
 constexpr unsigned kPlainBatch = 16;  // datagrams per call of the plain recvmmsg loop
 
 // How the sender spaces the datagrams it offers.
@@ -76,7 +81,9 @@ double MillisSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 // Counts the system calls the calling thread makes, in the kernel (the
 // raw_syscalls:sys_enter tracepoint through perf_event_open), so every call is
@@ -201,9 +208,9 @@ long OfferFreed(uint16_t port, int rate, Spacing spacing, SendTimes* times) {
 struct UdpFigures {
   long offered = 0;
   long received = 0;
-  double cpuMicros = 0;   // of the receiving thread
-  long syscalls = -1;     // the receiving thread's, counted by the kernel; -1: not counted
-  long calls = 0;         // receive calls the plain loops made, counted by the loop
+  double cpuMicros = 0;      // of the receiving thread
+  long syscalls = -1;        // the receiving thread's, counted by the kernel; -1: not counted
+  long calls = 0;            // receive calls the plain loops made, counted by the loop
   double latencyP50Us = -1;  // send to page, when nothing was lost
   double latencyP99Us = -1;
   double latencyMaxUs = -1;
@@ -383,37 +390,6 @@ UdpFigures DialogPath(Offer offer) {
   return figures;
 }
 
-// Runs one receiver in a process of its own, so the Qt application it makes (and
-// its heap) meet nothing else in this binary.
-UdpFigures InChild(UdpFigures (*receiver)(Offer), Offer offer) {
-  int fds[2];
-  UdpFigures figures;
-  if (pipe(fds) != 0) return figures;
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    const UdpFigures result = receiver(offer);
-    const ssize_t written = write(fds[1], &result, sizeof result);
-    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
-  }
-  close(fds[1]);
-  if (child > 0) {
-    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = {};
-    int status = 0;
-    waitpid(child, &status, 0);
-  }
-  close(fds[0]);
-  return figures;
-}
-
-double LossPercent(const UdpFigures& f) {
-  return f.offered > 0 ? 100.0 * static_cast<double>(f.offered - f.received) / static_cast<double>(f.offered) : 0;
-}
-
-double CpuPerDatagram(const UdpFigures& f) {
-  return f.received > 0 ? f.cpuMicros / static_cast<double>(f.received) : 0;
-}
-
 double SyscallsPerDatagram(const UdpFigures& f) {
   return f.received > 0 && f.syscalls >= 0 ? static_cast<double>(f.syscalls) / static_cast<double>(f.received) : -1;
 }
@@ -438,9 +414,9 @@ void BM_ReceivePathFreedUdp(benchmark::State& state) {
   const Offer offer{static_cast<int>(state.range(1)), state.range(0) == 0 ? Spacing::Bursty : Spacing::Steady};
   UdpFigures recvfromLoop, recvmmsgLoop, path;
   for (auto _ : state) {
-    recvfromLoop = InChild(PlainRecvfrom, offer);
-    recvmmsgLoop = InChild(PlainRecvmmsg, offer);
-    path = InChild(DialogPath, offer);
+    recvfromLoop = InChild<UdpFigures>([offer] { return PlainRecvfrom(offer); });
+    recvmmsgLoop = InChild<UdpFigures>([offer] { return PlainRecvmmsg(offer); });
+    path = InChild<UdpFigures>([offer] { return DialogPath(offer); });
   }
   if (recvfromLoop.received == 0 || recvmmsgLoop.received == 0 || path.received == 0) {
     state.SkipWithError("nothing arrived");
@@ -515,7 +491,9 @@ class OutputCounter {
           }
         }
         break;
-      case FloodShower::Xxd: m_units += static_cast<long>(text.size()) - std::count(text.begin(), text.end(), '\n'); break;
+      case FloodShower::Xxd:
+        m_units += static_cast<long>(text.size()) - std::count(text.begin(), text.end(), '\n');
+        break;
     }
     if (!m_opened) {
       static constexpr std::string_view kOpened = "Open Serial Port";
@@ -623,7 +601,7 @@ void SerialFlood(benchmark::State& state, FloodShower shower) {
   }
   const double seconds =
       std::chrono::duration<double>(Clock::time_point(Clock::duration(lastShownNs.load())) - start).count();
-  close(toCli[1]);  // standard input ends: the program ends
+  close(toCli[1]);                                     // standard input ends: the program ends
   if (shower == FloodShower::Xxd) kill(cli, SIGTERM);  // xxd reads the device until told
   rusage usage{};
   int status = 0;

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/follow_geometry.h"
+
 namespace ondrel::app {
 namespace {
 
@@ -17,19 +19,6 @@ constexpr int kRecordWidth = 190;  // room for a name and a count; longer names 
 constexpr int kReplayWidth = 88;   // room for "Replay...", or a replay's "1234/5678"
 constexpr int kReplayProgressMs = 200;
 constexpr int kMargin = 1;
-
-// Keeps the buttons at the right end of the status line when it is resized.
-class RightEdge : public QObject {
- public:
-  RightEdge(QObject* parent, std::function<void()> place) : QObject(parent), m_place(std::move(place)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) m_place();
-    return false;
-  }
-
- private:
-  std::function<void()> m_place;
-};
 
 }  // namespace
 
@@ -85,7 +74,7 @@ CaptureControls::CaptureControls(MainDialogModel& dialog, QWidget* host, QObject
   connect(m_record, &QToolButton::clicked, this, &CaptureControls::ToggleRecording);
   connect(&m_dialog, &MainDialogModel::RecordingChanged, this, &CaptureControls::Refresh);
   connect(&m_dialog, &MainDialogModel::RefreshDue, this, &CaptureControls::Refresh);
-  if (m_host != nullptr) m_host->installEventFilter(new RightEdge(this, [this] { Place(); }));
+  if (m_host != nullptr) FollowGeometry(m_host, this, [this] { Place(); });
   Place();
   Refresh();
 }

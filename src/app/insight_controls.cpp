@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/follow_geometry.h"
 #include "insight/stats_text.h"
 #include "pages/page.h"
 
@@ -17,19 +18,6 @@ namespace ondrel::app {
 namespace {
 
 constexpr int kMargin = 1;
-
-// Calls place whenever one of the watched widgets is resized or shown.
-class Placer : public QObject {
- public:
-  Placer(QObject* parent, std::function<void()> place) : QObject(parent), m_place(std::move(place)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) m_place();
-    return false;
-  }
-
- private:
-  std::function<void()> m_place;
-};
 
 QToolButton* StatusButton(QWidget* host, const char* name, const QString& text, const QString& tip) {
   auto* button = new QToolButton(host);
@@ -43,8 +31,8 @@ QToolButton* StatusButton(QWidget* host, const char* name, const QString& text, 
 
 }  // namespace
 
-InsightControls::InsightControls(MainDialogModel& dialog, QWidget* statusLine, int rightReserved,
-                                 QWidget* displayArea, QObject* parent)
+InsightControls::InsightControls(MainDialogModel& dialog, QWidget* statusLine, int rightReserved, QWidget* displayArea,
+                                 QObject* parent)
     : QObject(parent),
       m_dialog(dialog),
       m_statusLine(statusLine),
@@ -79,9 +67,9 @@ InsightControls::InsightControls(MainDialogModel& dialog, QWidget* statusLine, i
     ShowCsvState();
     emit ModelChanged();
   });
-  auto* placer = new Placer(this, [this] { Place(); });
-  if (statusLine != nullptr) statusLine->installEventFilter(placer);
-  if (displayArea != nullptr) displayArea->installEventFilter(placer);
+  auto* follower = new GeometryFollower(this, [this] { Place(); });
+  if (statusLine != nullptr) statusLine->installEventFilter(follower);
+  if (displayArea != nullptr) displayArea->installEventFilter(follower);
   Place();
 }
 
@@ -101,7 +89,8 @@ void InsightControls::Place() {
     // In the bottom right corner, as wide as its text: most pages leave that corner
     // empty, and what it covers there is the least.
     const int height = m_statsLine->fontMetrics().height() + 4;
-    const int width = std::min(m_displayArea->width() - 4, m_statsLine->fontMetrics().horizontalAdvance(m_statsLine->text()) + 8);
+    const int width =
+        std::min(m_displayArea->width() - 4, m_statsLine->fontMetrics().horizontalAdvance(m_statsLine->text()) + 8);
     m_statsLine->setGeometry(m_displayArea->width() - 2 - width, m_displayArea->height() - height - 2, width, height);
     m_statsLine->raise();
   }

@@ -4,22 +4,12 @@
 #include <QEvent>
 #include <functional>
 
+#include "app/follow_geometry.h"
+
 namespace ondrel::app {
 namespace {
 
 constexpr int kMargin = 1;
-
-class HostResize : public QObject {
- public:
-  HostResize(QObject* parent, std::function<void()> place) : QObject(parent), m_place(std::move(place)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) m_place();
-    return false;
-  }
-
- private:
-  std::function<void()> m_place;
-};
 
 }  // namespace
 
@@ -36,7 +26,7 @@ LinkLight::LinkLight(MainDialogModel& dialog, QWidget* host, int rightReserved)
     Show();
   });
   m_seen = m_dialog.ChunksReceived();
-  if (host != nullptr) host->installEventFilter(new HostResize(this, [this] { Place(); }));
+  if (host != nullptr) FollowGeometry(host, this, [this] { Place(); });
   Place();
   Show();
 }

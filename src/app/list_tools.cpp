@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include "app/follow_geometry.h"
 #include "app/frozen_list.h"
 #include "app/line_list.h"
 
@@ -21,19 +22,6 @@ namespace {
 constexpr int kStripWidth = 470;
 constexpr int kStripHeight = 30;
 constexpr int kGapUnderList = 12;
-
-// Keeps the strip under the list's right end when the list moves or grows.
-class Follower : public QObject {
- public:
-  Follower(QObject* parent, std::function<void()> place) : QObject(parent), m_place(std::move(place)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show) m_place();
-    return false;
-  }
-
- private:
-  std::function<void()> m_place;
-};
 
 }  // namespace
 
@@ -68,7 +56,7 @@ ListTools::ListTools(FreezableList& list, bool stamps, QObject* parent)
   });
   connect(m_freeze, &QCheckBox::toggled, this, [this](bool frozen) { SetFrozen(frozen); });
   connect(m_save, &QPushButton::clicked, this, &ListTools::Save);
-  list.View()->installEventFilter(new Follower(this, [this] { Place(); }));
+  FollowGeometry(list.View(), this, [this] { Place(); });
   m_chooser = [this] {
     const QString name = QDateTime::currentDateTime().toString("'lines-'yyyyMMdd-HHmmss'.txt'");
     return QFileDialog::getSaveFileName(m_strip->window(), tr("Save the lines to"), QDir::current().filePath(name),
@@ -113,7 +101,8 @@ void ListTools::Refresh() {
 QString ListTools::SaveTo(const QString& path) const {
   // Written beside the target and renamed into place only when whole.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return tr("Cannot write %1: %2").arg(path, file.errorString());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    return tr("Cannot write %1: %2").arg(path, file.errorString());
   const QByteArray bytes = m_list.View()->AllText().toUtf8();
   if (file.write(bytes) != bytes.size() || !file.commit()) {
     return tr("Cannot write %1: %2").arg(path, file.errorString());
