@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cli/json_text.h"
+#include "cli/standard_output.h"
 #include "core/format.h"
 #include "insight/record_json.h"
 #include "insight/stats_text.h"
@@ -575,19 +576,12 @@ size_t CliHost::PrintCompactLine(int pageId, const Change& added, const Change* 
 
 void CliHost::Flush() {
   if (m_output.empty()) return;
-  if (m_outputFailed) {  // nobody reads it: dropped
-    m_output.clear();
-    return;
-  }
-  const bool written =
-      std::fwrite(m_output.data(), 1, m_output.size(), stdout) == m_output.size() && std::fflush(stdout) == 0;
-  const int error = errno;
+  const bool failedBefore = StandardOutputFailed();
+  const bool written = WriteStandardOutput(m_output);
   m_output.clear();
-  if (!written) {
+  if (!written && !failedBefore) {
     // A full disk or a closed pipe: what is shown cannot reach anyone, so the run ends.
-    m_outputFailed = true;
     m_failed = true;
-    WriteError(Format("standard output cannot be written: %s", std::strerror(error)));
     Finish(1);
   }
 }

@@ -94,7 +94,6 @@ class CliHost : public QObject {
   bool m_pageWindowVisible = true;      // of the page on show, as last printed
   bool m_finished = false;
   bool m_failed = false;        // a write failed: the run ends with a non-zero code
-  bool m_outputFailed = false;  // standard output cannot be written
   std::string m_output;
   QTimer m_statsTimer;
   std::unique_ptr<CsvExport> m_csv;

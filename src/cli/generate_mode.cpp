@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/cli_options.h"
+#include "cli/standard_output.h"
 #include "core/format.h"
 #include "core/numbers.h"
 #include "generate/generator.h"
@@ -147,7 +148,7 @@ int RunGenerate(const std::vector<std::string>& args) {
   const std::optional<GenerateOptions> options = Parse(args, error);
   if (!options) return fail(error, 2);
   if (options->generator == "list") {
-    std::fputs(GeneratorListText().c_str(), stdout);
+    WriteStandardOutput(GeneratorListText());
     return 0;
   }
   const std::optional<GeneratorValues> values =
@@ -218,8 +219,7 @@ int RunGenerate(const std::vector<std::string>& args) {
                       static_cast<unsigned long long>(tally.bad), static_cast<unsigned long long>(tally.missing));
   }
   if (tally.lastError != 0) summary += " (last error: " + ErrnoText(tally.lastError) + ")";
-  std::printf("%s\n", summary.c_str());
-  std::fflush(stdout);
+  WriteStandardOutput(summary + "\n");
   const bool clean = tally.errors == 0 && tally.bad == 0 && tally.missing == 0 && tally.lastError == 0;
   return clean ? 0 : 1;
 }

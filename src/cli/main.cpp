@@ -12,6 +12,7 @@
 #include "cli/cli_options.h"
 #include "cli/generate_mode.h"
 #include "cli/json_text.h"
+#include "cli/standard_output.h"
 #include "core/format.h"
 #include "link/resend.h"
 #include "ondrel_version.h"
@@ -29,8 +30,7 @@ int ResendCapture(const ondrel::cli::Options& options) {
                                       ondrel::cli::JsonString(text).c_str())
                      : ondrel::Format("%6lld ms  status: %s\n", static_cast<long long>(clock.elapsed()),
                                       ondrel::cli::ReadableString(text).c_str());
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    ondrel::cli::WriteStandardOutput(line);
   };
   const std::string& file = options.replayFile;
   const ondrel::Result<ondrel::LinkTarget> target = ondrel::ParseLinkTarget(options.resendTo);
@@ -85,22 +85,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::vector<std::string>& args = *split;
-  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::RunGenerate(args);
+  if (ondrel::cli::IsGenerateMode(args)) return ondrel::cli::ExitCodeWithOutput(ondrel::cli::RunGenerate(args));
   auto options = ondrel::cli::ParseOptions(args, error);
   if (!options) {
     std::fprintf(stderr, "ondrel-cli: %s\n", ondrel::cli::EscapeControls(error).c_str());
     return 2;
   }
+  using ondrel::cli::ExitCodeWithOutput;
+  using ondrel::cli::WriteStandardOutput;
   if (options->version) {
-    std::puts("ondrel " ONDREL_VERSION);
-    return 0;
+    WriteStandardOutput("ondrel " ONDREL_VERSION "\n");
+    return ExitCodeWithOutput(0);
   }
   if (options->help) {
-    std::fputs(ondrel::cli::kUsage, stdout);
-    std::fputs(ondrel::cli::kGenerateUsage, stdout);
-    return 0;
+    WriteStandardOutput(std::string(ondrel::cli::kUsage) + ondrel::cli::kGenerateUsage);
+    return ExitCodeWithOutput(0);
   }
-  if (!options->resendTo.empty()) return ResendCapture(*options);
+  // The re-send goes on when its status lines cannot be shown (sending is its work);
+  // the exit code says they were lost.
+  if (!options->resendTo.empty()) return ExitCodeWithOutput(ResendCapture(*options));
   QCoreApplication app(argc, argv);
   ondrel::cli::CliHost host(std::move(*options));
   // Started from inside the event loop, so that every way out can end it.

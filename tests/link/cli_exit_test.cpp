@@ -10,10 +10,13 @@
 
 #include <QElapsedTimer>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "capture/capture_writer.h"
 #include "link_test_support.h"
+#include "temp_dir.h"
 
 namespace ondrel::test {
 namespace {
@@ -145,6 +148,46 @@ TEST(CliExit, OutputThatCannotBeWrittenEndsTheRunWithOneLine) {
     EXPECT_EQ(cli.Wait(), 1) << cli.errors;
     EXPECT_EQ(cli.errors, std::string("ondrel-cli: standard output cannot be written: ") + row.reason + "\n");
   }
+}
+
+// The modes that do not show a page (a generator, a re-send, the lists and texts) say
+// the same when their output is lost, and still do their work: the datagrams go out.
+TEST(CliExit, EveryOtherModeTellsOutputThatCannotBeWritten) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  ScopedWorkingDirectory dir;
+  const CaptureInterface udp{CaptureLink::Udp, "udp:55535", "UDP"};
+  CaptureRecord record;
+  record.bytes = "chunk";
+  record.peer = {0x7f000001, 4000};
+  const std::string capture = (dir.Path() / "resend.pcapng").string();
+  std::ofstream(capture, std::ios::binary) << CaptureWriter::Encode({{udp, record}, {udp, record}});
+
+  LoopbackSocket receiver(SOCK_DGRAM);
+  const std::string to = "udp:127.0.0.1:" + std::to_string(receiver.Port());
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int datagrams;  // expected at the receiver
+  };
+  const Row rows[] = {
+      {"generator", {"--generate", "freed", "--to", to, "--count", "3", "--rate", "1000"}, 3},
+      {"re-send", {"--replay", capture, "--to", to, "--pace", "max"}, 2},
+      {"generator list", {"--generate", "list"}, 0},
+      {"help", {"--help"}, 0},
+      {"version", {"--version"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Child cli(row.args, full);
+    EXPECT_EQ(cli.Wait(), 1) << cli.errors;
+    EXPECT_EQ(cli.errors, "ondrel-cli: standard output cannot be written: No space left on device\n");
+    int received = 0;
+    std::string datagram;
+    while (received < row.datagrams + 1 && receiver.Receive(datagram, 200)) ++received;
+    EXPECT_EQ(received, row.datagrams);
+  }
+  ::close(full);
 }
 
 }  // namespace
