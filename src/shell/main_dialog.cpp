@@ -148,6 +148,10 @@ void MainDialogModel::ShowSelectedPage(int tab) {
     m_currentPage->DestroyWindow();
   }
   m_currentPage = m_pages.ById(m_currentPageId);
+  // A page with no fields of its own (ASCII, Hex, ...) has no record but the chunk it
+  // is handed: the host counts that, so records/s and intervals mean something there too.
+  m_chunkIsRecord =
+      m_currentPage != nullptr && m_currentPage->Fields().empty() && m_currentPage->Counters() == nullptr;
   if (m_currentPage != nullptr) {
     Window& window = m_currentPage->CreateWindow(*this);
     window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
@@ -583,10 +587,8 @@ void MainDialogModel::OnChunk(char* data, size_t length) {
     ++m_pageDepth;
     m_currentPage->OnData(*this, data, static_cast<int>(length));
     --m_pageDepth;
-    // A page with no fields of its own (ASCII, Hex, ...) has no record but the chunk
-    // it was handed: count that, so records/s and intervals mean something there too.
     // Such a record carries no values, so CSV and the stream hear nothing of it.
-    if (m_currentPage->Fields().empty() && m_currentPage->Counters() == nullptr) {
+    if (m_chunkIsRecord) {
       ++m_hostCounters.recordsDecoded;
       if (m_insightOn && m_statisticsOn) m_statistics.OnRecord(m_chunkUs);
     }

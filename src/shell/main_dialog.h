@@ -302,6 +302,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   IcmpPinger m_pinger;
   DialogUi* m_ui = nullptr;
   Page* m_currentPage = nullptr;
+  bool m_chunkIsRecord = false;  // the page on show has no records of its own: each chunk is one
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
