@@ -25,7 +25,8 @@ constexpr char kGoodbye[] = "Goodbye World\n";
 
 }  // namespace
 
-MainDialogModel::MainDialogModel(QObject* parent) : QObject(parent), m_window(Template()), m_session(*this) {
+MainDialogModel::MainDialogModel(QObject* parent)
+    : QObject(parent), m_window(Template()), m_session(*this), m_records([this] { return PageClockUs(); }) {
   m_refresh.setSingleShot(true);
   connect(&m_refresh, &QTimer::timeout, this, &MainDialogModel::DisplayTick);
   m_window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
@@ -103,8 +104,7 @@ uint64_t MainDialogModel::PageClockUs() const {
 }
 
 void MainDialogModel::OnReplayRound(uint64_t recordedUs) {
-  if (m_replayFirstRoundUs == UINT64_MAX) m_replayFirstRoundUs = recordedUs;
-  m_replayRoundUs = std::max(m_replayRoundUs, recordedUs);
+  m_records.OnReplayRound(recordedUs);
   if (!m_replayClock) return;
   const uint64_t since = recordedUs > m_replayFirstRecordUs ? recordedUs - m_replayFirstRecordUs : 0;
   m_pageClockUs = std::max(m_pageClockUs, m_replayClockStartUs + since);
@@ -148,15 +148,11 @@ void MainDialogModel::ShowSelectedPage(int tab) {
     m_currentPage->DestroyWindow();
   }
   m_currentPage = m_pages.ById(m_currentPageId);
-  // A page with no fields of its own (ASCII, Hex, ...) has no record but the chunk it
-  // is handed: the host counts that, so records/s and intervals mean something there too.
-  m_chunkIsRecord =
-      m_currentPage != nullptr && m_currentPage->Fields().empty() && m_currentPage->Counters() == nullptr;
   if (m_currentPage != nullptr) {
     Window& window = m_currentPage->CreateWindow(*this);
     window.SetNotice([this](Window::Notice notice) { OnWindowNotice(notice); });
   }
-  RestartStatistics();  // another page's records, and its counters
+  m_records.ShowPage(m_currentPage);
   emit PageChanged();
 }
 
@@ -377,16 +373,13 @@ bool MainDialogModel::OpenReplay(const std::string& path, ReplayPace pace) {
                             paceText.c_str(), replay.Damage().c_str(), replacing.c_str());
   }
   emit ReplayChanged();
-  m_replayFirstRoundUs = UINT64_MAX;
-  m_replayRoundUs = 0;
   if (pace.stepped) {
     m_replayClockStartUs = PageClockUs();
     m_replayFirstRecordUs = replay.Contents().records.front().timeUs;
     m_replayClock = true;
   }
   StartLinkTimer(replay.Kind() == CaptureLink::Serial ? kSerialTickMs : kNetworkTickMs);
-  m_recordReplay = true;
-  RestartStatistics();
+  m_records.StartReplay();
   m_session.StartReading();
   return true;
 }
@@ -556,9 +549,7 @@ void MainDialogModel::SetRemoteAddress(uint32_t ip, uint16_t port) {
 
 void MainDialogModel::StartLinkTimer(int periodMs) {
   ++m_linkGeneration;  // every open comes here
-  m_linkOpenUs = PageClockUs();
-  m_recordReplay = false;
-  RestartStatistics();
+  m_records.StartLive();
   m_tickMs = periodMs;
   // Changes made before the link opened were shown after their event; from here on
   // the first change of each tick starts it.
@@ -576,22 +567,14 @@ void MainDialogModel::StopDisplayTick() {
 }
 
 void MainDialogModel::OnChunk(char* data, size_t length) {
-  m_hostCounters.bytesIn += length;
-  if (m_insightOn) {
-    m_chunkUs = RecordClockUs();
-    if (m_statisticsOn) m_statistics.OnChunk(m_chunkUs, length);
-  }
+  m_records.BeforeChunk(length);
   // The page on show was looked up when its tab was selected; a PageId without a
   // page leaves none, and the chunk is consumed.
   if (m_currentPage != nullptr) {
     ++m_pageDepth;
     m_currentPage->OnData(*this, data, static_cast<int>(length));
     --m_pageDepth;
-    // Such a record carries no values, so CSV and the stream hear nothing of it.
-    if (m_chunkIsRecord) {
-      ++m_hostCounters.recordsDecoded;
-      if (m_insightOn && m_statisticsOn) m_statistics.OnRecord(m_chunkUs);
-    }
+    m_records.AfterChunk();
   }
   ++m_chunksReceived;
   // A page whose values held still records no change; the tick still comes, so that
@@ -605,51 +588,7 @@ void MainDialogModel::OnChunk(char* data, size_t length) {
   }
 }
 
-// ---- What the page on show decodes ----
-
-uint64_t MainDialogModel::RecordClockUs() const {
-  if (m_recordReplay) return m_replayFirstRoundUs == UINT64_MAX ? 0 : m_replayRoundUs - m_replayFirstRoundUs;
-  const uint64_t now = PageClockUs();
-  return now > m_linkOpenUs ? now - m_linkOpenUs : 0;
-}
-
-void MainDialogModel::RecordDecoded(std::span<const double> values) {
-  ++m_hostCounters.recordsDecoded;
-  if (!m_insightOn || m_currentPage == nullptr) return;
-  if (m_statisticsOn) m_statistics.OnRecord(m_chunkUs);
-  for (RecordObserver* observer : m_recordObservers) observer->OnRecord(*m_currentPage, m_chunkUs, values);
-}
-
-void MainDialogModel::AddRecordObserver(RecordObserver* observer) {
-  if (observer == nullptr) return;
-  if (std::find(m_recordObservers.begin(), m_recordObservers.end(), observer) == m_recordObservers.end()) {
-    m_recordObservers.push_back(observer);
-  }
-  UpdateInsightOn();
-}
-
-void MainDialogModel::RemoveRecordObserver(RecordObserver* observer) {
-  m_recordObservers.erase(std::remove(m_recordObservers.begin(), m_recordObservers.end(), observer),
-                          m_recordObservers.end());
-  UpdateInsightOn();
-}
-
-void MainDialogModel::SetStatisticsOn(bool on) {
-  m_statisticsOn = on;
-  UpdateInsightOn();
-  RestartStatistics();
-}
-
-void MainDialogModel::RestartStatistics() {
-  if (m_statisticsOn) m_statistics.Start(RecordClockUs(), PageCounters());
-}
-
-DecoderCounters MainDialogModel::PageCounters() const {
-  if (m_currentPage != nullptr) {
-    if (const DecoderCounters* counters = m_currentPage->Counters()) return *counters;
-  }
-  return m_hostCounters;
-}
+void MainDialogModel::RecordDecoded(std::span<const double> values) { m_records.OnRecord(values); }
 
 void MainDialogModel::OnLinkGone() {
   StopDisplayTick();

@@ -19,13 +19,13 @@
 
 #include "capture/capture_format.h"
 #include "dialog/window.h"
-#include "insight/link_statistics.h"
 #include "link/icmp_pinger.h"
 #include "link/link_session.h"
 #include "link/replay_link.h"
 #include "link/serial_link.h"
 #include "pages/page.h"
 #include "pages/page_table.h"
+#include "shell/record_tap.h"
 
 namespace ondrel {
 
@@ -204,29 +204,15 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   const std::vector<CaptureRecord>& ReplayWrites() const { return m_session.ReplayWrites(); }
 
   // ---- What the page on show decodes: statistics, CSV, plots and streams ----
-  // Records are stamped on the record clock: microseconds since the link opened, and
-  // during a replay the recorded time since the replay's first read round, so that a
-  // replay at any pace gives the times the rig sent at. Every record of one chunk
-  // carries the chunk's time.
-  class RecordObserver {
-   public:
-    virtual ~RecordObserver() = default;
-    // One record of page (the page on show): its values in the order of its Fields().
-    virtual void OnRecord(const Page& page, uint64_t us, std::span<const double> values) = 0;
-  };
-  // The observer must outlive its registration; nothing is copied per record.
-  void AddRecordObserver(RecordObserver* observer);
-  void RemoveRecordObserver(RecordObserver* observer);
-  uint64_t RecordClockUs() const;
-  // Link statistics of the page on show, off until asked for (they cost a little per
-  // record). Started afresh when a link opens and when another page is shown; read
-  // at the display tick: nothing here wakes anyone.
-  void SetStatisticsOn(bool on);
-  bool StatisticsOn() const { return m_statisticsOn; }
-  LinkStats Statistics() const { return m_statistics.Read(RecordClockUs(), PageCounters()); }
-  // The counters of the page on show's decoder; for a page without one, the bytes
-  // handed to it and the records it reported, as this host counted them.
-  DecoderCounters PageCounters() const;
+  // (see RecordTap)
+  using RecordObserver = RecordTap::Observer;
+  void AddRecordObserver(RecordObserver* observer) { m_records.AddObserver(observer); }
+  void RemoveRecordObserver(RecordObserver* observer) { m_records.RemoveObserver(observer); }
+  uint64_t RecordClockUs() const { return m_records.ClockUs(); }
+  void SetStatisticsOn(bool on) { m_records.SetStatisticsOn(on); }
+  bool StatisticsOn() const { return m_records.StatisticsOn(); }
+  LinkStats Statistics() const { return m_records.Statistics(); }
+  DecoderCounters PageCounters() const { return m_records.PageCounters(); }
   void RecordDecoded(std::span<const double> values) override;
 
  signals:
@@ -275,8 +261,6 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   void DisplayTick();
   void WakeUpPage();
   uint64_t PageClockUs() const;
-  void RestartStatistics();
-  void UpdateInsightOn() { m_insightOn = m_statisticsOn || !m_recordObservers.empty(); }
   void EndReplayClock();
   // The live link a replay replaces: remembered when the replay opens, opened again
   // when it ends or is stopped.
@@ -302,7 +286,6 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   IcmpPinger m_pinger;
   DialogUi* m_ui = nullptr;
   Page* m_currentPage = nullptr;
-  bool m_chunkIsRecord = false;  // the page on show has no records of its own: each chunk is one
   int m_currentPageId = kPageAscii;
   int m_currentTab = 0;
   uint64_t m_linkGeneration = 0;  // see LinkGeneration
@@ -332,17 +315,7 @@ class MainDialogModel : public QObject, public PageHost, private ReportSink, pri
   uint64_t m_replayFirstRecordUs = 0;
   mutable uint64_t m_pageClockUs = 0;  // the page clock's last reading
   uint64_t m_pageClockOffsetUs = 0;
-  // The record clock (RecordClockUs) and what reads the records.
-  uint64_t m_linkOpenUs = 0;  // page clock when the link opened
-  bool m_recordReplay = false;
-  uint64_t m_replayFirstRoundUs = UINT64_MAX;  // recorded time of the replay's first round
-  uint64_t m_replayRoundUs = 0;                // and of the round being handed over
-  uint64_t m_chunkUs = 0;                      // the record clock at the chunk being handed over
-  DecoderCounters m_hostCounters;              // for pages without a decoder of their own
-  bool m_statisticsOn = false;
-  bool m_insightOn = false;  // statistics or an observer: records are stamped
-  LinkStatistics m_statistics;
-  std::vector<RecordObserver*> m_recordObservers;
+  RecordTap m_records;
 };
 
 }  // namespace ondrel
