@@ -51,39 +51,27 @@
 #include "generated_stream.h"
 #include "pages/page_table.h"
 #include "shell/main_dialog.h"
+#include "udp_offer.h"
 
 namespace {
 
 using ondrel::bench::CpuPerDatagram;
 using ondrel::bench::InChild;
+using ondrel::bench::kBatch;
+using ondrel::bench::kLongestTailMs;
+using ondrel::bench::kOfferMs;
+using ondrel::bench::kQuietEndMs;
 using ondrel::bench::LossPercent;
+using ondrel::bench::MillisSince;
+using ondrel::bench::NowNs;
+using ondrel::bench::OfferFreed;
+using ondrel::bench::RunUntilQuiet;
+using ondrel::bench::SendTimes;
+using ondrel::bench::Spacing;
+using ondrel::bench::ThreadCpuMicros;
+using Clock = ondrel::bench::Clock;
 
-using Clock = std::chrono::steady_clock;
-constexpr int kOfferMs = 1500;    // how long each receiver is offered datagrams
-constexpr int kQuietEndMs = 100;  // nothing for this long after the sender stopped: done
-constexpr int kLongestTailMs = 3000;
-constexpr int kBatch = 32;            // datagrams per sendmmsg of the bursty sender
 constexpr unsigned kPlainBatch = 16;  // datagrams per call of the plain recvmmsg loop
-
-// How the sender spaces the datagrams it offers.
-enum class Spacing {
-  Bursty,  // what is due every 200 us, in one sendmmsg
-  Steady,  // one datagram at a time, each as it falls due
-};
-
-double ThreadCpuMicros() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
-}
-
-double MillisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
 
 // Counts the system calls the calling thread makes, in the kernel (the
 // raw_syscalls:sys_enter tracepoint through perf_event_open), so every call is
@@ -132,78 +120,6 @@ class SyscallCounter {
  private:
   int m_fd = -1;
 };
-
-// Send times of the datagrams offered, by their order, for the latency from
-// sending to the page (loopback keeps the order; valid when nothing was lost).
-class SendTimes {
- public:
-  explicit SendTimes(int rate) : m_times(static_cast<size_t>(rate) * (kOfferMs + 200) / 1000 + kBatch) {}
-  void Sent(long index, int64_t ns) {
-    if (index >= 0 && static_cast<size_t>(index) < m_times.size()) m_times[static_cast<size_t>(index)] = ns;
-    m_published.store(index + 1, std::memory_order_release);
-  }
-  // The send time of datagram index, 0 when not known.
-  int64_t At(long index) const {
-    if (index >= m_published.load(std::memory_order_acquire) || static_cast<size_t>(index) >= m_times.size()) return 0;
-    return m_times[static_cast<size_t>(index)];
-  }
-
- private:
-  std::vector<int64_t> m_times;
-  std::atomic<long> m_published{0};
-};
-
-// Offers rate datagrams a second to 127.0.0.1:port for kOfferMs, paced against the
-// clock; returns how many the kernel took. The steady sender spins between
-// datagrams rather than sleeping: a sleep wakes late and would batch them.
-long OfferFreed(uint16_t port, int rate, Spacing spacing, SendTimes* times) {
-  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const std::vector<std::string> messages = ondrel::bench::GeneratedMessages("freed", 256);
-  std::array<mmsghdr, kBatch> headers{};
-  std::array<iovec, kBatch> pieces{};
-  long sent = 0;
-  const Clock::time_point start = Clock::now();
-  for (double elapsed = 0; elapsed < kOfferMs; elapsed = MillisSince(start)) {
-    const long due = static_cast<long>(elapsed * rate / 1000.0);
-    if (spacing == Spacing::Steady) {
-      if (sent < due) {
-        const std::string& message = messages[static_cast<size_t>(sent) % messages.size()];
-        const int64_t at = NowNs();
-        if (sendto(fd, message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) break;
-        if (times != nullptr) times->Sent(sent, at);
-        ++sent;
-      }
-      continue;
-    }
-    while (sent < due) {
-      const int count = static_cast<int>(std::min<long>(kBatch, due - sent));
-      for (int i = 0; i < count; ++i) {
-        auto& message = messages[static_cast<size_t>(sent + i) % messages.size()];
-        pieces[i] = {const_cast<char*>(message.data()), message.size()};
-        headers[i].msg_hdr = {};
-        headers[i].msg_hdr.msg_name = &to;
-        headers[i].msg_hdr.msg_namelen = sizeof to;
-        headers[i].msg_hdr.msg_iov = &pieces[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
-      }
-      const int64_t at = NowNs();
-      const int n = sendmmsg(fd, headers.data(), static_cast<unsigned>(count), 0);
-      if (n <= 0) break;
-      if (times != nullptr) {
-        for (int i = 0; i < n; ++i) times->Sent(sent + i, at);
-      }
-      sent += n;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(200));  // pacing, not a wait
-  }
-  close(fd);
-  return sent;
-}
 
 struct UdpFigures {
   long offered = 0;
@@ -362,24 +278,10 @@ UdpFigures DialogPath(Offer offer) {
 
   std::atomic<long> offered{-1};
   std::thread sender([&] { offered = OfferFreed(port, offer.rate, offer.spacing, &times); });
-  QEventLoop loop;
-  QTimer check;
-  long lastCount = -1;
-  Clock::time_point lastChange = Clock::now();
-  const Clock::time_point start = Clock::now();
-  QObject::connect(&check, &QTimer::timeout, [&] {
-    if (received != lastCount) {
-      lastCount = received;
-      lastChange = Clock::now();
-    }
-    const bool quietAfterSender = offered.load() >= 0 && MillisSince(lastChange) >= kQuietEndMs;
-    if (quietAfterSender || MillisSince(start) > kOfferMs + kLongestTailMs) loop.quit();
-  });
-  check.start(10);
   SyscallCounter counter;
   counter.Start();
   const double cpuBefore = ThreadCpuMicros();
-  loop.exec();
+  RunUntilQuiet(received, offered);
   figures.cpuMicros = ThreadCpuMicros() - cpuBefore;
   figures.syscalls = counter.Stop();
   sender.join();
