@@ -24,9 +24,9 @@
 #include "app/plot/plot_panel.h"
 #include "app/plot/strip_chart.h"
 #include "app/window_binder.h"
+#include "generate/generator.h"
 #include "pages/basic/ascii_view.h"
 #include "pages/basic/hex_view.h"
-#include "generate/generator.h"
 #include "pages/rig/freed_view.h"
 
 namespace ondrel::app {
@@ -116,7 +116,8 @@ AppWindow::AppWindow(QWidget* parent) : QDialog(parent) {
   m_plotButton->setFont(QApplication::font());
   m_plotButton->setFocusPolicy(Qt::NoFocus);
   if (status != nullptr) {
-    m_plotButton->setGeometry(status->width() - 282 - kPlotButtonWidth, 1, kPlotButtonWidth, status->height() - 2);
+    m_plotButton->setGeometry(status->width() - kCaptureWidth - kPlotButtonWidth, 1, kPlotButtonWidth,
+                              status->height() - 2);
   }
   connect(m_plotButton, &QToolButton::clicked, this, &AppWindow::ShowPlot);
   m_plot = new plot::PlotPanel(this);
@@ -408,7 +409,8 @@ int AppWindow::RenderScreenshots(const QString& directory, QString* error) {
   }
   if (m_tabs != nullptr) m_tabs->ShowTab(shownTab);
   OnTabSelected(shownTab);
-  const QString plotPath = QDir(directory).filePath(QString::asprintf("%02d-freed-plot.png", static_cast<int>(kPageCount) + 1));
+  const QString plotPath =
+      QDir(directory).filePath(QString::asprintf("%02d-freed-plot.png", static_cast<int>(kPageCount) + 1));
   if (RenderFreedPlot(plotPath)) {
     ++written;
   } else if (error != nullptr && error->isEmpty()) {

@@ -37,12 +37,13 @@ void WriteError(const std::string& text) {
 // it was) for a text not of that form.
 bool AppendShownBytes(std::string& out, std::string_view line) {
   if (line.size() % 5 != 0) return false;
+  const auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
   const size_t start = out.size();
   for (size_t i = 0; i < line.size(); i += 5) {
+    // "%2x" pads with a space, never a zero.
     const char high = line[i] == ' ' ? '0' : line[i];
     const char low = line[i + 1];
-    const auto hexDigit = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    if (!hexDigit(high) || !hexDigit(low) || line.compare(i + 2, 3, " \n\r") != 0 || (line[i] == '0')) {
+    if (line[i] == '0' || !hexDigit(high) || !hexDigit(low) || line.compare(i + 2, 3, " \n\r") != 0) {
       out.resize(start);
       return false;
     }
@@ -467,8 +468,8 @@ void CliHost::PrintPageChanges() {
               Format("page window (%d) visible %d", window->TemplateId(), m_pageWindowVisible ? 1 : 0));
   }
   const std::vector<Change> changes = window->TakeChanges();
-  const bool compactLines = m_options.json && m_options.compactLines &&
-                            (page->Id() == HexView::kPageId || page->Id() == AsciiView::kPageId);
+  const bool compactLines =
+      m_options.json && m_options.compactLines && (page->Id() == HexView::kPageId || page->Id() == AsciiView::kPageId);
   for (size_t c = 0; c < changes.size(); ++c) {
     const Change& change = changes[c];
     if (compactLines && change.kind == ChangeKind::LineAdded) {

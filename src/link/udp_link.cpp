@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "core/format.h"
 #include "link/net_util.h"
@@ -107,19 +108,15 @@ void UdpLink::Watch(ReceivePoll& poll, LinkSink& sink) {
   m_held = 0;
   m_next = 0;
   m_batchShort = false;
-  poll.WatchSocket(m_fd.Get(), [this, &sink] { return ReadRound(sink); }, ReceivePoll::Moderation::Gather);
+  poll.WatchSocket(
+      m_fd.Get(), [this, &sink] { return ReadRound(sink); }, ReceivePoll::Moderation::Gather);
 }
 
 ReceivePoll::RoundEnd UdpLink::ReadRound(LinkSink& sink) {
   sink.OnRoundStart();
   for (size_t handled = 0; handled < static_cast<size_t>(kDatagramsPerRound);) {
     if (m_next == m_held) {
-      // A batch that came back short took all the socket had: asking again would
-      // only be told so.
-      if (m_batchShort) {
-        m_batchShort = false;
-        return ReceivePoll::RoundEnd::Drained;
-      }
+      if (TakeShortBatch()) return ReceivePoll::RoundEnd::Drained;
       // One call for what the round may still take; what waits beyond stays queued.
       m_next = 0;
       m_held = 0;
@@ -135,11 +132,7 @@ ReceivePoll::RoundEnd UdpLink::ReadRound(LinkSink& sink) {
     // here or still in the socket.
     if (datagram.length == 0) {
       if (m_next < m_held) return ReceivePoll::RoundEnd::MoreHeld;
-      if (m_batchShort) {
-        m_batchShort = false;
-        return ReceivePoll::RoundEnd::Drained;
-      }
-      return ReceivePoll::RoundEnd::MoreWaiting;
+      return TakeShortBatch() ? ReceivePoll::RoundEnd::Drained : ReceivePoll::RoundEnd::MoreWaiting;
     }
     if (datagram.sentLength > datagram.length && !m_cutSaid) {
       // The tail of a cut datagram would pass for a bad frame: say once per link that

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "core/net_types.h"
 #include "link/link.h"
@@ -57,6 +58,10 @@ class UdpLink : public Link {
   int Fd() const { return m_fd.Get(); }
 
  private:
+  // A batch that came back short took all the socket had: asking again would only
+  // be told so. True once for each such batch.
+  bool TakeShortBatch() { return std::exchange(m_batchShort, false); }
+
   SocketFd m_fd;
   uint16_t m_localPort = 0;  // once bound
   CaptureInterface m_description{CaptureLink::Udp, {}, {}};
